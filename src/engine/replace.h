@@ -1,0 +1,59 @@
+#pragma once
+// Match and replace: the one replace routine of the program.
+#include "engine/app_window.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace sorvane {
+
+struct MatchOptions {
+    bool useRegex = false;
+    bool wholeWord = false;
+    bool caseSensitive = false;
+
+    bool operator==(const MatchOptions&) const = default;
+};
+
+// The find text compiled for one mode together with the parsed replacement.
+// Compile once, apply to many subjects. Throws Error carrying PCRE2's message
+// when the pattern of the regular-expression or whole-word mode does not compile.
+class Replacer {
+public:
+    Replacer(std::u16string_view search, std::u16string_view replacement, const MatchOptions& options);
+    ~Replacer();
+    Replacer(Replacer&&) noexcept;
+    Replacer& operator=(Replacer&&) noexcept;
+
+    // Every occurrence in `subject` replaced. Returns the subject unchanged
+    // (same content) when nothing was found.
+    std::u16string Apply(std::u16string_view subject) const;
+
+    const std::u16string& Search() const;
+    const std::u16string& Replacement() const;
+    const MatchOptions& Options() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// What ReplaceStr needs besides its texts: the window (option boxes and the
+// current entry's path for the log line), the log file, and TextChanged.
+struct ReplaceContext {
+    AppWindow& window;
+    std::u16string logFile;    // DataFolder + "log.txt"
+    bool textChanged = false;  // set when a logged call changed the text
+
+    // The last compiled Replacer, reused while the texts and options stay the same.
+    std::unique_ptr<Replacer> cached;
+};
+
+// Replaces every occurrence of Search in St by New in the mode the option
+// boxes choose. With DegistiyseLogla and a changed result: sets textChanged,
+// then appends one log line (an error writing it reaches the caller).
+std::u16string ReplaceStr(ReplaceContext& context, const std::u16string& St, const std::u16string& Search,
+                          const std::u16string& New, bool DegistiyseLogla);
+
+}  // namespace sorvane

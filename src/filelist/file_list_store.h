@@ -1,0 +1,43 @@
+#pragma once
+// Storage behind a front end's file list: the ordered entries, an index of
+// their exact paths for the duplicate test, the selection and the current
+// entry. Every front end keeps its list in one of these.
+#include "engine/app_window.h"
+
+#include <cstddef>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace sorvane {
+
+class FileListStore {
+public:
+    std::size_t Count() const { return entries_.size(); }
+    const FileListEntry& Entry(std::size_t index) const { return entries_.at(index); }
+    bool Contains(const std::u16string& path) const { return index_.count(path) != 0; }
+
+    // Appends unless the path is listed already; returns whether it was added.
+    bool Append(const FileListEntry& entry);
+
+    bool IsSelected(std::size_t index) const { return selected_.at(index) != 0; }
+    void SetSelected(std::size_t index, bool selected) { selected_.at(index) = selected ? 1 : 0; }
+    void ClearSelection();
+    std::vector<std::size_t> Selected() const;
+
+    // Removes the selected entries; the rest keep their order. The current
+    // entry follows its entry, or becomes -1 when that entry went.
+    void RemoveSelected();
+    void RemoveAll();
+
+    std::ptrdiff_t Current() const { return current_; }
+    void SetCurrent(std::ptrdiff_t index);
+
+private:
+    std::vector<FileListEntry> entries_;
+    std::vector<unsigned char> selected_;
+    std::unordered_set<std::u16string> index_;
+    std::ptrdiff_t current_ = -1;
+};
+
+}  // namespace sorvane

@@ -1,0 +1,48 @@
+#pragma once
+// Files on disk. Paths are the program's UTF-16 texts, converted to the
+// file system's bytes with ToNativePath. Every failure throws Error with the
+// system's message.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sorvane {
+
+enum class PathKind { Missing, File, Folder };
+
+// What a path names, following symbolic links. Anything that exists and is
+// not a folder (a device or pipe too) counts as a file.
+PathKind KindOf(const std::u16string& path);
+
+bool IsExistingFile(const std::u16string& path);
+bool IsExistingFolder(const std::u16string& path);
+
+// The whole content of a file, read in one pass.
+std::string ReadFileBytes(const std::u16string& path);
+
+// The first up to `count` bytes of a file.
+std::string ReadFileHead(const std::u16string& path, size_t count);
+
+// Replaces the content of an existing (or new) file without ever leaving it
+// half-written: the bytes go to a temporary file in the same folder, which is
+// flushed and renamed over the original, keeping its permission bits and,
+// where allowed, its owner. A path that is a symbolic link rewrites the link's
+// target; the link stays a link. Where the folder refuses a new file the file
+// is rewritten in place, and restored from memory if that write fails. On any
+// failure the original is left as it was and Error is thrown.
+void WriteFileReplacing(const std::u16string& path, std::string_view bytes);
+
+// Creates or truncates a file and writes the bytes (list files and other
+// files the user names in a save dialog).
+void WriteNewFile(const std::u16string& path, std::string_view bytes);
+
+// Copies a file's content and permission bits to a new path (overwriting).
+// Returns false on any failure.
+bool CopyFileTo(const std::u16string& from, const std::u16string& to);
+
+// The folder of the running executable, without a trailing separator.
+std::u16string ExecutableFolder();
+// The full path of the running executable.
+std::u16string ExecutablePath();
+
+}  // namespace sorvane

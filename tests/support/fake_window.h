@@ -1,0 +1,82 @@
+#pragma once
+// A window for tests: holds the texts, option boxes and file list, records
+// every message and pointer change, and answers questions and dialogs from
+// scripted values.
+#include "engine/app_window.h"
+#include "filelist/file_list_store.h"
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorvane::testing {
+
+struct ShownMessage {
+    std::u16string text;
+    std::u16string caption;
+    MessageIcon icon;
+};
+
+class FakeWindow : public AppWindow {
+public:
+    std::u16string findText, replaceText;
+    bool caseSensitive = false, wholeWord = false, useRegex = false, backup = false, dynamicVariables = false;
+    FileListStore list;
+
+    std::vector<ShownMessage> messages;
+    std::vector<PointerShape> pointers;
+    std::vector<std::u16string> questions;        // texts of AskYesNo, in order
+    std::deque<bool> answers;                     // scripted answers; No when empty
+    std::vector<std::u16string> filesToAdd;       // ChooseFilesToAdd's result
+    std::optional<std::u16string> listToLoad, listToSave;
+    std::optional<std::u16string> clipboard = std::u16string();  // nullopt: cannot be opened
+    std::vector<std::ptrdiff_t> currentHistory;   // every SetCurrentFile
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> results;
+    std::u16string caption, hint;
+    int eventsProcessed = 0, closed = 0;
+    std::function<void()> onPressReplace;
+
+    std::u16string FindText() const override { return findText; }
+    void SetFindText(const std::u16string& text) override { findText = text; }
+    std::u16string ReplaceText() const override { return replaceText; }
+    void SetReplaceText(const std::u16string& text) override { replaceText = text; }
+    bool CaseSensitive() const override { return caseSensitive; }
+    bool MatchWholeWord() const override { return wholeWord; }
+    bool UseRegex() const override { return useRegex; }
+    bool BackupFiles() const override { return backup; }
+    bool DynamicVariables() const override { return dynamicVariables; }
+
+    std::size_t FileCount() const override { return list.Count(); }
+    FileListEntry FileEntry(std::size_t index) const override { return list.Entry(index); }
+    bool FileListContains(const std::u16string& path) const override { return list.Contains(path); }
+    void AppendFile(const FileListEntry& entry) override { list.Append(entry); }
+    std::vector<std::size_t> SelectedFiles() const override { return list.Selected(); }
+    void RemoveSelectedFiles() override { list.RemoveSelected(); }
+    void RemoveAllFiles() override { list.RemoveAll(); }
+    std::ptrdiff_t CurrentFile() const override { return list.Current(); }
+    void SetCurrentFile(std::ptrdiff_t index) override;
+
+    void SetPointer(PointerShape shape) override { pointers.push_back(shape); }
+    void ShowMessage(const std::u16string& text, const std::u16string& caption, MessageIcon icon) override;
+    bool AskYesNo(const std::u16string& caption, const std::u16string& text) override;
+    std::vector<std::u16string> ChooseFilesToAdd() override { return filesToAdd; }
+    std::optional<std::u16string> ChooseListToLoad() override { return listToLoad; }
+    std::optional<std::u16string> ChooseListToSave() override { return listToSave; }
+    std::u16string ClipboardText() override;
+    void SetClipboardText(const std::u16string& text) override;
+    void ShowResults(std::uint64_t searched, std::uint64_t changed) override { results = {searched, changed}; }
+    void ProcessPendingEvents() override { ++eventsProcessed; }
+    void PressReplaceButton() override;
+    void SetCaption(const std::u16string& text) override { caption = text; }
+    void SetDynamicVariablesHint(const std::u16string& text) override { hint = text; }
+    void CloseWindow() override { ++closed; }
+
+    // Paths of the list, in order.
+    std::vector<std::u16string> Paths() const;
+    // Texts of the shown messages, in order.
+    std::vector<std::u16string> MessageTexts() const;
+};
+
+}  // namespace sorvane::testing
