@@ -1,0 +1,104 @@
+#include "app/application.h"
+
+#include "app/data_folder.h"
+#include "engine/activity_log.h"
+#include "engine/dynvars.h"
+#include "filelist/file_list.h"
+#include "online/identity.h"
+#include "platform/error.h"
+#include "platform/fileio.h"
+#include "platform/text.h"
+#include "platform/textcodec.h"
+
+namespace sorvane {
+namespace {
+
+// Reads a file named on the command line; a failure carries the path and the system's reason.
+std::u16string ReadArgumentFile(const std::u16string& path)
+{
+    try {
+        return DecodeByMark(ReadFileBytes(path));
+    } catch (const Error& e) {
+        throw Error("Cannot open file \"" + ToUtf8(path) + "\". " + e.what(), e.code());
+    }
+}
+
+}  // namespace
+
+void Application::FormCreate()
+{
+    InitIdentity(ExecutablePath());
+    window_.SetCaption(AppTitle());
+    dataFolder_ = ChooseDataFolder(ExecutableFolder(), AppCompanyName(), AppProductName());
+    LogWriteLine(LogFile(), LogTimeStamp() + u" - Application Started");
+    window_.SetDynamicVariablesHint(DynamicVariablesHint());
+}
+
+void Application::FormClose()
+{
+    LogWriteLine(LogFile(), LogTimeStamp() + u" - Application Closed");
+}
+
+void Application::TimerParamTimer(const std::vector<std::u16string>& args)
+{
+    if (args.empty())
+        return;
+    for (const std::u16string& line : SplitLines(ReadArgumentFile(args[0])))
+        Ekle1(window_, line);
+    if (args.size() >= 2)
+        window_.SetFindText(ReadTextArgumentFile(args[1]));
+    if (args.size() >= 3)
+        window_.SetReplaceText(ReadTextArgumentFile(args[2]));
+    window_.ProcessPendingEvents();
+    if (args.size() >= 4 && IsExecuteSwitch(args[3])) {
+        executeFromCommandLine_ = true;
+        window_.PressReplaceButton();
+    }
+}
+
+RunSummary Application::BitBtn1Click()
+{
+    lastRun_ = sorvane::BitBtn1Click(window_, LogFile(), executeFromCommandLine_);
+    return lastRun_;
+}
+
+std::u16string ReadTextArgumentFile(const std::u16string& path)
+{
+    return NormalizeLineBreaks(ReadArgumentFile(path));
+}
+
+std::u16string NormalizeLineBreaks(std::u16string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size() + text.size() / 32);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'\r') {
+            if (i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            out += u"\r\n";
+        } else if (c == u'\n') {
+            out += u"\r\n";
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+bool IsExecuteSwitch(std::u16string_view argument)
+{
+    static constexpr std::u16string_view kSwitch = u"-execute";
+    if (argument.size() != kSwitch.size())
+        return false;
+    for (size_t i = 0; i < argument.size(); ++i) {
+        char16_t c = argument[i];
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+        if (c != kSwitch[i])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace sorvane

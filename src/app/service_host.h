@@ -1,0 +1,13 @@
+#pragma once
+// The maker's web host: a build-time default that SORVANE_SERVICE_HOST
+// (host and optional port) overrides, so tests can point every request at 127.0.0.1.
+#include <string>
+
+namespace sorvane {
+
+std::u16string ServiceHost();
+
+// "http://" + host + "/help/" + the product name in lower case with spaces as "-" + "/".
+std::u16string OnlineHelpUrl(const std::u16string& productName);
+
+}  // namespace sorvane

@@ -1,0 +1,73 @@
+#pragma once
+// The window's operations without a window: texts and option boxes come from
+// the command line, every message box becomes one line on standard error.
+#include "engine/app_window.h"
+#include "filelist/file_list_store.h"
+
+#include <cstdio>
+#include <functional>
+
+namespace sorvane {
+
+struct HeadlessOptions {
+    bool caseSensitive = false;
+    bool wholeWord = false;
+    bool useRegex = false;
+    bool backup = false;
+    bool dynamicVariables = false;
+};
+
+class HeadlessWindow : public AppWindow {
+public:
+    explicit HeadlessWindow(const HeadlessOptions& options) : options_(options) {}
+
+    std::function<void()> onPressReplace;
+    bool closed() const { return closed_; }
+
+    std::u16string FindText() const override { return find_; }
+    void SetFindText(const std::u16string& text) override { find_ = text; }
+    std::u16string ReplaceText() const override { return replace_; }
+    void SetReplaceText(const std::u16string& text) override { replace_ = text; }
+    bool CaseSensitive() const override { return options_.caseSensitive; }
+    bool MatchWholeWord() const override { return options_.wholeWord; }
+    bool UseRegex() const override { return options_.useRegex; }
+    bool BackupFiles() const override { return options_.backup; }
+    bool DynamicVariables() const override { return options_.dynamicVariables; }
+
+    std::size_t FileCount() const override { return list_.Count(); }
+    FileListEntry FileEntry(std::size_t index) const override { return list_.Entry(index); }
+    bool FileListContains(const std::u16string& path) const override { return list_.Contains(path); }
+    void AppendFile(const FileListEntry& entry) override { list_.Append(entry); }
+    std::vector<std::size_t> SelectedFiles() const override { return list_.Selected(); }
+    void RemoveSelectedFiles() override { list_.RemoveSelected(); }
+    void RemoveAllFiles() override { list_.RemoveAll(); }
+    std::ptrdiff_t CurrentFile() const override { return list_.Current(); }
+    void SetCurrentFile(std::ptrdiff_t index) override { list_.SetCurrent(index); }
+
+    void SetPointer(PointerShape) override {}
+    void ShowMessage(const std::u16string& text, const std::u16string& caption, MessageIcon icon) override;
+    // Nothing asks questions without a window; the answer would be "not Yes".
+    bool AskYesNo(const std::u16string&, const std::u16string&) override { return false; }
+    std::vector<std::u16string> ChooseFilesToAdd() override { return {}; }
+    std::optional<std::u16string> ChooseListToLoad() override { return std::nullopt; }
+    std::optional<std::u16string> ChooseListToSave() override { return std::nullopt; }
+    std::u16string ClipboardText() override;
+    void SetClipboardText(const std::u16string& text) override;
+    void ShowResults(std::uint64_t searched, std::uint64_t changed) override;
+    void ProcessPendingEvents() override {}
+    void PressReplaceButton() override;
+    void SetCaption(const std::u16string&) override {}
+    void SetDynamicVariablesHint(const std::u16string&) override {}
+    void CloseWindow() override { closed_ = true; }
+
+private:
+    HeadlessOptions options_;
+    std::u16string find_, replace_;
+    FileListStore list_;
+    bool closed_ = false;
+};
+
+// Writes a UTF-16 text and a line break to a stream of the terminal.
+void PrintLine(std::FILE* stream, const std::u16string& text);
+
+}  // namespace sorvane

@@ -1,0 +1,125 @@
+#include "engine/run.h"
+
+#include "engine/dynvars.h"
+#include "engine/encoding.h"
+#include "engine/replace.h"
+#include "platform/fileio.h"
+#include "platform/paths.h"
+
+#include <exception>
+
+namespace sorvane {
+namespace {
+
+class PointerScope {
+public:
+    PointerScope(AppWindow& window, PointerShape shape) : window_(window) { window_.SetPointer(shape); }
+    ~PointerScope() { window_.SetPointer(PointerShape::Default); }
+    PointerScope(const PointerScope&) = delete;
+    PointerScope& operator=(const PointerScope&) = delete;
+
+private:
+    AppWindow& window_;
+};
+
+bool Validate(AppWindow& window)
+{
+    const std::u16string find = window.FindText();
+    if (find.empty()) {
+        window.ShowMessage(u"Find text can't be blank!", u"Warning", MessageIcon::Warning);
+        return false;
+    }
+    // The raw texts, before any variable is expanded: abc and ABC differ.
+    if (find == window.ReplaceText()) {
+        window.ShowMessage(u"Find and replace texts can't be the same!", u"Warning", MessageIcon::Warning);
+        return false;
+    }
+    return true;
+}
+
+// One entry: read, expand, replace, and when the text changed count it, back
+// it up and write it back. Any failure throws to the caller.
+void ProcessEntry(AppWindow& window, ReplaceContext& context, const std::u16string& path, std::uint64_t& changedCount)
+{
+    TextEncoding encoding = DetectFileEncoding(path);
+    std::u16string text;
+    try {
+        text = ReadJoinedText(path, encoding);
+    } catch (const std::exception&) {
+        encoding = TextEncoding::Ansi;
+        text = ReadJoinedText(path, encoding);
+    }
+
+    context.textChanged = false;
+    std::u16string find = window.FindText();
+    std::u16string replace = window.ReplaceText();
+    if (window.DynamicVariables()) {
+        find = ExpandDynamicVariables(context, find, path);
+        replace = ExpandDynamicVariables(context, replace, path);
+    }
+    const std::u16string result = ReplaceStr(context, text, find, replace, true);
+    if (!context.textChanged)
+        return;
+
+    ++changedCount;
+    if (window.BackupFiles()) {
+        // A failed backup does not stop the write-back and is not reported.
+        CopyFileTo(path, UniqueFileName(path + u".bak"));
+    }
+    WriteTextLines(path, encoding, result);
+}
+
+}  // namespace
+
+RunSummary BitBtn1Click(AppWindow& window, const std::u16string& logFile, bool executeFromCommandLine)
+{
+    PointerScope hourglass(window, PointerShape::Hourglass);
+    RunSummary summary;
+    if (window.FileCount() == 0)
+        return summary;
+    if (!Validate(window)) {
+        summary.validationFailed = true;
+        return summary;
+    }
+
+    ReplaceContext context{window, logFile};
+    window.SetCurrentFile(0);
+    for (std::size_t index = 0; index != window.FileCount(); ++index) {
+        window.SetCurrentFile(static_cast<std::ptrdiff_t>(index));
+        const std::u16string path = window.FileEntry(index).path;
+        try {
+            ProcessEntry(window, context, path, summary.changed);
+        } catch (const std::exception&) {
+            // Whatever went wrong with this file, this one message is its report.
+            ++summary.failed;
+            window.ShowMessage(u"Cannot open file: " + path + u"!", u"", MessageIcon::None);
+        }
+    }
+    summary.wentThroughList = true;
+    summary.searched = window.FileCount();
+
+    if (executeFromCommandLine) {
+        window.CloseWindow();
+    } else {
+        window.ShowResults(summary.searched, summary.changed);
+        window.SetCurrentFile(0);
+    }
+    return summary;
+}
+
+std::u16string UniqueFileName(const std::u16string& path)
+{
+    if (!IsExistingFile(path))
+        return path;
+    const PathSplit parts = SplitForNumbering(path, NativePathRules());
+    for (unsigned long long n = 2;; ++n) {
+        std::u16string candidate = parts.folder + parts.stem + u" (";
+        for (char c : std::to_string(n))
+            candidate.push_back(static_cast<char16_t>(c));
+        candidate += u")" + parts.extension;
+        if (!IsExistingFile(candidate))
+            return candidate;
+    }
+}
+
+}  // namespace sorvane

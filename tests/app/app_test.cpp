@@ -1,0 +1,238 @@
+// Start-up pieces: the data folder, the activity log and the command line.
+#include "app/application.h"
+#include "app/data_folder.h"
+#include "app/service_host.h"
+#include "engine/activity_log.h"
+#include "platform/error.h"
+#include "platform/text.h"
+#include "support/fake_window.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace sorvane {
+namespace {
+
+using testing::FakeWindow;
+using testing::ReadBytes;
+using testing::TempDir;
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(DataFolder, WritableFolderIsTheExecutablesFolder)
+{
+    TempDir dir;
+    EXPECT_TRUE(IsFolderWritable(FromNativePath(dir.path())));
+    EXPECT_FALSE(testing::Exists(dir / "chk.tmp")) << "the probe file must not stay behind";
+    EXPECT_EQ(ChooseDataFolder(FromNativePath(dir.path()), u"ZANDREL", u"Sorvane"), FromNativePath(dir.path() + "/"));
+}
+
+TEST(DataFolder, ExistingProbeFileMeansNotWritableAndUsesPerUserFolder)
+{
+    TempDir dir;
+    dir.Write("bin/chk.tmp", "");
+    ScopedEnv xdg("XDG_DATA_HOME", dir / "share");
+    const std::u16string exeFolder = FromNativePath(dir / "bin");
+    EXPECT_FALSE(IsFolderWritable(exeFolder));
+    EXPECT_TRUE(testing::Exists(dir / "bin/chk.tmp")) << "someone else's chk.tmp is left alone";
+
+    const std::u16string chosen = ChooseDataFolder(exeFolder, u"ZANDREL", u"Sorvane");
+    EXPECT_EQ(chosen, FromNativePath(dir / "share/ZANDREL/Sorvane/"));
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "share/ZANDREL/Sorvane").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    // The second start finds the folders there and reuses them.
+    EXPECT_EQ(ChooseDataFolder(exeFolder, u"ZANDREL", u"Sorvane"), chosen);
+}
+
+TEST(ActivityLog, MarkOnlyOnNewOrEmptyFileAndCrLfAfterEveryLine)
+{
+    TempDir dir;
+    const std::u16string log = dir.u16("log.txt");
+    LogWriteLine(log, u"first \u00e7");
+    LogWriteLine(log, u"second");
+    EXPECT_EQ(ReadBytes(dir / "log.txt"), "\xEF\xBB\xBF" "first \xC3\xA7\r\nsecond\r\n");
+
+    dir.Write("empty.txt", "");
+    LogWriteLine(dir.u16("empty.txt"), u"x");
+    EXPECT_EQ(ReadBytes(dir / "empty.txt"), "\xEF\xBB\xBFx\r\n");
+
+    dir.Write("old.txt", "old\r\n");
+    LogWriteLine(dir.u16("old.txt"), u"new");
+    EXPECT_EQ(ReadBytes(dir / "old.txt"), "old\r\nnew\r\n");
+}
+
+TEST(ActivityLog, ConcurrentWriterMakesTheWriteFailInsteadOfInterleaving)
+{
+    TempDir dir;
+    const std::string path = dir.Write("log.txt", "\xEF\xBB\xBFheld\r\n");
+    const int fd = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    EXPECT_THROW(LogWriteLine(FromNativePath(path), u"blocked"), Error);
+    ::close(fd);
+    EXPECT_EQ(ReadBytes(path), "\xEF\xBB\xBFheld\r\n");
+}
+
+TEST(ActivityLog, MissingFolderThrows)
+{
+    TempDir dir;
+    EXPECT_THROW(LogWriteLine(dir.u16("no/such/log.txt"), u"x"), Error);
+}
+
+TEST(ActivityLog, TimeStampIsDateSpaceTime)
+{
+    // Under LC_ALL=C the short date is mm/dd/yy and the long time hh:mm:ss.
+    const std::string stamp = ToUtf8(LogTimeStamp());
+    ASSERT_EQ(stamp.size(), 17u) << stamp;
+    EXPECT_EQ(stamp[2], '/');
+    EXPECT_EQ(stamp[8], ' ');
+    EXPECT_EQ(stamp[11], ':');
+}
+
+TEST(FlattenLogLine, Rows)
+{
+    struct Row {
+        std::u16string in, out;
+    } rows[] = {
+        {u"a\r\nb", u"a  b"},
+        {u"a\rb\nc", u"a b c"},
+        {u"  \t x y \r\n", u"x y"},
+        {u"\x01 in \x1f", u"in"},
+        {u"", u""},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(FlattenLogLine(row.in), row.out) << ToUtf8(row.in);
+}
+
+TEST(CommandLine, ExecuteSwitchIgnoresAsciiCaseOnly)
+{
+    struct Row {
+        std::u16string arg;
+        bool execute;
+    } rows[] = {
+        {u"-execute", true}, {u"-EXECUTE", true}, {u"-Execute", true}, {u"execute", false},
+        {u"/execute", false}, {u"--execute", false}, {u"-execute ", false}, {u"", false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(IsExecuteSwitch(row.arg), row.execute) << ToUtf8(row.arg);
+}
+
+TEST(CommandLine, LineBreaksBecomeCrLfAndAFinalBreakStays)
+{
+    EXPECT_EQ(NormalizeLineBreaks(u"a\nb\rc\r\nd\n"), u"a\r\nb\r\nc\r\nd\r\n");
+    EXPECT_EQ(NormalizeLineBreaks(u"\n\r"), u"\r\n\r\n");
+    EXPECT_EQ(NormalizeLineBreaks(u"x\0y"), u"x\0y");
+}
+
+class CommandLineRun : public ::testing::Test {
+protected:
+    TempDir dir;
+    FakeWindow window;
+    Application app{window};
+    int presses = 0;
+
+    void SetUp() override
+    {
+        window.onPressReplace = [this] { ++presses; };
+    }
+    std::u16string Arg(const std::string& name) { return dir.u16(name); }
+};
+
+TEST_F(CommandLineRun, ListFileAddsEveryLineOnceIncludingBlankAndMissing)
+{
+    const std::string a = dir.Write("a.txt", "x");
+    dir.Write("list.txt", "\xEF\xBB\xBF" + a + "\r\n" + a + "\n\n" + dir / "missing.txt" + "\r");
+    app.TimerParamTimer({Arg("list.txt")});
+    ASSERT_EQ(window.list.Count(), 3u);
+    EXPECT_EQ(window.list.Entry(0).path, FromNativePath(a));
+    EXPECT_EQ(window.list.Entry(0).textColor, EntryColor::Black);
+    EXPECT_EQ(window.list.Entry(1).path, u"");
+    EXPECT_EQ(window.list.Entry(1).textColor, EntryColor::Red);
+    EXPECT_EQ(window.list.Entry(2).textColor, EntryColor::Red);
+    EXPECT_EQ(window.findText, u"");
+    EXPECT_EQ(presses, 0);
+}
+
+TEST_F(CommandLineRun, TextFilesKeepTheirFinalBreakAsCrLf)
+{
+    using namespace std::string_literals;
+    dir.Write("list.txt", "");
+    dir.Write("find.txt", "one\ntwo\n");
+    dir.Write("replace.txt", "\xFF\xFEu\0\r\0"s);  // UTF-16 LE: "u" and a lone CR
+    app.TimerParamTimer({Arg("list.txt"), Arg("find.txt"), Arg("replace.txt")});
+    EXPECT_EQ(window.findText, u"one\r\ntwo\r\n");
+    EXPECT_EQ(window.replaceText, u"u\r\n");
+    EXPECT_EQ(window.eventsProcessed, 1);
+    EXPECT_EQ(presses, 0);
+    EXPECT_FALSE(app.ExecuteFromCommandLine());
+}
+
+TEST_F(CommandLineRun, FourthArgumentPressesTheButtonOnlyWhenItIsTheSwitch)
+{
+    dir.Write("list.txt", "");
+    dir.Write("t.txt", "x");
+    app.TimerParamTimer({Arg("list.txt"), Arg("t.txt"), Arg("t.txt"), u"/execute", u"-execute"});
+    EXPECT_EQ(presses, 0);
+    app.TimerParamTimer({Arg("list.txt"), Arg("t.txt"), Arg("t.txt"), u"-ExEcUtE"});
+    EXPECT_EQ(presses, 1);
+    EXPECT_TRUE(app.ExecuteFromCommandLine());
+}
+
+TEST_F(CommandLineRun, MissingListFileThrowsWithTheSystemsReasonAndAddsNothing)
+{
+    try {
+        app.TimerParamTimer({Arg("nope.txt"), Arg("nope.txt")});
+        FAIL() << "expected an error";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + dir / "nope.txt" + "\". No such file or directory");
+    }
+    EXPECT_EQ(window.list.Count(), 0u);
+}
+
+TEST_F(CommandLineRun, MissingFindFileLeavesTheListAddedAndTheTextsUntouched)
+{
+    const std::string a = dir.Write("a.txt", "x");
+    dir.Write("list.txt", a);
+    EXPECT_THROW(app.TimerParamTimer({Arg("list.txt"), Arg("nope.txt"), Arg("list.txt"), u"-execute"}), Error);
+    EXPECT_EQ(window.list.Count(), 1u);
+    EXPECT_EQ(window.replaceText, u"");
+    EXPECT_EQ(presses, 0);
+}
+
+TEST(OnlineHelp, AddressUsesTheLowerCaseHyphenatedProductName)
+{
+    ::setenv("SORVANE_SERVICE_HOST", "127.0.0.1:8080", 1);
+    EXPECT_EQ(OnlineHelpUrl(u"Sorvane"), u"http://127.0.0.1:8080/help/sorvane/");
+    EXPECT_EQ(OnlineHelpUrl(u"Big Tool Pro"), u"http://127.0.0.1:8080/help/big-tool-pro/");
+    ::unsetenv("SORVANE_SERVICE_HOST");
+}
+
+}  // namespace
+}  // namespace sorvane

@@ -1,0 +1,261 @@
+// sorvane-cli end to end: a copy of the program in a fresh folder (so its
+// log lands beside it), run on real files, checked byte by byte.
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+
+namespace sorvane {
+namespace {
+
+using testing::Exists;
+using testing::ReadBytes;
+using testing::RunProgram;
+using testing::RunResult;
+using testing::TempDir;
+
+class Cli : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string program;
+
+    void SetUp() override
+    {
+        dir.MakeFolder("bin");
+        program = dir / "bin/sorvane-cli";
+        std::filesystem::copy_file(SORVANE_CLI, program);
+        ::chmod(program.c_str(), 0755);
+    }
+
+    RunResult Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
+    {
+        return RunProgram(program, args, env);
+    }
+    // Writes the list, find and replace files and runs with -execute.
+    RunResult Execute(const std::vector<std::string>& files, const std::string& find, const std::string& replace,
+                      const std::vector<std::string>& options = {})
+    {
+        std::string list;
+        for (const auto& f : files)
+            list += f + "\r\n";
+        dir.Write("list.txt", list);
+        dir.Write("find.txt", find);
+        dir.Write("replace.txt", replace);
+        std::vector<std::string> args = options;
+        for (const char* name : {"list.txt", "find.txt", "replace.txt"})
+            args.push_back(dir / name);
+        args.push_back("-execute");
+        return Run(args);
+    }
+    std::string Log() const { return Exists(dir / "bin/log.txt") ? ReadBytes(dir / "bin/log.txt") : ""; }
+    std::vector<std::string> LogLines() const
+    {
+        std::vector<std::string> lines;
+        std::string log = Log();
+        if (log.rfind("\xEF\xBB\xBF", 0) == 0)
+            log.erase(0, 3);
+        for (size_t start = 0, end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2)
+            lines.push_back(log.substr(start, end - start));
+        return lines;
+    }
+};
+
+bool EndsWith(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST_F(Cli, ExecuteReplacesLogsAndReportsTheCounts)
+{
+    const std::string a = dir.Write("docs/a.txt", "Hello world\nhello again");
+    const std::string b = dir.Write("docs/b.txt", "nothing\n");
+    const RunResult r = Execute({a, b}, "hello", "Bye");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Files searched: 2\nFiles found & replaced: 1\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadBytes(a), "Bye world\r\nBye again\r\n") << "case-insensitive by default";
+    EXPECT_EQ(ReadBytes(b), "nothing\n");
+
+    ASSERT_EQ(Log().substr(0, 3), "\xEF\xBB\xBF");
+    const auto lines = LogLines();
+    ASSERT_EQ(lines.size(), 3u) << Log();
+    EXPECT_TRUE(EndsWith(lines[0], " - Application Started"));
+    EXPECT_TRUE(EndsWith(lines[1], " - hello found in \"" + a + "\" and replaced to Bye"));
+    EXPECT_TRUE(EndsWith(lines[2], " - Application Closed"));
+}
+
+TEST_F(Cli, OptionsPickTheMode)
+{
+    struct Row {
+        std::vector<std::string> options;
+        std::string text, find, replace, expected;
+    } rows[] = {
+        {{}, "Cat cat", "cat", "dog", "dog dog\r\n"},
+        {{"--case-sensitive"}, "Cat cat", "cat", "dog", "Cat dog\r\n"},
+        {{"--whole-word"}, "cat catalog", "cat", "dog", "dog catalog\r\n"},
+        {{"--regex"}, "ann@example bob@host", "(\\w+)@(\\w+)", "$2 at $1", "example at ann host at bob\r\n"},
+        {{"--regex", "--case-sensitive"}, "Ab ab", "a(b)", "\\U1", "Ab B\r\n"},
+        {{"--", }, "x", "x", "y", "y\r\n"},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        const std::string file = dir.Write("f" + std::to_string(n++) + ".txt", row.text);
+        const RunResult r = Execute({file}, row.find, row.replace, row.options);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(ReadBytes(file), row.expected) << row.find;
+    }
+}
+
+TEST_F(Cli, FailedEntryIsReportedOnStandardErrorAndTheRunGoesOn)
+{
+    const std::string a = dir.Write("a.txt", "x\n");
+    const std::string missing = dir / "missing.txt";
+    const RunResult r = Execute({missing, a}, "x", "y");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "Cannot open file: " + missing + "!\n");
+    EXPECT_EQ(r.out, "Files searched: 2\nFiles found & replaced: 1\n");
+    EXPECT_EQ(ReadBytes(a), "y\r\n");
+}
+
+TEST_F(Cli, BackupKeepsTheOriginalBeside)
+{
+    const std::string a = dir.Write("a.txt", "old\n");
+    const RunResult r = Execute({a}, "old", "new", {"--backup"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadBytes(a + ".bak"), "old\n");
+    EXPECT_EQ(ReadBytes(a), "new\r\n");
+}
+
+TEST_F(Cli, DynamicVariablesExpandPerFile)
+{
+    const std::string a = dir.Write("docs/a.txt", "see a.txt here\n");
+    const RunResult r = Execute({a}, "$filename", "$filedir/$file.bak", {"--dynamic-variables"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadBytes(a), "see " + dir / "docs" + "/a.bak here\r\n");
+}
+
+TEST_F(Cli, WarningsAndUnreadableFilesExitWithTwo)
+{
+    const std::string a = dir.Write("a.txt", "x\n");
+    RunResult r = Execute({a}, "", "y");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "Find text can't be blank!\n");
+    r = Execute({a}, "same", "same");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "Find and replace texts can't be the same!\n");
+    EXPECT_EQ(ReadBytes(a), "x\n");
+
+    r = Run({dir / "no-list.txt", dir / "find.txt", dir / "replace.txt", "-execute"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "Cannot open file \"" + dir / "no-list.txt" + "\". No such file or directory\n");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(Cli, EmptyListOrNoSwitchRunsNothing)
+{
+    const std::string a = dir.Write("a.txt", "x\n");
+    RunResult r = Execute({}, "x", "y");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out + r.err, "");
+
+    dir.Write("list.txt", a);
+    r = Run({dir / "list.txt", dir / "find.txt", dir / "replace.txt", "execute"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(ReadBytes(a), "x\n");
+    // Each start leaves exactly one start and one close line.
+    EXPECT_EQ(LogLines().size(), 4u);
+}
+
+TEST_F(Cli, UsageErrorsAndInformation)
+{
+    RunResult r = Run({"--bogus", "list.txt"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("unknown option '--bogus'"), std::string::npos);
+    EXPECT_EQ(Run({}).exitCode, 2);
+    r = Run({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("Usage: sorvane-cli"), std::string::npos);
+    r = Run({"--version"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "ZANDREL - Sorvane 2.3\n");
+    EXPECT_FALSE(Exists(dir / "bin/log.txt")) << "usage and information runs do not start the program";
+}
+
+TEST_F(Cli, ReadOnlyProgramFolderLogsInThePerUserFolder)
+{
+    dir.Write("bin/chk.tmp", "");
+    const std::string a = dir.Write("a.txt", "x\n");
+    dir.Write("list.txt", a);
+    const RunResult r = Run({dir / "list.txt"}, {"XDG_DATA_HOME=" + dir / "share"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(Exists(dir / "bin/log.txt"));
+    EXPECT_TRUE(Exists(dir / "share/ZANDREL/Sorvane/log.txt"));
+}
+
+// Runs the program as an unprivileged user where needed, since root writes anywhere.
+class CliUnprivileged : public Cli {
+protected:
+    bool asRoot = ::geteuid() == 0;
+
+    void SetUp() override
+    {
+        Cli::SetUp();
+        if (asRoot && ::access("/usr/bin/setpriv", X_OK) != 0)
+            GTEST_SKIP() << "setpriv is needed to drop root privileges";
+    }
+    void GiveAway()
+    {
+        if (!asRoot)
+            return;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+            ::lchown(e.path().c_str(), 65534, 65534);
+        ::chown(dir.path().c_str(), 65534, 65534);
+    }
+    RunResult RunAsUser(const std::vector<std::string>& args)
+    {
+        if (!asRoot)
+            return Run(args);
+        std::vector<std::string> full{"--reuid=65534", "--regid=65534", "--clear-groups", program};
+        full.insert(full.end(), args.begin(), args.end());
+        return RunProgram("/usr/bin/setpriv", full);
+    }
+};
+
+TEST_F(CliUnprivileged, FileThatCannotBeWrittenBackStaysIntact)
+{
+    const std::string a = dir.Write("ro/a.txt", "keep me\n");
+    dir.Write("list.txt", a);
+    dir.Write("find.txt", "keep");
+    dir.Write("replace.txt", "lose");
+    GiveAway();
+    ::chmod(a.c_str(), 0444);
+    ::chmod((dir / "ro").c_str(), 0555);
+    const RunResult r = RunAsUser({dir / "list.txt", dir / "find.txt", dir / "replace.txt", "-execute"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.err, "Cannot open file: " + a + "!\n");
+    EXPECT_EQ(ReadBytes(a), "keep me\n");
+    // The file was counted and logged before the write-back failed.
+    EXPECT_EQ(r.out, "Files searched: 1\nFiles found & replaced: 1\n");
+}
+
+TEST_F(CliUnprivileged, ReadOnlyFolderRewritesTheFileInPlace)
+{
+    const std::string a = dir.Write("ro/a.txt", "keep me\n");
+    dir.Write("list.txt", a);
+    dir.Write("find.txt", "keep");
+    dir.Write("replace.txt", "change");
+    GiveAway();
+    ::chmod((dir / "ro").c_str(), 0555);
+    const RunResult r = RunAsUser({dir / "list.txt", dir / "find.txt", dir / "replace.txt", "-execute"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadBytes(a), "change me\r\n");
+}
+
+}  // namespace
+}  // namespace sorvane

@@ -1,0 +1,242 @@
+// The replace run over the file list, through a fake window.
+#include "engine/run.h"
+#include "platform/text.h"
+#include "support/fake_window.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace sorvane {
+namespace {
+
+using testing::Exists;
+using testing::FakeWindow;
+using testing::ReadBytes;
+using testing::TempDir;
+
+class ReplaceRun : public ::testing::Test {
+protected:
+    TempDir dir;
+    FakeWindow window;
+
+    std::u16string LogFile() const { return dir.u16("log.txt"); }
+    void Add(const std::string& nativePath, EntryColor color = EntryColor::Black)
+    {
+        window.AppendFile({FromNativePath(nativePath), color});
+    }
+    RunSummary Run(bool fromCommandLine = false) { return BitBtn1Click(window, LogFile(), fromCommandLine); }
+    std::string Log() const { return Exists(dir / "log.txt") ? ReadBytes(dir / "log.txt") : std::string(); }
+    static size_t CountLines(const std::string& text)
+    {
+        size_t n = 0;
+        for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+            ++n;
+        return n;
+    }
+};
+
+TEST_F(ReplaceRun, EmptyListShowsNothingAndRestoresThePointer)
+{
+    window.findText = u"a";
+    const RunSummary s = Run();
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_FALSE(window.results);
+    EXPECT_FALSE(s.wentThroughList);
+    EXPECT_EQ(window.pointers, (std::vector<PointerShape>{PointerShape::Hourglass, PointerShape::Default}));
+}
+
+TEST_F(ReplaceRun, ValidationWarningsTouchNoFile)
+{
+    struct Row {
+        std::u16string find, replace, message;
+    } rows[] = {
+        {u"", u"x", u"Find text can't be blank!"},
+        {u"same", u"same", u"Find and replace texts can't be the same!"},
+    };
+    const std::string file = dir.Write("a.txt", "same\r\n");
+    for (const Row& row : rows) {
+        FakeWindow w;
+        w.AppendFile({FromNativePath(file), EntryColor::Black});
+        w.findText = row.find;
+        w.replaceText = row.replace;
+        const RunSummary s = BitBtn1Click(w, LogFile(), true);
+        ASSERT_EQ(w.messages.size(), 1u);
+        EXPECT_EQ(w.messages[0].text, row.message);
+        EXPECT_EQ(w.messages[0].caption, u"Warning");
+        EXPECT_EQ(w.messages[0].icon, MessageIcon::Warning);
+        EXPECT_TRUE(s.validationFailed);
+        EXPECT_EQ(w.closed, 0) << "a warning keeps the window open even under the command line";
+        EXPECT_EQ(w.pointers.back(), PointerShape::Default);
+    }
+    EXPECT_EQ(ReadBytes(file), "same\r\n");
+    EXPECT_EQ(Log(), "");
+}
+
+TEST_F(ReplaceRun, RawTextsAreComparedCaseSensitively)
+{
+    const std::string file = dir.Write("a.txt", "abc\n");
+    Add(file);
+    window.findText = u"abc";
+    window.replaceText = u"ABC";
+    Run();
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(ReadBytes(file), "ABC\r\n");
+}
+
+TEST_F(ReplaceRun, CountsChangedFilesReportsFailuresAndLeavesUnchangedFilesAlone)
+{
+    const std::string changed = dir.Write("changed.txt", "one two one\nlast");
+    const std::string unchanged = dir.Write("unchanged.txt", "nothing here\n");
+    const std::string missing = dir / "missing.txt";
+    ::utimensat(AT_FDCWD, unchanged.c_str(), nullptr, 0);
+    struct stat before {};
+    ::stat(unchanged.c_str(), &before);
+    Add(changed);
+    Add(missing, EntryColor::Red);
+    Add(unchanged);
+    window.findText = u"one";
+    window.replaceText = u"1";
+
+    const RunSummary s = Run();
+
+    EXPECT_EQ(ReadBytes(changed), "1 two 1\r\nlast\r\n");
+    EXPECT_EQ(ReadBytes(unchanged), "nothing here\n");
+    struct stat after {};
+    ::stat(unchanged.c_str(), &after);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+    EXPECT_EQ(before.st_ino, after.st_ino) << "an unchanged file is not rewritten";
+
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0].text, u"Cannot open file: " + FromNativePath(missing) + u"!");
+    EXPECT_EQ(window.messages[0].icon, MessageIcon::None);
+    ASSERT_TRUE(window.results);
+    EXPECT_EQ(*window.results, std::make_pair(std::uint64_t{3}, std::uint64_t{1}));
+    EXPECT_EQ(s.failed, 1u);
+    EXPECT_EQ(window.currentHistory, (std::vector<std::ptrdiff_t>{0, 0, 1, 2, 0}));
+    EXPECT_FALSE(Exists(changed + ".bak"));
+
+    const std::string log = Log();
+    EXPECT_EQ(CountLines(log), 1u);
+    EXPECT_NE(log.find(" - one found in \"" + changed + "\" and replaced to 1\r\n"), std::string::npos) << log;
+}
+
+TEST_F(ReplaceRun, BackupsAreNumberedAndHoldTheContentBeforeTheWrite)
+{
+    const std::string file = dir.Write("report.txt", "old\n");
+    dir.Write("report.txt.bak", "first backup");
+    dir.Write("quiet.txt", "nothing\n");
+    Add(file);
+    Add(dir / "quiet.txt");
+    window.findText = u"old";
+    window.replaceText = u"new";
+    window.backup = true;
+
+    Run();
+    EXPECT_EQ(ReadBytes(dir / "report.txt (2).bak"), "old\n");
+    EXPECT_EQ(ReadBytes(dir / "report.txt.bak"), "first backup");
+    EXPECT_FALSE(Exists(dir / "quiet.txt.bak"));
+
+    window.findText = u"new";
+    window.replaceText = u"newer";
+    Run();
+    EXPECT_EQ(ReadBytes(dir / "report.txt (3).bak"), "new\r\n");
+    EXPECT_EQ(ReadBytes(file), "newer\r\n");
+}
+
+TEST_F(ReplaceRun, UniqueFileNameNumbersBeforeTheLastExtension)
+{
+    EXPECT_EQ(UniqueFileName(dir.u16("a.txt.bak")), dir.u16("a.txt.bak"));
+    dir.Write("a.txt.bak", "");
+    EXPECT_EQ(UniqueFileName(dir.u16("a.txt.bak")), dir.u16("a.txt (2).bak"));
+    dir.Write("a.txt (2).bak", "");
+    EXPECT_EQ(UniqueFileName(dir.u16("a.txt.bak")), dir.u16("a.txt (3).bak"));
+    dir.Write("noext", "");
+    EXPECT_EQ(UniqueFileName(dir.u16("noext")), dir.u16("noext (2)"));
+}
+
+TEST_F(ReplaceRun, SameFileListedTwiceSeesTheFirstResult)
+{
+    const std::string file = dir.Write("a.txt", "a\n");
+    Add(file);
+    Add(dir.path() + "/./a.txt");
+    window.findText = u"a";
+    window.replaceText = u"aa";
+    Run();
+    EXPECT_EQ(ReadBytes(file), "aaaa\r\n");
+    EXPECT_EQ(window.results->second, 2u);
+}
+
+TEST_F(ReplaceRun, CommandLineRunClosesTheWindowEvenWhenEveryEntryFailed)
+{
+    Add(dir / "missing1");
+    Add(dir / "missing2");
+    window.findText = u"x";
+    const RunSummary s = Run(true);
+    EXPECT_EQ(window.closed, 1);
+    EXPECT_FALSE(window.results);
+    EXPECT_EQ(window.messages.size(), 2u);
+    EXPECT_EQ(s.searched, 2u);
+    EXPECT_EQ(s.failed, 2u);
+}
+
+TEST_F(ReplaceRun, InvalidPatternFailsEveryEntryAndChangesNothing)
+{
+    const std::string a = dir.Write("a.txt", "a(b\n");
+    const std::string b = dir.Write("b.txt", "a(b\n");
+    Add(a);
+    Add(b);
+    window.findText = u"a(b";
+    window.replaceText = u"x";
+    window.useRegex = true;
+    Run();
+    EXPECT_EQ(window.MessageTexts(), (std::vector<std::u16string>{u"Cannot open file: " + FromNativePath(a) + u"!",
+                                                                  u"Cannot open file: " + FromNativePath(b) + u"!"}));
+    EXPECT_EQ(ReadBytes(a), "a(b\n");
+    EXPECT_EQ(window.results->second, 0u);
+}
+
+TEST_F(ReplaceRun, UnwritableLogFailsTheFileBeforeItIsCountedOrWritten)
+{
+    const std::string a = dir.Write("a.txt", "x\n");
+    Add(a);
+    window.findText = u"x";
+    window.replaceText = u"y";
+    BitBtn1Click(window, dir.u16("no-such-folder/log.txt"), false);
+    EXPECT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(ReadBytes(a), "x\n");
+    EXPECT_EQ(window.results->second, 0u);
+}
+
+TEST_F(ReplaceRun, SymbolicLinkEntryRewritesTheTargetAndStaysALink)
+{
+    const std::string target = dir.Write("target.txt", "cat\n");
+    ASSERT_EQ(::symlink(target.c_str(), (dir / "link.txt").c_str()), 0);
+    Add(dir / "link.txt");
+    window.findText = u"cat";
+    window.replaceText = u"dog";
+    Run();
+    EXPECT_EQ(ReadBytes(target), "dog\r\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "link.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(ReplaceRun, PermissionBitsSurviveTheRewrite)
+{
+    const std::string file = dir.Write("script.sh", "echo old\n");
+    ::chmod(file.c_str(), 0751);
+    Add(file);
+    window.findText = u"old";
+    window.replaceText = u"new";
+    Run();
+    struct stat st {};
+    ::stat(file.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0751u);
+    EXPECT_EQ(ReadBytes(file), "echo new\r\n");
+}
+
+}  // namespace
+}  // namespace sorvane
