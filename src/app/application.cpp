@@ -4,6 +4,7 @@
 #include "engine/activity_log.h"
 #include "engine/dynvars.h"
 #include "filelist/file_list.h"
+#include "filelist/split_lines.h"
 #include "online/identity.h"
 #include "platform/error.h"
 #include "platform/fileio.h"

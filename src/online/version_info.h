@@ -22,8 +22,16 @@ struct TEXEVersionData {
     std::u16string SpecialBuild;
 };
 
+// Codes GetEXEVersionData fails with besides the errno of an unreadable or
+// non-ELF file. They are the codes the same failures carry on Windows, and lie
+// far above every errno value, so a caller can tell the two kinds apart.
+inline constexpr int kErrorResourceTypeNotFound = 1813;  // the file holds no version block
+inline constexpr int kErrorResourceNameNotFound = 1814;  // the block has no translation table
+
 // Reads the version block of the executable at `path`. Throws Error (with a
 // code and the system-style message) when there is no block or no translation table.
+// Strings are taken from the string table of the first translation entry
+// only; a string that table lacks leaves its field empty.
 TEXEVersionData GetEXEVersionData(const std::u16string& path);
 
 // The four numbers of the fixed file version, or nullopt when it cannot be read.
