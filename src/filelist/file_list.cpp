@@ -1,0 +1,79 @@
+#include "filelist/file_list.h"
+
+#include "filelist/folder_walk.h"
+#include "platform/fileio.h"
+#include "platform/text.h"
+
+#include <vector>
+
+namespace sorvane {
+namespace {
+
+// The file system cannot hold a zero in a name, and the native conversion
+// would cut the text there and test a different, shorter path.
+bool CanNameSomething(const std::u16string& path)
+{
+    return !path.empty() && path.find(u'\0') == std::u16string::npos;
+}
+
+}  // namespace
+
+bool NamesExistingFile(const std::u16string& path)
+{
+    return CanNameSomething(path) && KindOf(path) == PathKind::File;
+}
+
+bool NamesExistingFolder(const std::u16string& path)
+{
+    return CanNameSomething(path) && KindOf(path) == PathKind::Folder;
+}
+
+void Ekle1(AppWindow& window, const std::u16string& eklenecek)
+{
+    if (window.FileListContains(eklenecek))
+        return;
+    window.AppendFile({eklenecek, NamesExistingFile(eklenecek) ? EntryColor::Black : EntryColor::Red});
+}
+
+void KlasorEkle(AppWindow& window, const std::u16string& klasor)
+{
+    // Two lone carriage returns, no line feed: the text is the one the
+    // question has always shown, and message boxes render it as a blank line.
+    const std::u16string question = u"Directory: " + klasor + u"\r\rInclude Subdirectories?";
+    const bool withSubfolders = window.AskYesNo(u"Confirmation", question);
+    KlasordekiDosyalarEkle1(window, klasor, withSubfolders);
+}
+
+void KlasordekiDosyalarEkle1(AppWindow& window, const std::u16string& klasor, bool altklasorlerdahil)
+{
+    if (TrimControlAndBlank(klasor).empty())
+        return;
+    std::vector<std::u16string> collectedFiles;
+    window.SetPointer(PointerShape::AppStarting);
+    // The pointer must come back even when adding runs out of memory halfway.
+    struct PointerReset {
+        AppWindow& window;
+        ~PointerReset() { window.SetPointer(PointerShape::Default); }
+    } reset{window};
+    AddAllFilesInDir(klasor, altklasorlerdahil, collectedFiles);
+    for (const auto& path : collectedFiles)
+        Ekle1(window, path);
+}
+
+void AddFiles1Click(AppWindow& window)
+{
+    for (const auto& path : window.ChooseFilesToAdd())
+        Ekle1(window, path);
+}
+
+void RemoveS1Click(AppWindow& window)
+{
+    window.RemoveSelectedFiles();
+}
+
+void RemoveA1Click(AppWindow& window)
+{
+    window.RemoveAllFiles();
+}
+
+}  // namespace sorvane

@@ -1,0 +1,55 @@
+#pragma once
+// The other ways paths enter and leave the file list: source list files, the
+// clipboard and dropped files. Every path that comes in goes through Ekle1.
+#include "engine/app_window.h"
+
+#include <string>
+#include <vector>
+
+namespace sorvane {
+
+// The source list file: the UTF-8 mark, then every path in UTF-8 followed by
+// CR LF (the last one too). An empty list gives the mark alone. A path that
+// is not valid UTF-16 (a lone surrogate) is written with U+FFFD in its place,
+// so that the file as a whole stays UTF-8 and loads as UTF-8.
+std::string EncodeListFile(const std::vector<std::u16string>& paths);
+
+// The lines of a list file: strict UTF-8 (mark skipped), else by its mark,
+// else the ANSI code page, then SplitLines. Throws Error with the system's
+// reason when the file cannot be read.
+std::vector<std::u16string> ReadListFile(const std::u16string& path);
+
+// Writes the list's paths to a list file, creating it or replacing its
+// content. Throws Error with the system's reason.
+void WriteListFile(const std::u16string& path, const std::vector<std::u16string>& paths);
+
+// Every path of the window's list, in order.
+std::vector<std::u16string> ListedPaths(const AppWindow& window);
+
+// Loads a list file into the window's list: Ekle1 for every line, blank ones
+// included. A file that cannot be read shows "Cannot open file "<path>".
+// <reason>" and leaves the list as it was.
+void LoadListFile(AppWindow& window, const std::u16string& path);
+// Saves the window's list; a failure shows "Cannot create file "<path>".
+// <reason>".
+void SaveListFile(AppWindow& window, const std::u16string& path);
+
+// "Load source list from file..." (button and File menu).
+void SpeedButton1Click(AppWindow& window);
+inline void Loadsourcelistfromfile1Click(AppWindow& window) { SpeedButton1Click(window); }
+// "Save source list to file..." (button and File menu).
+void SpeedButton2Click(AppWindow& window);
+inline void Savesourcelisttofile1Click(AppWindow& window) { SpeedButton2Click(window); }
+
+// "Copy All": every path followed by CR LF, the last one too.
+std::u16string ClipboardListText(const AppWindow& window);
+void Copy1Click(AppWindow& window);
+// "Paste": Ekle1 for every line of the clipboard's text.
+void Paste1Click(AppWindow& window);
+
+// One drop on the file list, paths in the order the toolkit reports them:
+// files are added, folders go through KlasorEkle (one question each), and
+// anything else shows "Not a valid file: <path>" and the drop goes on.
+void HandleDroppedFiles(AppWindow& window, const std::vector<std::u16string>& paths);
+
+}  // namespace sorvane

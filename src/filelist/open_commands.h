@@ -1,0 +1,29 @@
+#pragma once
+// The list's context-menu commands that hand the current entry to another
+// program: "Open File", "Open File Location" and "Open with Notepad".
+#include "engine/app_window.h"
+
+#include <string>
+
+namespace sorvane {
+
+// What the open commands need from the desktop. Tests put a recorder in its
+// place; the program uses DesktopShell().
+class ShellActions {
+public:
+    virtual ~ShellActions() = default;
+    virtual void OpenDocument(const std::u16string& path) = 0;       // with its associated program
+    virtual void ShowInFileManager(const std::u16string& path) = 0;  // its folder, the file selected
+    virtual void OpenInTextEditor(const std::u16string& path) = 0;   // the desktop's plain text editor
+};
+
+// The desktop's own programs, started detached; failures go unreported.
+ShellActions& DesktopShell();
+
+// Each acts on the current entry, red ones included, and does nothing when
+// there is none.
+void OpenFile1Click(AppWindow& window, ShellActions& shell = DesktopShell());
+void OpenFileLocation1Click(AppWindow& window, ShellActions& shell = DesktopShell());
+void OpenwithNotepad1Click(AppWindow& window, ShellActions& shell = DesktopShell());
+
+}  // namespace sorvane
