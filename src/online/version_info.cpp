@@ -1,0 +1,89 @@
+#include "online/version_info.h"
+
+#include "online/version_block.h"
+#include "online/version_elf.h"
+#include "platform/error.h"
+#include "platform/text.h"
+
+#include <cstdio>
+
+namespace sorvane {
+namespace {
+
+// The messages Windows gives for these codes; callers show them as they are.
+constexpr char kResourceTypeNotFoundText[] = "The specified resource type cannot be found in the image file.";
+constexpr char kResourceNameNotFoundText[] = "The specified resource name cannot be found in the image file.";
+
+// The root's length is a 16-bit field, so nothing past this belongs to a block.
+constexpr std::size_t kMaxBlockSize = 0x10000;
+
+TVersionBlock ReadVersionBlock(const std::u16string& path)
+{
+    std::optional<std::string> bytes = ReadElfSection(path, kVersionSectionName, kMaxBlockSize);
+    std::optional<TVersionBlock> block;
+    if (bytes)
+        block = TVersionBlock::Parse(std::move(*bytes));
+    if (!block)
+        throw Error(kResourceTypeNotFoundText, kErrorResourceTypeNotFound);
+    return std::move(*block);
+}
+
+}  // namespace
+
+TEXEVersionData GetEXEVersionData(const std::u16string& path)
+{
+    const TVersionBlock block = ReadVersionBlock(path);
+
+    // A table with no entry has nothing to take "the first entry" from, which
+    // is the same failure for the caller as a missing table.
+    const auto translations = block.QueryTranslations();
+    if (!translations || translations->empty())
+        throw Error(kResourceNameNotFoundText, kErrorResourceNameNotFound);
+    const auto [language, codePage] = translations->front();
+    const std::u16string prefix = u"\\StringFileInfo\\" + TranslationKey(language, codePage);
+
+    TEXEVersionData data;
+    const std::pair<std::u16string TEXEVersionData::*, const char16_t*> fields[] = {
+        {&TEXEVersionData::CompanyName, u"\\CompanyName"},
+        {&TEXEVersionData::FileDescription, u"\\FileDescription"},
+        {&TEXEVersionData::FileVersion, u"\\FileVersion"},
+        {&TEXEVersionData::InternalName, u"\\InternalName"},
+        {&TEXEVersionData::LegalCopyright, u"\\LegalCopyright"},
+        {&TEXEVersionData::LegalTrademarks, u"\\LegalTrademarks"},
+        {&TEXEVersionData::OriginalFileName, u"\\OriginalFileName"},
+        {&TEXEVersionData::ProductName, u"\\ProductName"},
+        {&TEXEVersionData::ProductVersion, u"\\ProductVersion"},
+        {&TEXEVersionData::Comments, u"\\Comments"},
+        {&TEXEVersionData::PrivateBuild, u"\\PrivateBuild"},
+        {&TEXEVersionData::SpecialBuild, u"\\SpecialBuild"},
+    };
+    for (const auto& [field, name] : fields) {
+        if (std::optional<std::u16string> text = block.QueryText(prefix + name))
+            data.*field = std::move(*text);
+    }
+    return data;
+}
+
+std::optional<std::array<std::uint16_t, 4>> ReadFixedFileVersion(const std::u16string& path)
+{
+    try {
+        const std::optional<TFixedFileInfo> fixed = ReadVersionBlock(path).QueryFixedFileInfo();
+        if (!fixed)
+            return std::nullopt;
+        return fixed->FileVersion();
+    } catch (const Error&) {
+        // Silence is the contract here: a version that cannot be read shows as 65535.65535.
+        return std::nullopt;
+    }
+}
+
+std::u16string ShortVersionText(const std::optional<std::array<std::uint16_t, 4>>& version)
+{
+    const unsigned major = version ? (*version)[0] : 0xFFFF;
+    const unsigned minor = version ? (*version)[1] : 0xFFFF;
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%u", major, minor);
+    return Ascii16(text);
+}
+
+}  // namespace sorvane

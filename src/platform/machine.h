@@ -1,0 +1,54 @@
+#pragma once
+// The machine values sent to the maker's web service: a stable identifier of
+// the machine, a one-line description of the operating system and the user's
+// locale name. They are recomputed on every call and share nothing mutable,
+// so the update check's worker may call them at any time.
+//
+// Each has a variant that reads from a given root folder or environment, so
+// tests can fake the machine; the plain functions read the real one.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sorvane {
+
+// The systemd/D-Bus machine id (/etc/machine-id, else
+// /var/lib/dbus/machine-id) without its line break; empty when neither file
+// exists or holds anything. Throws Error when a file exists but cannot be read.
+std::u16string ReadMachineGuid();
+// The same with both paths taken under `root` (a native path, "" for /).
+std::u16string ReadMachineGuidUnder(const std::string& root);
+
+// What uname reports about the running kernel.
+struct TKernelInfo {
+    std::string sysname;  // "Linux"
+    std::string release;  // "6.8.0-45-generic"
+    std::string machine;  // "x86_64"
+};
+TKernelInfo CurrentKernel();
+
+// "<name> (Version <major>.<minor>, Build <patch>, <32|64>-bit Edition)", the
+// name being PRETTY_NAME of os-release, else the kernel's sysname. Never fails.
+std::u16string GetOSDescription();
+std::u16string OSDescriptionUnder(const std::string& root, const TKernelInfo& kernel);
+
+// The user's locale as the program found it at start-up, in language-region
+// form ("en-US"), or "xx" when it is C/POSIX, unset, malformed or not
+// installed. Never fails.
+std::u16string GetUserLocaleName();
+
+// Looks up an environment variable; nullopt when it is not set.
+using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
+// Whether the system can load a locale of this name.
+using LocaleCheck = std::function<bool(const std::string& name)>;
+
+// The locale name the environment selects for messages (LC_ALL, else
+// LC_MESSAGES, else LANG; empty values count as unset); "" when none is set.
+std::string LocaleFromEnvironment(const EnvLookup& env);
+// A POSIX locale name ("de_DE.UTF-8@euro") in language-region form, or "xx".
+std::u16string LocaleNameFrom(const std::string& posixName, const LocaleCheck& isInstalled);
+// Whether newlocale() accepts the name.
+bool IsLocaleInstalled(const std::string& name);
+
+}  // namespace sorvane
