@@ -47,7 +47,7 @@ struct ReplaceContext {
     bool textChanged = false;  // set when a logged call changed the text
 
     // The last compiled Replacer, reused while the texts and options stay the same.
-    std::unique_ptr<Replacer> cached;
+    std::unique_ptr<Replacer> cached{};
 };
 
 // Replaces every occurrence of Search in St by New in the mode the option

@@ -1,0 +1,88 @@
+#include "engine/replace.h"
+
+#include "engine/activity_log.h"
+#include "engine/replace_literal.h"
+#include "engine/replace_regex.h"
+
+#include <optional>
+
+namespace sorvane {
+
+using replace_detail::LiteralSearch;
+using replace_detail::RegexReplace;
+
+struct Replacer::Impl {
+    std::u16string search, replacement;
+    MatchOptions options;
+    // Exactly one of the two, by mode.
+    std::optional<RegexReplace> regex;
+    std::optional<LiteralSearch> literal;
+};
+
+Replacer::Replacer(std::u16string_view search, std::u16string_view replacement, const MatchOptions& options)
+    : impl_(std::make_unique<Impl>())
+{
+    impl_->search = search;
+    impl_->replacement = replacement;
+    impl_->options = options;
+    // "Match Whole Word Only" counts only when "Use RegEx" is off.
+    if (options.useRegex || options.wholeWord)
+        impl_->regex.emplace(search, !options.useRegex, !options.caseSensitive, replacement);
+    else
+        impl_->literal.emplace(search, options.caseSensitive);
+}
+
+Replacer::~Replacer() = default;
+Replacer::Replacer(Replacer&&) noexcept = default;
+Replacer& Replacer::operator=(Replacer&&) noexcept = default;
+
+std::u16string Replacer::Apply(std::u16string_view subject) const
+{
+    if (impl_->regex)
+        return impl_->regex->Replace(subject);
+    return impl_->literal->Replace(subject, impl_->replacement);
+}
+
+const std::u16string& Replacer::Search() const { return impl_->search; }
+const std::u16string& Replacer::Replacement() const { return impl_->replacement; }
+const MatchOptions& Replacer::Options() const { return impl_->options; }
+
+namespace {
+
+std::u16string CurrentEntryPath(const AppWindow& window)
+{
+    const std::ptrdiff_t current = window.CurrentFile();
+    if (current < 0 || static_cast<std::size_t>(current) >= window.FileCount())
+        return {};
+    return window.FileEntry(static_cast<std::size_t>(current)).path;
+}
+
+}  // namespace
+
+std::u16string ReplaceStr(ReplaceContext& context, const std::u16string& St, const std::u16string& Search,
+                          const std::u16string& New, bool DegistiyseLogla)
+{
+    // The boxes may change between calls (the user can tick one while a
+    // message box of the run is open), so they are read every time.
+    const MatchOptions options{context.window.UseRegex(), context.window.MatchWholeWord(),
+                               context.window.CaseSensitive()};
+    const Replacer* replacer = context.cached.get();
+    if (!replacer || replacer->Options() != options || replacer->Search() != Search ||
+        replacer->Replacement() != New) {
+        context.cached = std::make_unique<Replacer>(Search, New, options);
+        replacer = context.cached.get();
+    }
+
+    std::u16string result = replacer->Apply(St);
+    if (DegistiyseLogla && result != St) {
+        // Set before writing: a failed log write still leaves the text marked as changed.
+        context.textChanged = true;
+        std::u16string line = LogTimeStamp();
+        line.append(u" - ").append(Search).append(u" found in \"").append(CurrentEntryPath(context.window));
+        line.append(u"\" and replaced to ").append(New);
+        LogWriteLine(context.logFile, FlattenLogLine(line));
+    }
+    return result;
+}
+
+}  // namespace sorvane

@@ -1,0 +1,124 @@
+#include "engine/replace_case.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+#include <array>
+#include <cstdint>
+
+namespace sorvane::replace_detail {
+namespace {
+
+void AppendCodePoint(std::u16string& out, char32_t c)
+{
+    if (c < 0x10000) {
+        out.push_back(static_cast<char16_t>(c));
+    } else {
+        out.push_back(static_cast<char16_t>(U16_LEAD(c)));
+        out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+    }
+}
+
+// Calls f(codePoint) for each code point; a lone surrogate is one code point.
+template <typename F>
+void ForEachCodePoint(std::u16string_view text, F&& f)
+{
+    const char16_t* s = text.data();
+    const int32_t n = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < n;) {
+        UChar32 c;
+        U16_NEXT(s, i, n, c);
+        f(static_cast<char32_t>(c));
+    }
+}
+
+template <typename Map>
+void AppendMapped(std::u16string& out, std::u16string_view text, Map map)
+{
+    out.reserve(out.size() + text.size());
+    ForEachCodePoint(text, [&](char32_t c) { AppendCodePoint(out, map(c)); });
+}
+
+char32_t Upper(char32_t c) { return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c))); }
+char32_t Lower(char32_t c) { return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))); }
+
+struct AsciiUpperTable {
+    std::array<char16_t, 0x10000> upper{};
+    bool bmpOnly = true;
+
+    AsciiUpperTable()
+    {
+        upper.fill(kNotAscii);
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            const char32_t u = Upper(c);
+            if (u < 0x80)
+                upper[c] = static_cast<char16_t>(u);
+        }
+        for (char32_t c = 0x10000; c <= 0x10FFFF; ++c) {
+            if (Upper(c) < 0x80) {
+                bmpOnly = false;
+                break;
+            }
+        }
+    }
+};
+
+const AsciiUpperTable& Table()
+{
+    static const AsciiUpperTable table;
+    return table;
+}
+
+}  // namespace
+
+std::u16string UpperOneToOne(std::u16string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    ForEachCodePoint(text, [&](char32_t c) {
+        const char32_t u = Upper(c);
+        AppendCodePoint(out, (u < 0x10000) == (c < 0x10000) ? u : c);
+    });
+    return out;
+}
+
+void AppendUpper(std::u16string& out, std::u16string_view text) { AppendMapped(out, text, Upper); }
+
+void AppendLower(std::u16string& out, std::u16string_view text) { AppendMapped(out, text, Lower); }
+
+void AppendFirstUpper(std::u16string& out, std::u16string_view text)
+{
+    bool first = true;
+    AppendMapped(out, text, [&first](char32_t c) {
+        if (!first)
+            return Lower(c);
+        first = false;
+        return (c >= U'a' && c <= U'z') ? static_cast<char32_t>(c - 0x20) : c;
+    });
+}
+
+bool StartsWordAfter(char32_t c)
+{
+    return c <= 38 || c == 40 || (c >= 42 && c <= 46) || c == 60 || c == 63 || c == 91 || c == 123 || c == 183;
+}
+
+void AppendWordsCapitalized(std::u16string& out, std::u16string_view text)
+{
+    bool wordStart = true;
+    AppendMapped(out, text, [&wordStart](char32_t c) {
+        // The apostrophe is transparent: "'tis" still capitalises the t.
+        if (c == U'\'')
+            return c;
+        const char32_t mapped = wordStart ? Upper(c) : Lower(c);
+        wordStart = StartsWordAfter(c);
+        return mapped;
+    });
+}
+
+char16_t AsciiUpperOf(char16_t unit) { return Table().upper[unit]; }
+
+bool AsciiUpperIsBmpOnly() { return Table().bmpOnly; }
+
+}  // namespace sorvane::replace_detail

@@ -1,0 +1,42 @@
+#pragma once
+// Case mappings of the replace engine.
+//
+// Every mapping here is ICU's simple (one code point to one code point)
+// mapping, applied code point by code point with no locale and no context.
+// That keeps lengths stable, which the caseless plain search relies on (the
+// replacements are made in the unconverted text at the positions found in the
+// converted one), and it keeps the \U \L \F \I conversions in step with it:
+// "straße" upper-cases to "STRAßE", never to "STRASSE". Lone surrogates pass
+// through unchanged.
+#include <string>
+#include <string_view>
+
+namespace sorvane::replace_detail {
+
+// The text with every code point mapped to its simple upper case. A mapping
+// that would change the number of UTF-16 code units keeps the original code
+// point, so positions in the result equal positions in `text`.
+std::u16string UpperOneToOne(std::u16string_view text);
+
+// The conversions of the replacement syntax, appended to `out`.
+void AppendUpper(std::u16string& out, std::u16string_view text);        // \U
+void AppendLower(std::u16string& out, std::u16string_view text);        // \L
+void AppendFirstUpper(std::u16string& out, std::u16string_view text);   // \F
+void AppendWordsCapitalized(std::u16string& out, std::u16string_view text);  // \I
+
+// True for the characters after which conversion I starts a new word.
+bool StartsWordAfter(char32_t c);
+
+// For the caseless search of an ASCII find text: the ASCII character that a
+// UTF-16 code unit upper-cases to, or kNotAscii when its upper case is not
+// ASCII (or the code unit is a surrogate). Besides the ASCII letters this covers the
+// few non-ASCII characters whose simple upper case is ASCII (U+0131 dotless
+// i, U+017F long s); they are found from ICU's tables, not listed by hand.
+inline constexpr char16_t kNotAscii = 0xFFFF;
+char16_t AsciiUpperOf(char16_t unit);
+
+// False if some character outside the BMP upper-cases to ASCII, which would
+// break the one-code-unit-per-character assumption of the ASCII fast path.
+bool AsciiUpperIsBmpOnly();
+
+}  // namespace sorvane::replace_detail

@@ -1,0 +1,82 @@
+#include "engine/replace_gap_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sorvane::replace_detail {
+namespace {
+
+void MoveUnits(char16_t* to, const char16_t* from, std::size_t count)
+{
+    if (count != 0)
+        std::memmove(to, from, count * sizeof(char16_t));
+}
+
+}  // namespace
+
+GapBuffer::GapBuffer(std::u16string_view subject, std::size_t slack)
+    : slack_(std::max<std::size_t>(slack, 16))
+{
+    buf_.resize(subject.size() + slack_);
+    restBegin_ = slack_;
+    MoveUnits(buf_.data() + restBegin_, subject.data(), subject.size());
+}
+
+std::u16string_view GapBuffer::Window(std::size_t tail)
+{
+    tail = std::min(tail, outLen_);
+    // With no gap the output already ends where the rest begins. Otherwise
+    // the copy must land in the gap, never on the output it is copied from.
+    if (Gap() != 0) {
+        if (Gap() < tail)
+            Grow(tail);
+        MoveUnits(buf_.data() + restBegin_ - tail, buf_.data() + outLen_ - tail, tail);
+    }
+    return std::u16string_view(buf_).substr(restBegin_ - tail);
+}
+
+void GapBuffer::Keep(std::size_t count)
+{
+    // Source and destination may overlap when the gap is narrower than
+    // `count`; the gap itself keeps its width.
+    MoveUnits(buf_.data() + outLen_, buf_.data() + restBegin_, count);
+    outLen_ += count;
+    restBegin_ += count;
+}
+
+void GapBuffer::Drop(std::size_t count) { restBegin_ += count; }
+
+void GapBuffer::Append(std::u16string_view text)
+{
+    if (Gap() < text.size())
+        Grow(text.size());
+    MoveUnits(buf_.data() + outLen_, text.data(), text.size());
+    outLen_ += text.size();
+}
+
+void GapBuffer::Grow(std::size_t gapNeeded)
+{
+    const std::size_t restLen = buf_.size() - restBegin_;
+    const std::size_t size = std::max(buf_.size() * 2, outLen_ + gapNeeded + restLen + slack_);
+    std::u16string grown(size, u'\0');
+    MoveUnits(grown.data(), buf_.data(), outLen_);
+    MoveUnits(grown.data() + size - restLen, buf_.data() + restBegin_, restLen);
+    restBegin_ = size - restLen;
+    buf_.swap(grown);
+}
+
+std::u16string GapBuffer::Finish() &&
+{
+    const std::size_t restLen = buf_.size() - restBegin_;
+    MoveUnits(buf_.data() + outLen_, buf_.data() + restBegin_, restLen);
+    const std::size_t length = outLen_ + restLen;
+    buf_.resize(length);
+    // The gap and the doublings may have left much more room than the text
+    // needs; the result lives on, the room would not be used.
+    if (buf_.capacity() - length > length / 4 + 4096)
+        buf_.shrink_to_fit();
+    outLen_ = restBegin_ = 0;
+    return std::move(buf_);
+}
+
+}  // namespace sorvane::replace_detail

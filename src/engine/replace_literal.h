@@ -1,0 +1,57 @@
+#pragma once
+// The plain mode: a literal find text, found left to right without overlap.
+#include <string>
+#include <string_view>
+
+namespace sorvane::replace_detail {
+
+// The code units that may stand at one position of an occurrence. At most
+// three in practice (I, i and U+0131); more than kMax makes the search test
+// every position instead of using the vector scan.
+struct UnitSet {
+    static constexpr int kMax = 4;
+    char16_t units[kMax] = {};
+    int count = 0;
+    bool overflow = false;
+
+    void Add(char16_t u);
+    bool Has(char16_t u) const;
+};
+
+// A find text prepared once for many subjects.
+//
+// The caseless comparison maps both texts through the simple upper case of
+// each code point (see replace_case.h). Three strategies share one candidate
+// scan (SSE2 where available: the first and the last code unit of a possible
+// occurrence are tested eight positions at a time, and only candidates that
+// pass both are compared in full):
+//  - exact: the find text as it is;
+//  - caseless with an ASCII find text: each subject code unit is looked up in
+//    a table of the ASCII character it upper-cases to, so the subject is never
+//    converted; the table also catches U+0131 and U+017F, whose upper cases
+//    are I and S;
+//  - caseless otherwise: the subject is converted once (same length) and
+//    searched exactly for the converted find text.
+class LiteralSearch {
+public:
+    LiteralSearch(std::u16string_view find, bool caseSensitive);
+
+    // The subject with every occurrence replaced by `replacement`, inserted
+    // literally. An empty subject or find text gives the subject unchanged.
+    std::u16string Replace(std::u16string_view subject, std::u16string_view replacement) const;
+
+    // Start of the first occurrence at or after `from`, or npos.
+    std::size_t Find(std::u16string_view subject, std::size_t from) const;
+
+private:
+    enum class Kind { Exact, AsciiCaseless, Caseless };
+
+    // Find in a text already prepared for this kind (converted for Caseless).
+    std::size_t FindPrepared(std::u16string_view text, std::size_t from) const;
+
+    Kind kind_;
+    std::u16string needle_;  // the find text, or its upper case for the caseless kinds
+    UnitSet first_, last_;   // what may stand at the first and the last position
+};
+
+}  // namespace sorvane::replace_detail

@@ -1,0 +1,204 @@
+#include "engine/replace_regex.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
+#include "engine/replace_gap_buffer.h"
+#include "platform/error.h"
+#include "platform/text.h"
+
+#include <algorithm>
+#include <string>
+
+namespace sorvane::replace_detail {
+namespace {
+
+// Groups 0 to 99 are reported. A match in which a higher group takes part
+// overflows this vector, which PCRE2 reports as 0: counted as no match.
+constexpr std::uint32_t kReportedGroups = 100;
+
+static_assert(PCRE2_UNSET == kUnsetOffset, "MatchView reads PCRE2's ovector as it is");
+
+std::string Pcre2Message(int code)
+{
+    PCRE2_UCHAR buffer[256];
+    const int n = pcre2_get_error_message(code, buffer, sizeof buffer / sizeof buffer[0]);
+    if (n < 0)
+        return "PCRE2 error " + std::to_string(code);
+    return ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(buffer), static_cast<std::size_t>(n)));
+}
+
+PCRE2_SPTR Units(std::u16string_view text)
+{
+    // PCRE2 wants a real pointer even for an empty subject.
+    static const char16_t empty[1] = {};
+    return reinterpret_cast<PCRE2_SPTR>(text.data() ? text.data() : empty);
+}
+
+GroupNames ReadGroupNames(const pcre2_code* code)
+{
+    std::uint32_t count = 0, entrySize = 0;
+    PCRE2_SPTR table = nullptr;
+    pcre2_pattern_info(code, PCRE2_INFO_NAMECOUNT, &count);
+    pcre2_pattern_info(code, PCRE2_INFO_NAMEENTRYSIZE, &entrySize);
+    pcre2_pattern_info(code, PCRE2_INFO_NAMETABLE, &table);
+    GroupNames names;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        // Each entry: the group number in one code unit, then the name, zero-terminated.
+        const PCRE2_SPTR entry = table + i * entrySize;
+        const auto* name = reinterpret_cast<const char16_t*>(entry + 1);
+        names[std::u16string(name)].push_back(entry[0]);
+    }
+    for (auto& [name, groups] : names)
+        std::sort(groups.begin(), groups.end());
+    return names;
+}
+
+// Whether a surrogate pair starts the text.
+bool StartsWithPair(std::u16string_view text)
+{
+    return text.size() >= 2 && text[0] >= 0xD800 && text[0] <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF;
+}
+
+}  // namespace
+
+struct RegexReplace::Code {
+    pcre2_code* code = nullptr;
+    ~Code() { pcre2_code_free(code); }
+};
+
+// Match data and JIT stack of one Replace call.
+class RegexReplace::Matcher {
+public:
+    explicit Matcher(const RegexReplace& owner)
+        : code_(owner.code_->code), jit_(owner.jit_), data_(pcre2_match_data_create(kReportedGroups, nullptr))
+    {
+        if (!data_)
+            throw Error("Out of memory for the regular expression's match data");
+        if (jit_) {
+            // The default JIT stack (32 KB on the machine stack) is too small
+            // for patterns with deep backtracking over whole files.
+            context_ = pcre2_match_context_create(nullptr);
+            stack_ = pcre2_jit_stack_create(32 * 1024, 8 * 1024 * 1024, nullptr);
+            if (context_ && stack_)
+                pcre2_jit_stack_assign(context_, nullptr, stack_);
+        }
+    }
+    ~Matcher()
+    {
+        pcre2_jit_stack_free(stack_);
+        pcre2_match_context_free(context_);
+        pcre2_match_data_free(data_);
+    }
+    Matcher(const Matcher&) = delete;
+    Matcher& operator=(const Matcher&) = delete;
+
+    // The number of the highest group that took part plus one; 0 for "no
+    // match" (none found, or a group of 100 or more took part). A failure
+    // other than "no match" (a resource limit) throws: ending the loop there
+    // would silently leave the later occurrences unreplaced.
+    int Match(std::u16string_view text, std::size_t start)
+    {
+        int rc = pcre2_match(code_, Units(text), text.size(), start, 0, data_, context_);
+        if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
+            rc = pcre2_match(code_, Units(text), text.size(), start, PCRE2_NO_JIT, data_, context_);
+        if (rc == PCRE2_ERROR_NOMATCH)
+            return 0;
+        if (rc < 0)
+            throw Error(Pcre2Message(rc), rc);
+        return rc;
+    }
+
+    const std::size_t* Offsets() const { return pcre2_get_ovector_pointer(data_); }
+
+private:
+    const pcre2_code* code_;
+    bool jit_;
+    pcre2_match_data* data_;
+    pcre2_match_context* context_ = nullptr;
+    pcre2_jit_stack* stack_ = nullptr;
+};
+
+RegexReplace::RegexReplace(std::u16string_view search, bool wholeWord, bool caseless,
+                           std::u16string_view replacement)
+    : code_(std::make_unique<Code>())
+{
+    std::u16string pattern;
+    if (wholeWord)
+        pattern.append(u"\\b").append(search).append(u"\\b");
+    else
+        pattern.assign(search);
+
+    pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
+    if (!context)
+        throw Error("Out of memory for the regular expression");
+    pcre2_set_newline(context, PCRE2_NEWLINE_ANY);
+    // PCRE2_MATCH_INVALID_UTF: a subject with a lone surrogate is searched
+    // around it instead of being refused as a whole.
+    const std::uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | (caseless ? PCRE2_CASELESS : 0);
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    code_->code = pcre2_compile(Units(pattern), pattern.size(), options, &error, &offset, context);
+    pcre2_compile_context_free(context);
+    if (!code_->code) {
+        // The offset counts in the find text as typed, not in the pattern with its added \b.
+        const std::size_t shift = wholeWord ? 2 : 0;
+        const std::size_t at = std::min(offset > shift ? offset - shift : 0, search.size());
+        throw Error(Pcre2Message(error) + " at offset " + std::to_string(at), error);
+    }
+    jit_ = pcre2_jit_compile(code_->code, PCRE2_JIT_COMPLETE) == 0;
+    pcre2_pattern_info(code_->code, PCRE2_INFO_MAXLOOKBEHIND, &maxLookbehind_);
+    template_ = ReplacementTemplate(replacement, ReadGroupNames(code_->code));
+}
+
+RegexReplace::~RegexReplace() = default;
+RegexReplace::RegexReplace(RegexReplace&&) noexcept = default;
+RegexReplace& RegexReplace::operator=(RegexReplace&&) noexcept = default;
+
+std::u16string RegexReplace::Replace(std::u16string_view subject) const
+{
+    Matcher matcher(*this);
+    int rc = matcher.Match(subject, 0);
+    if (rc == 0)
+        return std::u16string(subject);
+
+    // How much of the changed text each search gets to see behind its start.
+    // The pattern's longest lookbehind counts characters, each up to two
+    // code units; \b, \A and a multi-line ^ look one character back, hence
+    // at least one. The one extra unit keeps the window's first position out
+    // of reach, so ^ and \A, which hold only at a window's first position,
+    // can hold only when the window starts at the true start of the text.
+    const std::size_t tailMax = 2 * std::size_t{std::max<std::uint32_t>(maxLookbehind_, 1)} + 1;
+    GapBuffer text(subject, subject.size() / 8 + 4 * tailMax);
+    // The first match ran on the subject itself, whose offsets are those of the first window.
+    std::u16string_view window = text.Window(0);
+    std::size_t searchStart = 0;
+    std::u16string replacement;
+    for (;;) {
+        const std::size_t* offsets = matcher.Offsets();
+        const std::size_t start = offsets[0], end = offsets[1];
+        if (start < searchStart || end < start)
+            break;  // only a \K in a lookaround could do this; treated as no match
+        replacement.clear();
+        template_.Expand(MatchView{window, searchStart, offsets, rc - 1, text.Output()}, replacement);
+        text.Keep(start - searchStart);
+        text.Drop(end - start);
+        text.Append(replacement);
+        if (start == end) {
+            // The character after an empty match never starts a match; a
+            // surrogate pair is one character and is stepped over whole.
+            const std::u16string_view rest = text.Rest();
+            if (rest.empty())
+                break;
+            text.Keep(StartsWithPair(rest) ? 2 : 1);
+        }
+        searchStart = std::min(text.Output().size(), tailMax);
+        window = text.Window(searchStart);
+        rc = matcher.Match(window, searchStart);
+        if (rc == 0)
+            break;
+    }
+    return std::move(text).Finish();
+}
+
+}  // namespace sorvane::replace_detail

@@ -1,0 +1,41 @@
+#pragma once
+// The regular-expression and whole-word modes: a PCRE2 pattern (16-bit
+// library, UTF) and the replace-all loop over a changing subject.
+#include "engine/replace_template.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace sorvane::replace_detail {
+
+class RegexReplace {
+public:
+    // Compiles `search` (between two \b in whole-word mode) and parses the
+    // replacement against the pattern's group names. Throws Error with
+    // PCRE2's message and the offset in `search` when it does not compile.
+    RegexReplace(std::u16string_view search, bool wholeWord, bool caseless, std::u16string_view replacement);
+    ~RegexReplace();
+    RegexReplace(RegexReplace&&) noexcept;
+    RegexReplace& operator=(RegexReplace&&) noexcept;
+
+    // Every match replaced, each later search running in the text as already
+    // changed. Safe to call from several threads at once: the compiled
+    // pattern is shared, match data and JIT stack belong to the call.
+    std::u16string Replace(std::u16string_view subject) const;
+
+    // Whether the JIT compiled the pattern (otherwise the interpreter runs it).
+    bool UsesJit() const { return jit_; }
+
+private:
+    struct Code;
+    class Matcher;
+
+    std::unique_ptr<Code> code_;
+    bool jit_ = false;
+    std::uint32_t maxLookbehind_ = 0;  // in characters
+    ReplacementTemplate template_;
+};
+
+}  // namespace sorvane::replace_detail
