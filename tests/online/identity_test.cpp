@@ -1,0 +1,58 @@
+#include "online/identity.h"
+
+#include "platform/error.h"
+#include "platform/text.h"
+#include "support/temp_dir.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+
+namespace sorvane {
+namespace {
+
+TEST(ReadAppIdentity, TakesNamesAndVersionFromTheExecutable)
+{
+    TAppIdentity identity;
+    ReadAppIdentity(FromNativePath(SORVANE_CLI), identity);
+    EXPECT_EQ(identity.CompanyName, u"ZANDREL");
+    EXPECT_EQ(identity.ProductName, u"Sorvane");
+    EXPECT_EQ(identity.Version, u"2.3");
+    EXPECT_EQ(identity.Title, u"ZANDREL - Sorvane");
+}
+
+TEST(ReadAppIdentity, AFailureLeavesEveryValueEmpty)
+{
+    testing::TempDir dir;
+    dir.Write("program", "not an executable");
+    TAppIdentity identity;
+    EXPECT_THROW(ReadAppIdentity(dir.u16("program"), identity), Error);
+    EXPECT_TRUE(identity.CompanyName.empty());
+    EXPECT_TRUE(identity.ProductName.empty());
+    EXPECT_TRUE(identity.Version.empty());
+    EXPECT_TRUE(identity.Title.empty());
+}
+
+// The program-wide values can be set once per process; this is the one test
+// that does so, from the same executable the command line would use.
+TEST(InitIdentity, SetsTheProgramWideValuesOnce)
+{
+    InitIdentity(FromNativePath(SORVANE_CLI));
+    EXPECT_EQ(AppCompanyName(), u"ZANDREL");
+    EXPECT_EQ(AppProductName(), u"Sorvane");
+    EXPECT_EQ(AppTitle(), u"ZANDREL - Sorvane");
+    EXPECT_EQ(AppVersion(), u"2.3");
+
+    InitIdentity(u"/nonexistent/other-program");  // changes nothing, fails nothing
+    EXPECT_EQ(AppTitle(), u"ZANDREL - Sorvane");
+}
+
+TEST(SorvaneCli, VersionOptionPrintsTitleAndVersion)
+{
+    const testing::RunResult run = testing::RunProgram(SORVANE_CLI, {"--version"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.out.find("ZANDREL - Sorvane"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2.3"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace sorvane
