@@ -1,5 +1,7 @@
 #include "filelist/file_list_store.h"
 
+#include <algorithm>
+
 namespace sorvane {
 
 bool FileListStore::Append(const FileListEntry& entry)

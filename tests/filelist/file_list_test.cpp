@@ -1,0 +1,252 @@
+#include "filelist/file_list.h"
+
+#include "platform/text.h"
+#include "support/fake_window.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace sorvane {
+namespace {
+
+using testing::FakeWindow;
+using testing::TempDir;
+
+std::vector<EntryColor> ColorsOf(const FakeWindow& window)
+{
+    std::vector<EntryColor> out;
+    for (std::size_t i = 0; i < window.list.Count(); ++i)
+        out.push_back(window.list.Entry(i).textColor);
+    return out;
+}
+
+// One path handed to Ekle1 and the colour it must get; `prepare` builds the
+// fixture in the row's own folder.
+struct EkleRow {
+    const char* name;
+    std::function<void(const TempDir&)> prepare;
+    std::string path;  // inside the folder; "" for the empty text itself
+    EntryColor color;
+};
+
+class Ekle1ColorTest : public ::testing::TestWithParam<EkleRow> {};
+
+TEST_P(Ekle1ColorTest, MarksExistingFilesBlack)
+{
+    const EkleRow& row = GetParam();
+    TempDir dir;
+    if (row.prepare)
+        row.prepare(dir);
+    const std::u16string path = row.path.empty() ? u"" : dir.u16(row.path);
+    FakeWindow window;
+    Ekle1(window, path);
+    ASSERT_EQ(window.Paths(), std::vector<std::u16string>{path});
+    EXPECT_EQ(window.list.Entry(0).textColor, row.color);
+}
+
+void MakeFile(const TempDir& dir) { dir.Write("a.txt", "x"); }
+
+const EkleRow kEkleRows[] = {
+    {"ExistingFile", MakeFile, "a.txt", EntryColor::Black},
+    {"EmptyFile", [](const TempDir& d) { d.Write("e.txt", ""); }, "e.txt", EntryColor::Black},
+    {"MissingFile", nullptr, "a.txt", EntryColor::Red},
+    {"TrailingBlank", MakeFile, "a.txt ", EntryColor::Red},
+    {"Folder", [](const TempDir& d) { d.MakeFolder("sub"); }, "sub", EntryColor::Red},
+    {"EmptyText", nullptr, "", EntryColor::Red},
+    {"LinkToFile",
+     [](const TempDir& d) {
+         MakeFile(d);
+         ASSERT_EQ(::symlink("a.txt", (d / "link").c_str()), 0);
+     },
+     "link", EntryColor::Black},
+    {"LinkToFolder",
+     [](const TempDir& d) {
+         d.MakeFolder("sub");
+         ASSERT_EQ(::symlink("sub", (d / "link").c_str()), 0);
+     },
+     "link", EntryColor::Red},
+    {"DanglingLink", [](const TempDir& d) { ASSERT_EQ(::symlink("gone", (d / "link").c_str()), 0); }, "link",
+     EntryColor::Red},
+    {"NonUtf8Name", [](const TempDir& d) { d.Write("caf\xE9.txt", "x"); }, "caf\xE9.txt", EntryColor::Black},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, Ekle1ColorTest, ::testing::ValuesIn(kEkleRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Ekle1Test, DuplicatesAreExactAndCaseSensitive)
+{
+    FakeWindow window;
+    for (const char16_t* path : {u"C:\\a.txt", u"c:\\A.TXT", u"C:\\a.txt", u"C:\\a.txt ", u"C:/a.txt"})
+        Ekle1(window, path);
+    EXPECT_EQ(window.Paths(), (std::vector<std::u16string>{u"C:\\a.txt", u"c:\\A.TXT", u"C:\\a.txt ", u"C:/a.txt"}));
+}
+
+TEST(Ekle1Test, SecondEmptyTextIsDuplicate)
+{
+    FakeWindow window;
+    Ekle1(window, u"");
+    Ekle1(window, u"");
+    EXPECT_EQ(window.Paths(), std::vector<std::u16string>{u""});
+}
+
+TEST(Ekle1Test, TextWithZeroIsNoFileEvenWhenItsStartIs)
+{
+    TempDir dir;
+    dir.Write("a.txt", "x");
+    FakeWindow window;
+    const std::u16string path = dir.u16("a.txt") + std::u16string(1, u'\0') + u"b";
+    Ekle1(window, path);
+    EXPECT_EQ(ColorsOf(window), std::vector<EntryColor>{EntryColor::Red});
+}
+
+TEST(Ekle1Test, ColourIsDecidedOnceWhenAdded)
+{
+    TempDir dir;
+    const std::string later = dir / "later.txt";
+    const std::string gone = dir.Write("gone.txt", "x");
+    FakeWindow window;
+    Ekle1(window, dir.u16("later.txt"));
+    Ekle1(window, dir.u16("gone.txt"));
+    dir.Write("later.txt", "now here");
+    ASSERT_EQ(std::remove(gone.c_str()), 0);
+    Ekle1(window, dir.u16("later.txt"));
+    Ekle1(window, dir.u16("gone.txt"));
+    EXPECT_EQ(window.list.Count(), 2u);
+    EXPECT_EQ(ColorsOf(window), (std::vector<EntryColor>{EntryColor::Red, EntryColor::Black}));
+}
+
+TEST(KlasorEkleTest, AsksOnceWithTwoLoneCarriageReturns)
+{
+    TempDir dir;
+    dir.Write("top.txt", "x");
+    dir.Write("sub/inner.txt", "x");
+    FakeWindow window;
+    window.answers = {true};
+    KlasorEkle(window, dir.u16(""));  // a trailing separator stays as given
+    EXPECT_EQ(window.questions,
+              std::vector<std::u16string>{u"Confirmation|Directory: " + dir.u16("") + u"\r\rInclude Subdirectories?"});
+    EXPECT_EQ(window.list.Count(), 2u);
+    EXPECT_TRUE(window.list.Contains(dir.u16("top.txt")));
+    EXPECT_TRUE(window.list.Contains(dir.u16("sub/inner.txt")));
+}
+
+TEST(KlasorEkleTest, AnythingButYesLeavesSubfoldersOut)
+{
+    TempDir dir;
+    dir.Write("top.txt", "x");
+    dir.Write("sub/inner.txt", "x");
+    FakeWindow window;  // no scripted answer: No, Escape and the close box all arrive as false
+    KlasorEkle(window, FromNativePath(dir.path()));
+    EXPECT_EQ(window.Paths(), std::vector<std::u16string>{dir.u16("top.txt")});
+}
+
+struct BlankFolderRow {
+    const char* name;
+    std::u16string folder;
+};
+
+class BlankFolderTest : public ::testing::TestWithParam<BlankFolderRow> {};
+
+TEST_P(BlankFolderTest, AddsNothingAndLeavesPointerAlone)
+{
+    FakeWindow window;
+    KlasordekiDosyalarEkle1(window, GetParam().folder, true);
+    EXPECT_EQ(window.list.Count(), 0u);
+    EXPECT_TRUE(window.pointers.empty());
+}
+
+const BlankFolderRow kBlankRows[] = {
+    {"Empty", u""},
+    {"Blanks", u"   "},
+    {"ControlCharacters", u"\t\r\n\x01 \x1F"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, BlankFolderTest, ::testing::ValuesIn(kBlankRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KlasordekiDosyalarEkle1Test, PointerShowsStartingShapeDuringWalkThenDefault)
+{
+    TempDir dir;
+    dir.Write("a.txt", "x");
+    FakeWindow window;
+    KlasordekiDosyalarEkle1(window, FromNativePath(dir.path()), false);
+    EXPECT_EQ(window.pointers, (std::vector<PointerShape>{PointerShape::AppStarting, PointerShape::Default}));
+    EXPECT_EQ(window.Paths(), std::vector<std::u16string>{dir.u16("a.txt")});
+}
+
+TEST(KlasordekiDosyalarEkle1Test, ListedFilesKeepTheirPlace)
+{
+    TempDir dir;
+    dir.Write("a.txt", "x");
+    dir.Write("b.txt", "x");
+    FakeWindow window;
+    Ekle1(window, u"first");
+    Ekle1(window, dir.u16("b.txt"));
+    KlasordekiDosyalarEkle1(window, FromNativePath(dir.path()), false);
+    EXPECT_EQ(window.Paths(), (std::vector<std::u16string>{u"first", dir.u16("b.txt"), dir.u16("a.txt")}));
+}
+
+TEST(KlasordekiDosyalarEkle1Test, UntrimmedFolderTextIsWalkedAsGiven)
+{
+    // Only the blank test trims; a folder named with a trailing blank is a
+    // different folder, which here does not exist.
+    TempDir dir;
+    dir.Write("a.txt", "x");
+    FakeWindow window;
+    KlasordekiDosyalarEkle1(window, FromNativePath(dir.path()) + u" ", false);
+    EXPECT_EQ(window.list.Count(), 0u);
+}
+
+TEST(AddFiles1ClickTest, AddsChosenFilesInOrder)
+{
+    TempDir dir;
+    dir.Write("b.txt", "x");
+    FakeWindow window;
+    window.filesToAdd = {dir.u16("b.txt"), dir.u16("missing.txt"), dir.u16("b.txt")};
+    AddFiles1Click(window);
+    EXPECT_EQ(window.Paths(), (std::vector<std::u16string>{dir.u16("b.txt"), dir.u16("missing.txt")}));
+    EXPECT_EQ(ColorsOf(window), (std::vector<EntryColor>{EntryColor::Black, EntryColor::Red}));
+}
+
+TEST(AddFiles1ClickTest, CancelAddsNothing)
+{
+    FakeWindow window;
+    AddFiles1Click(window);
+    EXPECT_EQ(window.list.Count(), 0u);
+}
+
+TEST(RemoveCommandsTest, RemoveSelectedAndRemoveAll)
+{
+    FakeWindow window;
+    for (const char16_t* path : {u"a", u"b", u"c", u"d"})
+        Ekle1(window, path);
+    window.list.SetSelected(0, true);
+    window.list.SetSelected(2, true);
+    DeleteSelected1Click(window);
+    EXPECT_EQ(window.Paths(), (std::vector<std::u16string>{u"b", u"d"}));
+    RemoveS1Click(window);  // nothing selected now
+    EXPECT_EQ(window.Paths(), (std::vector<std::u16string>{u"b", u"d"}));
+    RemoveAll1Click(window);
+    EXPECT_EQ(window.list.Count(), 0u);
+    Ekle1(window, u"a");
+    RemoveA1Click(window);
+    EXPECT_EQ(window.list.Count(), 0u);
+}
+
+TEST(ListBox1DrawItemTest, SelectionNeverChangesTheTextColour)
+{
+    for (const EntryColor color : {EntryColor::Red, EntryColor::Black}) {
+        const FileListEntry entry{u"x", color};
+        EXPECT_EQ(ListBox1DrawItemColor(entry, true), color);
+        EXPECT_EQ(ListBox1DrawItemColor(entry, false), color);
+    }
+}
+
+}  // namespace
+}  // namespace sorvane

@@ -1,0 +1,49 @@
+#include "filelist/split_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace sorvane {
+namespace {
+
+struct SplitRow {
+    const char* name;
+    std::u16string text;
+    std::vector<std::u16string> lines;
+};
+
+class SplitLinesTest : public ::testing::TestWithParam<SplitRow> {};
+
+TEST_P(SplitLinesTest, CutsAsSpecified)
+{
+    EXPECT_EQ(SplitLines(GetParam().text), GetParam().lines);
+}
+
+const SplitRow kRows[] = {
+    {"Empty", u"", {}},
+    {"NoBreak", u"a", {u"a"}},
+    {"CrLf", u"a\r\nb\r\n", {u"a", u"b"}},
+    {"LoneLf", u"a\nb", {u"a", u"b"}},
+    {"LoneCr", u"a\rb\r", {u"a", u"b"}},
+    {"LfCrGivesEmptyLine", u"a\n\rb", {u"a", u"", u"b"}},
+    {"LfCrAtEnd", u"a\n\r", {u"a", u""}},
+    {"TwoBreaksGiveEmptyLine", u"a\r\n\r\nb", {u"a", u"", u"b"}},
+    {"FinalBreakAddsNoLine", u"a\r\n", {u"a"}},
+    {"OnlyBreak", u"\r\n", {u""}},
+    {"TwoLoneLfs", u"\n\n", {u"", u""}},
+    {"CrCrLf", u"a\r\r\nb", {u"a", u"", u"b"}},
+    {"BlanksKept", u"  a \r\n\t\r\n", {u"  a ", u"\t"}},
+    {"ZeroEndsText", std::u16string(u"a\0b", 3), {u"a"}},
+    {"ZeroAfterBreak", std::u16string(u"a\r\n\0b", 5), {u"a"}},
+    {"ZeroFirst", std::u16string(u"\0a", 2), {}},
+    {"ZeroAfterLoneCr", std::u16string(u"a\r\0", 3), {u"a"}},
+    {"NonAscii", u"\u00E7\u011F\r\n\U0001F600", {u"\u00E7\u011F", u"\U0001F600"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, SplitLinesTest, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace sorvane
