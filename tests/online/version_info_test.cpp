@@ -300,6 +300,32 @@ TEST(GetEXEVersionData, AFolderIsNotAnExecutable)
     }
 }
 
+TEST(GetEXEVersionData, DamagedHeadersFailCleanly)
+{
+    // Every byte of the headers and the section table in turn set to 0xFF:
+    // the reader must either succeed or throw Error, never read out of bounds.
+    TempDir dir;
+    for (const ElfShape shape : {ElfShape{true, false}, ElfShape{false, true}}) {
+        const std::string good = ElfWithBlock(Block({2, 3, 0, 0}, kAllStrings), shape);
+        const std::size_t headerSize = shape.wide ? 64 : 52;
+        const std::size_t tableSize = (shape.wide ? 64 : 40) * 4;
+        std::vector<std::size_t> positions;
+        for (std::size_t i = 0; i < headerSize; ++i)
+            positions.push_back(i);
+        for (std::size_t i = good.size() - tableSize; i < good.size(); ++i)
+            positions.push_back(i);
+        for (const std::size_t at : positions) {
+            std::string bad = good;
+            bad[at] = '\xFF';
+            dir.Write("program", bad);
+            try {
+                GetEXEVersionData(dir.u16("program"));
+            } catch (const Error&) {
+            }
+        }
+    }
+}
+
 TEST(ReadElfSection, FindsASectionAmongMany)
 {
     TempDir dir;
