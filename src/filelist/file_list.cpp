@@ -37,8 +37,9 @@ void Ekle1(AppWindow& window, const std::u16string& eklenecek)
 
 void KlasorEkle(AppWindow& window, const std::u16string& klasor)
 {
-    // Two lone carriage returns, no line feed: the text is the one the
-    // question has always shown, and message boxes render it as a blank line.
+    // Two lone carriage returns and no line feed, on purpose: message boxes
+    // show them as one blank line, and the text must stay byte for byte the
+    // same on every front end.
     const std::u16string question = u"Directory: " + klasor + u"\r\rInclude Subdirectories?";
     const bool withSubfolders = window.AskYesNo(u"Confirmation", question);
     KlasordekiDosyalarEkle1(window, klasor, withSubfolders);

@@ -14,8 +14,8 @@ namespace sorvane {
 //
 // Folders reached through symbolic links are walked too, but no folder twice
 // (recognised by device and inode), so link loops end. A folder that cannot
-// be opened or read contributes nothing, silently. Like the "dirName/*"
-// pattern it stands for, an empty `dirName` names the root folder.
+// be opened or read contributes nothing, silently. The folder opened is
+// `dirName` + "/", so an empty `dirName` names the root folder.
 void AddAllFilesInDir(const std::u16string& dirName, bool altklasorlerdahil,
                       std::vector<std::u16string>& collectedFiles);
 

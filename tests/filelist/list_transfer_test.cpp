@@ -105,7 +105,7 @@ struct LoadRow {
 class LoadListTest : public ::testing::TestWithParam<LoadRow> {
 protected:
     // Latin letters in a BOM-less, non-UTF-8 file are read in the western
-    // Windows code page here, whatever the machine's locale.
+    // code page here, whatever the machine's locale.
     static void SetUpTestSuite() { ::setenv("SORVANE_ANSI_CODEPAGE", "windows-1252", 1); }
 };
 

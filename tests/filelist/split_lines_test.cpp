@@ -16,7 +16,7 @@ struct SplitRow {
 
 class SplitLinesTest : public ::testing::TestWithParam<SplitRow> {};
 
-TEST_P(SplitLinesTest, CutsAsSpecified)
+TEST_P(SplitLinesTest, CutsAtEveryKindOfBreak)
 {
     EXPECT_EQ(SplitLines(GetParam().text), GetParam().lines);
 }
