@@ -44,6 +44,7 @@ char32_t Lower(char32_t c) { return static_cast<char32_t>(u_tolower(static_cast<
 
 struct AsciiUpperTable {
     std::array<char16_t, 0x10000> upper{};
+    std::array<std::u16string, 0x80> preimages;
     bool bmpOnly = true;
 
     AsciiUpperTable()
@@ -53,8 +54,10 @@ struct AsciiUpperTable {
             if (c >= 0xD800 && c <= 0xDFFF)
                 continue;
             const char32_t u = Upper(c);
-            if (u < 0x80)
+            if (u < 0x80) {
                 upper[c] = static_cast<char16_t>(u);
+                preimages[u].push_back(static_cast<char16_t>(c));
+            }
         }
         for (char32_t c = 0x10000; c <= 0x10FFFF; ++c) {
             if (Upper(c) < 0x80) {
@@ -118,6 +121,11 @@ void AppendWordsCapitalized(std::u16string& out, std::u16string_view text)
 }
 
 char16_t AsciiUpperOf(char16_t unit) { return Table().upper[unit]; }
+
+std::u16string_view AsciiPreimages(char16_t asciiUpper)
+{
+    return asciiUpper < 0x80 ? std::u16string_view(Table().preimages[asciiUpper]) : std::u16string_view();
+}
 
 bool AsciiUpperIsBmpOnly() { return Table().bmpOnly; }
 

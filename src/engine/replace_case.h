@@ -35,6 +35,9 @@ bool StartsWordAfter(char32_t c);
 inline constexpr char16_t kNotAscii = 0xFFFF;
 char16_t AsciiUpperOf(char16_t unit);
 
+// Every code unit whose AsciiUpperOf is `asciiUpper` (below 0x80).
+std::u16string_view AsciiPreimages(char16_t asciiUpper);
+
 // False if some character outside the BMP upper-cases to ASCII, which would
 // break the one-code-unit-per-character assumption of the ASCII fast path.
 bool AsciiUpperIsBmpOnly();

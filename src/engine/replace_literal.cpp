@@ -15,14 +15,11 @@ namespace {
 
 constexpr std::size_t npos = std::u16string_view::npos;
 
-// Every code unit whose ASCII upper case is `upper`.
-UnitSet AsciiPreimages(char16_t upper)
+UnitSet SetOfPreimages(char16_t asciiUpper)
 {
     UnitSet set;
-    for (char32_t u = 0; u < 0x10000; ++u) {
-        if (AsciiUpperOf(static_cast<char16_t>(u)) == upper)
-            set.Add(static_cast<char16_t>(u));
-    }
+    for (char16_t u : AsciiPreimages(asciiUpper))
+        set.Add(u);
     return set;
 }
 
@@ -113,8 +110,8 @@ LiteralSearch::LiteralSearch(std::u16string_view find, bool caseSensitive)
     if (needle_.empty())
         return;
     if (kind_ == Kind::AsciiCaseless) {
-        first_ = AsciiPreimages(needle_.front());
-        last_ = AsciiPreimages(needle_.back());
+        first_ = SetOfPreimages(needle_.front());
+        last_ = SetOfPreimages(needle_.back());
     } else {
         first_.Add(needle_.front());
         last_.Add(needle_.back());

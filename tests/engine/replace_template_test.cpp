@@ -223,6 +223,10 @@ TEST(ReplaceCase, AsciiUpperTableHoldsTheNonAsciiPreimages)
     EXPECT_EQ(AsciiUpperOf(u'é'), kNotAscii);
     EXPECT_EQ(AsciiUpperOf(u'\xD800'), kNotAscii);
     EXPECT_TRUE(AsciiUpperIsBmpOnly());
+    EXPECT_EQ(AsciiPreimages(u'I'), u"Ii\u0131");
+    EXPECT_EQ(AsciiPreimages(u'S'), u"Ss\u017F");
+    EXPECT_EQ(AsciiPreimages(u'K'), u"Kk");
+    EXPECT_EQ(AsciiPreimages(u'1'), u"1");
 }
 
 }  // namespace

@@ -1,0 +1,200 @@
+// ReplaceStr: the mode from the window's boxes, the compiled pattern kept
+// between calls, the log line and TextChanged.
+#include "engine/replace.h"
+#include "platform/error.h"
+#include "platform/text.h"
+#include "support/fake_window.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace sorvane {
+namespace {
+
+using testing::Exists;
+using testing::FakeWindow;
+using testing::ReadBytes;
+using testing::TempDir;
+
+class ReplaceStrTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    FakeWindow window;
+    ReplaceContext context{window, dir.u16("log.txt")};
+
+    std::string Log() const { return Exists(dir / "log.txt") ? ReadBytes(dir / "log.txt") : std::string(); }
+    void SetBoxes(bool regex, bool wholeWord, bool caseSensitive)
+    {
+        window.useRegex = regex;
+        window.wholeWord = wholeWord;
+        window.caseSensitive = caseSensitive;
+    }
+    void AddCurrentEntry(const std::u16string& path)
+    {
+        window.AppendFile({path, EntryColor::Black});
+        window.SetCurrentFile(static_cast<std::ptrdiff_t>(window.FileCount()) - 1);
+    }
+};
+
+struct ModeRow {
+    const char* name;
+    bool regex, wholeWord, caseSensitive;
+    std::u16string_view expected;  // "cat" replaced by "<$&>" in kSubject
+};
+constexpr std::u16string_view kSubject = u"cat Cat concat c.t";
+
+const ModeRow kModeRows[] = {
+    {"regex, case-sensitive", true, false, true, u"<cat> Cat con<cat> c.t"},
+    {"regex, caseless", true, false, false, u"<cat> <Cat> con<cat> c.t"},
+    {"regex with whole word", true, true, true, u"<cat> Cat con<cat> c.t"},
+    {"whole word, case-sensitive", false, true, true, u"<cat> Cat concat c.t"},
+    {"whole word, caseless", false, true, false, u"<cat> <Cat> concat c.t"},
+    {"plain, case-sensitive", false, false, true, u"<$&> Cat con<$&> c.t"},
+    {"plain, caseless", false, false, false, u"<$&> <$&> con<$&> c.t"},
+};
+
+TEST_F(ReplaceStrTest, BoxesChooseTheModeAtEveryCall)
+{
+    for (const ModeRow& row : kModeRows) {
+        SetBoxes(row.regex, row.wholeWord, row.caseSensitive);
+        EXPECT_EQ(ToUtf8(ReplaceStr(context, std::u16string(kSubject), u"cat", u"<$&>", false)),
+                  ToUtf8(row.expected))
+            << row.name;
+    }
+    SetBoxes(true, false, true);
+    EXPECT_EQ(ReplaceStr(context, u"abc", u"a.c", u"x", false), u"x");
+    EXPECT_EQ(ReplaceStr(context, u"abc", u"a.c", u"x", false), u"x");
+}
+
+TEST_F(ReplaceStrTest, CompiledPatternIsKeptWhileNothingChanges)
+{
+    SetBoxes(true, false, true);
+    ReplaceStr(context, u"a", u"a", u"b", false);
+    const Replacer* first = context.cached.get();
+    ASSERT_NE(first, nullptr);
+    ReplaceStr(context, u"aa", u"a", u"b", false);
+    EXPECT_EQ(context.cached.get(), first);
+
+    ReplaceStr(context, u"a", u"a", u"c", false);
+    EXPECT_NE(context.cached.get(), first);
+    EXPECT_EQ(context.cached->Replacement(), u"c");
+    ReplaceStr(context, u"a", u"b", u"c", false);
+    EXPECT_EQ(context.cached->Search(), u"b");
+    window.caseSensitive = false;
+    ReplaceStr(context, u"a", u"b", u"c", false);
+    EXPECT_EQ(context.cached->Options(), (MatchOptions{true, false, false}));
+}
+
+TEST_F(ReplaceStrTest, ChangeIsLoggedOnceWithTheFlattenedLine)
+{
+    AddCurrentEntry(u"/docs/report.txt");
+    SetBoxes(false, false, true);
+    const std::u16string result = ReplaceStr(context, u"one\r\ntwo\r\none\r\n", u"one\r\n", u"1\n", true);
+    EXPECT_EQ(result, u"1\ntwo\r\n1\n");
+    EXPECT_TRUE(context.textChanged);
+
+    const std::string log = Log();
+    ASSERT_EQ(log.rfind("\xEF\xBB\xBF", 0), 0u) << log;
+    const std::string line = log.substr(3);
+    // Search and New as received; each CR and LF becomes a space, the ends are trimmed.
+    const std::string tail = " - one   found in \"/docs/report.txt\" and replaced to 1\r\n";
+    ASSERT_GE(line.size(), tail.size());
+    EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
+    EXPECT_EQ(line.find("\r\n"), line.size() - 2) << "one line only: " << line;
+    EXPECT_GT(line.size(), tail.size()) << "time stamp missing: " << line;
+}
+
+TEST_F(ReplaceStrTest, LogLineKeepsInnerLineBreaksAsSpaces)
+{
+    AddCurrentEntry(u"/a.txt");
+    SetBoxes(true, false, true);
+    ReplaceStr(context, u"x\r\ny", u"x\\r\\ny", u"a\r\nb", true);
+    const std::string log = Log();
+    EXPECT_NE(log.find(" - x\\r\\ny found in \"/a.txt\" and replaced to a  b\r\n"), std::string::npos) << log;
+}
+
+TEST_F(ReplaceStrTest, NoCurrentEntryLogsAnEmptyPath)
+{
+    SetBoxes(false, false, true);
+    ReplaceStr(context, u"a", u"a", u"b", true);
+    EXPECT_NE(Log().find(" - a found in \"\" and replaced to b\r\n"), std::string::npos) << Log();
+}
+
+TEST_F(ReplaceStrTest, WholeWordLogsTheFindTextWithoutBoundaries)
+{
+    AddCurrentEntry(u"/a.txt");
+    SetBoxes(false, true, true);
+    ReplaceStr(context, u"a b", u"a", u"c", true);
+    EXPECT_NE(Log().find(" - a found in \"/a.txt\" and replaced to c\r\n"), std::string::npos) << Log();
+}
+
+TEST_F(ReplaceStrTest, UnchangedResultLogsNothingAndKeepsTheFlag)
+{
+    AddCurrentEntry(u"/a.txt");
+    SetBoxes(true, false, true);
+    EXPECT_EQ(ReplaceStr(context, u"abc", u"z", u"y", true), u"abc");
+    EXPECT_FALSE(context.textChanged);
+    // Every match replaced by itself.
+    EXPECT_EQ(ReplaceStr(context, u"abc", u"(b)", u"$1", true), u"abc");
+    EXPECT_FALSE(context.textChanged);
+    EXPECT_FALSE(Exists(dir / "log.txt"));
+
+    context.textChanged = true;
+    ReplaceStr(context, u"abc", u"z", u"y", true);
+    EXPECT_TRUE(context.textChanged);
+    EXPECT_FALSE(Exists(dir / "log.txt"));
+}
+
+TEST_F(ReplaceStrTest, WithoutLoggingTheFlagStaysAndNothingIsWritten)
+{
+    SetBoxes(false, false, false);
+    EXPECT_EQ(ReplaceStr(context, u"$FileName.txt", u"$filename", u"a", false), u"a.txt");
+    EXPECT_FALSE(context.textChanged);
+    EXPECT_FALSE(Exists(dir / "log.txt"));
+}
+
+TEST_F(ReplaceStrTest, EachChangedCallAppendsOneLine)
+{
+    AddCurrentEntry(u"/a.txt");
+    SetBoxes(false, false, true);
+    ReplaceStr(context, u"aaa", u"a", u"b", true);
+    ReplaceStr(context, u"aaa", u"a", u"b", true);
+    const std::string log = Log();
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("\r\n"); at != std::string::npos; at = log.find("\r\n", at + 2))
+        ++lines;
+    EXPECT_EQ(lines, 2u) << log;
+}
+
+TEST_F(ReplaceStrTest, LogFailurePropagatesAfterSettingTheFlag)
+{
+    ReplaceContext broken{window, dir.u16("missing-folder/log.txt")};
+    SetBoxes(false, false, true);
+    EXPECT_THROW(ReplaceStr(broken, u"a", u"a", u"b", true), Error);
+    EXPECT_TRUE(broken.textChanged);
+}
+
+TEST_F(ReplaceStrTest, InvalidPatternFailsWithoutChangingTheFlag)
+{
+    SetBoxes(true, false, true);
+    try {
+        ReplaceStr(context, u"abc", u"a(b", u"x", true);
+        ADD_FAILURE() << "a(b compiled";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("missing closing parenthesis"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(context.textChanged);
+    EXPECT_FALSE(Exists(dir / "log.txt"));
+}
+
+TEST_F(ReplaceStrTest, DynamicVariableNamesNeverMatchAsPatterns)
+{
+    // "$file" compiles to an end-of-text assertion followed by letters.
+    for (const bool wholeWord : {false, true}) {
+        SetBoxes(!wholeWord, wholeWord, false);
+        EXPECT_EQ(ReplaceStr(context, u"x $file\r\n", u"$file", u"y", false), u"x $file\r\n");
+    }
+}
+
+}  // namespace
+}  // namespace sorvane
