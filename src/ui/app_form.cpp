@@ -1,0 +1,334 @@
+#include "ui/app_form.h"
+
+#include "filelist/open_commands.h"
+#include "platform/shell.h"
+#include "ui/file_list_view.h"
+#include "ui/form_widgets.h"
+#include "ui/ui_text.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace sorvane {
+namespace {
+
+// The window's measures, in pixels at 96 dots per inch.
+constexpr int kClientWidth = 415;
+constexpr int kClientHeight = 501;
+constexpr int kSideMargin = 4;
+constexpr int kLabelHeight = 13;
+constexpr int kButtonRowHeight = 32;
+constexpr int kFindStripHeight = 121;
+constexpr int kFindOptionRowHeight = 28;
+constexpr int kReplaceStripHeight = 93;
+constexpr int kBottomOptionRowHeight = 27;
+constexpr int kBitBtnHeight = 34;
+constexpr int kStatusBarHeight = 19;
+constexpr int kTextPixels = 11;
+constexpr int kBitBtnTextPixels = 16;
+constexpr int kTimerParamMs = 100;
+
+QLabel* NewLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFixedHeight(kLabelHeight);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+QCheckBox* NewCheckBox(const char* name, const QString& caption, int width, QWidget* parent)
+{
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setFixedWidth(width);
+    return box;
+}
+
+// A row of option boxes at their fixed widths, left to right.
+QWidget* NewOptionRow(int height, std::initializer_list<QCheckBox*> boxes, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    row->setFixedHeight(height);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (QCheckBox* box : boxes) {
+        box->setParent(row);
+        layout->addWidget(box);
+    }
+    layout->addStretch(1);
+    return row;
+}
+
+QPlainTextEdit* NewMemo(const char* name, QWidget* parent)
+{
+    auto* edit = new QPlainTextEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab moves on to the next control; the texts rarely want a tab typed.
+    edit->setTabChangesFocus(true);
+    edit->setMinimumHeight(0);
+    return edit;
+}
+
+QIcon Icon(const char* name)
+{
+    return QIcon(QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(name)));
+}
+
+}  // namespace
+
+TAppForm::TAppForm(std::vector<std::u16string> arguments, QWidget* parent)
+    : QMainWindow(parent),
+      app_(*this),
+      arguments_(std::move(arguments)),
+      shell_(&DesktopShell()),
+      openUrl_([](const std::u16string& url) { OpenUrl(url); })
+{
+    setObjectName(QStringLiteral("AppForm"));
+    setFont(PixelFont(QStringLiteral("Tahoma"), kTextPixels));
+    CreateControls();
+    CreateMenus();
+    ConnectCommands();
+
+    resize(kClientWidth, kClientHeight);
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+
+    TimerParam = new QTimer(this);
+    TimerParam->setObjectName(QStringLiteral("TimerParam"));
+    TimerParam->setSingleShot(true);
+    TimerParam->setInterval(kTimerParamMs);
+    connect(TimerParam, &QTimer::timeout, this, &TAppForm::TimerParamTimer);
+    TimerParam->start();
+}
+
+TAppForm::~TAppForm()
+{
+    if (overridingCursor_)
+        QApplication::restoreOverrideCursor();
+}
+
+void TAppForm::FormCreate()
+{
+    Guarded([this] { app_.FormCreate(); });
+}
+
+void TAppForm::CreateControls()
+{
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(kSideMargin, 0, kSideMargin, 0);
+    column->setSpacing(0);
+
+    LabelFileList = NewLabel(QStringLiteral("File List:"), central);
+    column->addWidget(LabelFileList);
+
+    ListBox1 = new TFileListBox(central);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1Model = new TFileListModel(ListBox1);
+    ListBox1->setModel(ListBox1Model);
+    ListBox1->setItemDelegate(new TFileListDelegate(ListBox1));
+    ListBox1->setMinimumHeight(TStripSplitter::kMinimumRoom);
+    column->addWidget(ListBox1, 1);
+
+    ButtonRow = new QWidget(central);
+    ButtonRow->setFixedHeight(kButtonRowHeight);
+    Button1 = new QPushButton(QStringLiteral("Add"), ButtonRow);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(0, 4, 75, 25);
+    Button2 = new QPushButton(QStringLiteral("Remove"), ButtonRow);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setGeometry(79, 4, 75, 25);
+    SpeedButton1 = new QToolButton(ButtonRow);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setGeometry(79 + 75 + 12, 5, 24, 24);
+    SpeedButton1->setIcon(Icon("loadlist"));
+    SpeedButton1->setToolTip(QStringLiteral("Load source list from file..."));
+    SpeedButton1->setAutoRaise(true);
+    SpeedButton2 = new QToolButton(ButtonRow);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton2->setGeometry(79 + 75 + 12 + 24, 5, 24, 24);
+    SpeedButton2->setIcon(Icon("savelist"));
+    SpeedButton2->setToolTip(QStringLiteral("Save source list to file..."));
+    SpeedButton2->setAutoRaise(true);
+    column->addWidget(ButtonRow);
+
+    FindStrip = new QWidget(central);
+    FindStrip->setFixedHeight(kFindStripHeight);
+    auto* find = new QVBoxLayout(FindStrip);
+    find->setContentsMargins(0, 0, 0, 0);
+    find->setSpacing(0);
+    LabelFind = NewLabel(QStringLiteral("Find:"), FindStrip);
+    Edit2 = NewMemo("Edit2", FindStrip);
+    CheckBoxCS = NewCheckBox("CheckBoxCS", QStringLiteral("Case Sensitive"), 135, FindStrip);
+    CheckBoxMWW = NewCheckBox("CheckBoxMWW", QStringLiteral("Match Whole Word Only"), 175, FindStrip);
+    CheckBoxRegex = NewCheckBox("CheckBoxRegex", QStringLiteral("Use RegEx"), 90, FindStrip);
+    find->addWidget(LabelFind);
+    find->addWidget(Edit2, 1);
+    find->addWidget(NewOptionRow(kFindOptionRowHeight, {CheckBoxCS, CheckBoxMWW, CheckBoxRegex}, FindStrip));
+
+    Splitter1 = new TStripSplitter(FindStrip, ListBox1, central);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    column->addWidget(Splitter1);
+    column->addWidget(FindStrip);
+
+    ReplaceStrip = new QWidget(central);
+    ReplaceStrip->setFixedHeight(kReplaceStripHeight);
+    auto* replace = new QVBoxLayout(ReplaceStrip);
+    replace->setContentsMargins(0, 0, 0, 0);
+    replace->setSpacing(0);
+    LabelReplace = NewLabel(QStringLiteral("Replace:"), ReplaceStrip);
+    Edit3 = NewMemo("Edit3", ReplaceStrip);
+    replace->addWidget(LabelReplace);
+    replace->addWidget(Edit3, 1);
+
+    Splitter2 = new TStripSplitter(ReplaceStrip, ListBox1, central);
+    Splitter2->setObjectName(QStringLiteral("Splitter2"));
+    column->addWidget(Splitter2);
+    column->addWidget(ReplaceStrip);
+
+    BottomStrip = new QWidget(central);
+    BottomStrip->setFixedHeight(kBottomOptionRowHeight + kBitBtnHeight);
+    auto* bottom = new QVBoxLayout(BottomStrip);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(0);
+    CheckBoxBU = NewCheckBox("CheckBoxBU", QStringLiteral("Backup modifying files"), 135, BottomStrip);
+    CheckBoxDV = NewCheckBox("CheckBoxDV", QStringLiteral("Use Dynamic Variables"), 137, BottomStrip);
+    bottom->addWidget(NewOptionRow(kBottomOptionRowHeight, {CheckBoxBU, CheckBoxDV}, BottomStrip));
+    BitBtn1 = new TBitBtn(QStringLiteral("Replace All Files"), BottomStrip);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setFixedHeight(kBitBtnHeight);
+    BitBtn1->setFont(PixelFont(QStringLiteral("Tahoma"), kBitBtnTextPixels, true));
+    BitBtn1->setIcon(Icon("replace"));
+    BitBtn1->setIconSize(QSize(24, 24));
+    bottom->addWidget(BitBtn1);
+    column->addWidget(BottomStrip);
+
+    setCentralWidget(central);
+
+    // QMainWindow keeps its status bar below the central widget, so it is the
+    // lowest strip however the strips above it change.
+    StatusBar1 = statusBar();
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(kStatusBarHeight);
+    StatusBar1->setSizeGripEnabled(true);
+
+    // Top to bottom, and left to right within a row; the list has the focus first.
+    QWidget* order[] = {ListBox1, Button1, Button2, SpeedButton1, SpeedButton2, Edit2, CheckBoxCS,
+                        CheckBoxMWW, CheckBoxRegex, Edit3, CheckBoxBU, CheckBoxDV, BitBtn1};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+    ListBox1->setFocus();
+}
+
+QAction* TAppForm::NewAction(const char* name, const QString& caption, const char* icon)
+{
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QString::fromLatin1(name));
+    if (icon)
+        action->setIcon(Icon(icon));
+    return action;
+}
+
+void TAppForm::CreateMenus()
+{
+    const QFont menuFont = font();
+    auto newMenu = [&](const char* name, const QString& title, QWidget* parent) {
+        auto* menu = new QMenu(title, parent);
+        menu->setObjectName(QString::fromLatin1(name));
+        // Menus are windows of their own and would not inherit the form's font.
+        menu->setFont(menuFont);
+        return menu;
+    };
+    menuBar()->setFont(menuFont);
+
+    FileMenu = newMenu("File1", QStringLiteral("File"), this);
+    AddFiles2 = NewAction("AddFiles2", QStringLiteral("Add Files..."));
+    AddFilesAdvanced2 = NewAction("AddFilesAdvanced2", QStringLiteral("Add Files (Advanced)..."));
+    Loadsourcelistfromfile1 = NewAction("Loadsourcelistfromfile1", QStringLiteral("Load source list from file..."),
+                                        "loadlist");
+    Savesourcelisttofile1 = NewAction("Savesourcelisttofile1", QStringLiteral("Save source list to file..."),
+                                      "savelist");
+    Exit1 = NewAction("Exit1", QStringLiteral("Exit"), "exit");
+    FileMenu->addAction(AddFiles2);
+    FileMenu->addAction(AddFilesAdvanced2);
+    FileMenu->addSeparator();
+    FileMenu->addAction(Loadsourcelistfromfile1);
+    FileMenu->addAction(Savesourcelisttofile1);
+    FileMenu->addSeparator();
+    FileMenu->addAction(Exit1);
+    menuBar()->addMenu(FileMenu);
+
+    HelpMenu = newMenu("Help1", QStringLiteral("Help"), this);
+    Help2 = NewAction("Help2", QStringLiteral("Online Help"), "help");
+    Help2->setShortcut(QKeySequence(Qt::Key_F1));
+    Help2->setShortcutContext(Qt::ApplicationShortcut);
+    addAction(Help2);
+    UpdateNotifications1 = NewAction("UpdateNotifications1", QStringLiteral("Update Notifications"));
+    UpdateNotifications1->setCheckable(true);
+    UpdateNotifications1->setChecked(true);
+    // Stays unavailable until an update check has ended; the check arrives
+    // with the online services.
+    UpdateNotifications1->setEnabled(false);
+    SendFeedback1 = NewAction("SendFeedback1", QStringLiteral("Send Feedback..."), "feedback");
+    About1 = NewAction("About1", QStringLiteral("About..."), "about");
+    HelpMenu->addAction(Help2);
+    HelpMenu->addSeparator();
+    HelpMenu->addAction(UpdateNotifications1);
+    UpdateNotificationsBar = HelpMenu->addSeparator();
+    UpdateNotificationsBar->setObjectName(QStringLiteral("UpdateNotificationsBar"));
+    HelpMenu->addAction(SendFeedback1);
+    HelpMenu->addAction(About1);
+    menuBar()->addMenu(HelpMenu);
+
+    PopupMenuAdd = newMenu("PopupMenuAdd", QString(), this);
+    AddFiles1 = NewAction("AddFiles1", QStringLiteral("Add Files..."));
+    AddFilesAdvanced1 = NewAction("AddFilesAdvanced1", QStringLiteral("Add Files (Advanced)..."));
+    PopupMenuAdd->addAction(AddFiles1);
+    PopupMenuAdd->addAction(AddFilesAdvanced1);
+
+    PopupMenuRemove = newMenu("PopupMenuRemove", QString(), this);
+    RemoveS1 = NewAction("RemoveS1", QStringLiteral("Remove Selected"));
+    RemoveA1 = NewAction("RemoveA1", QStringLiteral("Remove All"));
+    PopupMenuRemove->addAction(RemoveS1);
+    PopupMenuRemove->addAction(RemoveA1);
+
+    PopupMenu1 = newMenu("PopupMenu1", QString(), this);
+    OpenFile1 = NewAction("OpenFile1", QStringLiteral("Open File"));
+    OpenFileLocation1 = NewAction("OpenFileLocation1", QStringLiteral("Open File Location"));
+    OpenwithNotepad1 = NewAction("OpenwithNotepad1", QStringLiteral("Open with Notepad"));
+    Copy1 = NewAction("Copy1", QStringLiteral("Copy All"));
+    Paste1 = NewAction("Paste1", QStringLiteral("Paste"));
+    DeleteSelected1 = NewAction("DeleteSelected1", QStringLiteral("Remove Selected"));
+    RemoveAll1 = NewAction("RemoveAll1", QStringLiteral("Remove All"));
+    PopupMenu1->addAction(OpenFile1);
+    PopupMenu1->addAction(OpenFileLocation1);
+    PopupMenu1->addAction(OpenwithNotepad1);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(Copy1);
+    PopupMenu1->addAction(Paste1);
+    PopupMenu1->addAction(DeleteSelected1);
+    PopupMenu1->addAction(RemoveAll1);
+
+    // The windows behind these items come later; until then the items are
+    // shown, so the menus keep their final shape, but cannot be chosen.
+    for (QAction* pending : {AddFilesAdvanced1, AddFilesAdvanced2, SendFeedback1, About1})
+        pending->setEnabled(false);
+}
+
+}  // namespace sorvane

@@ -1,0 +1,179 @@
+#pragma once
+// TAppForm, the main window: the file list, the Find and Replace texts, the
+// option boxes, the menus and the "Replace All Files" button. It is the Qt
+// front end of AppWindow; what the commands do lives in the logic below it.
+#include "app/application.h"
+#include "engine/app_window.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+class QToolButton;
+
+namespace sorvane {
+
+class ShellActions;
+class TBitBtn;
+class TFileListBox;
+class TFileListModel;
+class TStripSplitter;
+
+class TAppForm : public QMainWindow, public AppWindow {
+    Q_OBJECT
+public:
+    // `arguments` are the program's command-line arguments without the
+    // program's name; TimerParam hands them to the command-line handler once
+    // the event loop runs.
+    explicit TAppForm(std::vector<std::u16string> arguments = {}, QWidget* parent = nullptr);
+    ~TAppForm() override;
+
+    // The creation handler: identity, caption, data folder, the first log
+    // line and the hint. A failure is shown and the window opens all the same.
+    void FormCreate();
+
+    Application& App() { return app_; }
+    // The desktop programs behind the open commands and the results dialog,
+    // and the browser behind Online Help; tests put recorders in their place.
+    void SetShell(ShellActions& shell) { shell_ = &shell; }
+    void SetUrlOpener(std::function<void(const std::u16string&)> opener) { openUrl_ = std::move(opener); }
+
+    // AppWindow
+    std::u16string FindText() const override;
+    void SetFindText(const std::u16string& text) override;
+    std::u16string ReplaceText() const override;
+    void SetReplaceText(const std::u16string& text) override;
+    bool CaseSensitive() const override;
+    bool MatchWholeWord() const override;
+    bool UseRegex() const override;
+    bool BackupFiles() const override;
+    bool DynamicVariables() const override;
+    std::size_t FileCount() const override;
+    FileListEntry FileEntry(std::size_t index) const override;
+    bool FileListContains(const std::u16string& path) const override;
+    void AppendFile(const FileListEntry& entry) override;
+    std::vector<std::size_t> SelectedFiles() const override;
+    void RemoveSelectedFiles() override;
+    void RemoveAllFiles() override;
+    std::ptrdiff_t CurrentFile() const override;
+    void SetCurrentFile(std::ptrdiff_t index) override;
+    void SetPointer(PointerShape shape) override;
+    void ShowMessage(const std::u16string& text, const std::u16string& caption, MessageIcon icon) override;
+    bool AskYesNo(const std::u16string& caption, const std::u16string& text) override;
+    std::vector<std::u16string> ChooseFilesToAdd() override;
+    std::optional<std::u16string> ChooseListToLoad() override;
+    std::optional<std::u16string> ChooseListToSave() override;
+    std::u16string ClipboardText() override;
+    void SetClipboardText(const std::u16string& text) override;
+    void ShowResults(std::uint64_t searched, std::uint64_t changed) override;
+    void ProcessPendingEvents() override;
+    void PressReplaceButton() override;
+    void SetCaption(const std::u16string& caption) override;
+    void SetDynamicVariablesHint(const std::u16string& hint) override;
+    void CloseWindow() override;
+
+    // Controls and menu items, by the names the rest of the program knows them by.
+    QLabel* LabelFileList;
+    TFileListBox* ListBox1;
+    TFileListModel* ListBox1Model;
+    QWidget* ButtonRow;
+    QPushButton* Button1;
+    QPushButton* Button2;
+    QToolButton* SpeedButton1;
+    QToolButton* SpeedButton2;
+    TStripSplitter* Splitter1;
+    QWidget* FindStrip;
+    QLabel* LabelFind;
+    QPlainTextEdit* Edit2;
+    QCheckBox* CheckBoxCS;
+    QCheckBox* CheckBoxMWW;
+    QCheckBox* CheckBoxRegex;
+    TStripSplitter* Splitter2;
+    QWidget* ReplaceStrip;
+    QLabel* LabelReplace;
+    QPlainTextEdit* Edit3;
+    QWidget* BottomStrip;
+    QCheckBox* CheckBoxBU;
+    QCheckBox* CheckBoxDV;
+    TBitBtn* BitBtn1;
+    QStatusBar* StatusBar1;
+    QTimer* TimerParam;
+
+    QMenu* FileMenu;
+    QAction* AddFiles2;
+    QAction* AddFilesAdvanced2;
+    QAction* Loadsourcelistfromfile1;
+    QAction* Savesourcelisttofile1;
+    QAction* Exit1;
+    QMenu* HelpMenu;
+    QAction* Help2;
+    QAction* UpdateNotifications1;
+    QAction* UpdateNotificationsBar;
+    QAction* SendFeedback1;
+    QAction* About1;
+
+    QMenu* PopupMenuAdd;
+    QAction* AddFiles1;
+    QAction* AddFilesAdvanced1;
+    QMenu* PopupMenuRemove;
+    QAction* RemoveS1;
+    QAction* RemoveA1;
+    QMenu* PopupMenu1;
+    QAction* OpenFile1;
+    QAction* OpenFileLocation1;
+    QAction* OpenwithNotepad1;
+    QAction* Copy1;
+    QAction* Paste1;
+    QAction* DeleteSelected1;
+    QAction* RemoveAll1;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Construction, in app_form.cpp.
+    void CreateControls();
+    void CreateMenus();
+    void ConnectCommands();
+    QAction* NewAction(const char* name, const QString& caption, const char* icon = nullptr);
+
+    // Handlers, in app_form_commands.cpp.
+    void Button1Click();
+    void Button2Click();
+    void BitBtn1Click();
+    void TimerParamTimer();
+    void Exit1Click();
+    void Help2Click();
+    void AddFilesAdvanced1Click();
+    void SendFeedback1Click();
+    void About1Click();
+    void ListBox1ContextMenu(const QPoint& position);
+    void ListBox1FilesDropped(const std::vector<std::u16string>& paths);
+    // Runs one command; a failure nothing else caught is shown, and the window goes on.
+    void Guarded(const std::function<void()>& command);
+    // Hands one of the logic's file-list commands this window.
+    std::function<void()> Command(void (*handler)(AppWindow&));
+
+    Application app_;
+    std::vector<std::u16string> arguments_;
+    ShellActions* shell_;
+    std::function<void(const std::u16string&)> openUrl_;
+    // Set by Exit: the loop ends without the close handler.
+    bool exiting_ = false;
+    bool overridingCursor_ = false;
+    bool runInProgress_ = false;
+    QElapsedTimer runPaintClock_;
+};
+
+}  // namespace sorvane

@@ -1,0 +1,173 @@
+// The main window's commands: which handler each control and menu item runs,
+// and the handlers that belong to the window itself.
+#include "ui/app_form.h"
+
+#include "app/service_host.h"
+#include "filelist/file_list.h"
+#include "filelist/list_transfer.h"
+#include "filelist/open_commands.h"
+#include "online/identity.h"
+#include "ui/file_list_view.h"
+#include "ui/form_widgets.h"
+#include "ui/popup_below_button.h"
+#include "ui/ui_text.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include <exception>
+
+namespace sorvane {
+
+void TAppForm::Guarded(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const std::exception& e) {
+        ShowErrorReport(this, QString::fromUtf8(e.what()));
+    }
+}
+
+std::function<void()> TAppForm::Command(void (*handler)(AppWindow&))
+{
+    return [this, handler] { Guarded([this, handler] { handler(*this); }); };
+}
+
+void TAppForm::ConnectCommands()
+{
+    connect(Button1, &QPushButton::clicked, this, &TAppForm::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TAppForm::Button2Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TAppForm::BitBtn1Click);
+
+    // A menu item that does what a button or another item does runs that
+    // one's handler: one implementation per command.
+    const auto addFiles = Command(&AddFiles1Click);
+    connect(AddFiles1, &QAction::triggered, this, addFiles);
+    connect(AddFiles2, &QAction::triggered, this, addFiles);
+    connect(AddFilesAdvanced1, &QAction::triggered, this, &TAppForm::AddFilesAdvanced1Click);
+    connect(AddFilesAdvanced2, &QAction::triggered, this, &TAppForm::AddFilesAdvanced1Click);
+    const auto removeSelected = Command(&RemoveS1Click);
+    connect(RemoveS1, &QAction::triggered, this, removeSelected);
+    connect(DeleteSelected1, &QAction::triggered, this, removeSelected);
+    const auto removeAll = Command(&RemoveA1Click);
+    connect(RemoveA1, &QAction::triggered, this, removeAll);
+    connect(RemoveAll1, &QAction::triggered, this, removeAll);
+    const auto load = Command(&SpeedButton1Click);
+    connect(SpeedButton1, &QToolButton::clicked, this, load);
+    connect(Loadsourcelistfromfile1, &QAction::triggered, this, load);
+    const auto save = Command(&SpeedButton2Click);
+    connect(SpeedButton2, &QToolButton::clicked, this, save);
+    connect(Savesourcelisttofile1, &QAction::triggered, this, save);
+    connect(Copy1, &QAction::triggered, this, Command(&Copy1Click));
+    connect(Paste1, &QAction::triggered, this, Command(&Paste1Click));
+    connect(OpenFile1, &QAction::triggered, this, [this] { Guarded([this] { OpenFile1Click(*this, *shell_); }); });
+    connect(OpenFileLocation1, &QAction::triggered, this,
+            [this] { Guarded([this] { OpenFileLocation1Click(*this, *shell_); }); });
+    connect(OpenwithNotepad1, &QAction::triggered, this,
+            [this] { Guarded([this] { OpenwithNotepad1Click(*this, *shell_); }); });
+
+    connect(Exit1, &QAction::triggered, this, &TAppForm::Exit1Click);
+    connect(Help2, &QAction::triggered, this, &TAppForm::Help2Click);
+    connect(SendFeedback1, &QAction::triggered, this, &TAppForm::SendFeedback1Click);
+    connect(About1, &QAction::triggered, this, &TAppForm::About1Click);
+
+    connect(ListBox1, &QWidget::customContextMenuRequested, this, &TAppForm::ListBox1ContextMenu);
+    connect(ListBox1, &TFileListBox::filesDropped, this, &TAppForm::ListBox1FilesDropped);
+    connect(ListBox1->selectionModel(), &QItemSelectionModel::selectionChanged, ListBox1Model,
+            &TFileListModel::SyncSelection);
+    connect(ListBox1->selectionModel(), &QItemSelectionModel::currentChanged, ListBox1Model,
+            [this](const QModelIndex& current) { ListBox1Model->SyncCurrent(current); });
+    connect(ListBox1Model, &TFileListModel::currentSettled, this, [this](int row) {
+        const QModelIndex index = row >= 0 ? ListBox1Model->index(row) : QModelIndex();
+        ListBox1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    });
+}
+
+void TAppForm::Button1Click()
+{
+    ShowPopupBelowButton(Button1, PopupMenuAdd);
+}
+
+void TAppForm::Button2Click()
+{
+    ShowPopupBelowButton(Button2, PopupMenuRemove);
+}
+
+void TAppForm::BitBtn1Click()
+{
+    Guarded([this] { app_.BitBtn1Click(); });
+}
+
+void TAppForm::TimerParamTimer()
+{
+    TimerParam->stop();
+    Guarded([this] { app_.TimerParamTimer(arguments_); });
+}
+
+void TAppForm::Exit1Click()
+{
+    // Leaves the loop without closing the window: QCoreApplication::quit()
+    // would first try to close every window, and the close handler would
+    // write the closing line that this path must not write.
+    exiting_ = true;
+    QCoreApplication::exit(0);
+}
+
+void TAppForm::Help2Click()
+{
+    // Whether a browser came up is not reported: there is nothing the user could do about it here.
+    try {
+        openUrl_(OnlineHelpUrl(AppProductName()));
+    } catch (const std::exception&) {
+    }
+}
+
+void TAppForm::AddFilesAdvanced1Click()
+{
+    // The advanced file search window comes with the file searcher.
+}
+
+void TAppForm::SendFeedback1Click()
+{
+    // The feedback window comes with the online services.
+}
+
+void TAppForm::About1Click()
+{
+    // The about window comes later.
+}
+
+void TAppForm::ListBox1ContextMenu(const QPoint& position)
+{
+    PopupMenu1->popup(ListBox1->viewport()->mapToGlobal(position));
+}
+
+void TAppForm::ListBox1FilesDropped(const std::vector<std::u16string>& paths)
+{
+    // Handled once the drop itself has finished: the folder questions are
+    // modal, and a file manager waits for the end of the drop before it
+    // reacts again.
+    QTimer::singleShot(0, this, [this, paths] { Guarded([this, &paths] { HandleDroppedFiles(*this, paths); }); });
+}
+
+void TAppForm::closeEvent(QCloseEvent* event)
+{
+    if (exiting_) {
+        event->accept();
+        return;
+    }
+    try {
+        app_.FormClose();
+        event->accept();
+    } catch (const std::exception& e) {
+        ShowErrorReport(this, QString::fromUtf8(e.what()));
+        event->ignore();
+    }
+}
+
+}  // namespace sorvane

@@ -1,0 +1,280 @@
+// The operations the main window offers to the logic (AppWindow).
+#include "ui/app_form.h"
+
+#include "platform/text.h"
+#include "ui/file_list_view.h"
+#include "ui/form_widgets.h"
+#include "ui/results_form.h"
+#include "ui/ui_text.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextDocument>
+
+namespace sorvane {
+namespace {
+
+// How often a run may stop to redraw the list while it moves the current entry.
+constexpr qint64 kRunRepaintIntervalMs = 50;
+
+// The whole text of a text box with CR LF between its lines. The raw text,
+// not toPlainText(), which would turn no-break spaces into plain ones and so
+// change what the user asked to find.
+std::u16string MemoText(const QPlainTextEdit* edit)
+{
+    const QString raw = edit->document()->toRawText();
+    std::u16string text;
+    text.reserve(static_cast<std::size_t>(raw.size()));
+    for (const QChar c : raw) {
+        if (c == QChar::ParagraphSeparator)
+            text += u"\r\n";
+        else
+            text.push_back(c.unicode());
+    }
+    return text;
+}
+
+QMessageBox::Icon ToQtIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Error:
+        return QMessageBox::Critical;
+    case MessageIcon::Question:
+        return QMessageBox::Question;
+    case MessageIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// A path the file dialog chose, as the file system's bytes: QString would
+// lose a name that is not UTF-8.
+std::u16string DialogPath(const QString& path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    return FromNativePath(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+}  // namespace
+
+std::u16string TAppForm::FindText() const
+{
+    return MemoText(Edit2);
+}
+
+void TAppForm::SetFindText(const std::u16string& text)
+{
+    Edit2->setPlainText(WithQtLineBreaks(text));
+}
+
+std::u16string TAppForm::ReplaceText() const
+{
+    return MemoText(Edit3);
+}
+
+void TAppForm::SetReplaceText(const std::u16string& text)
+{
+    Edit3->setPlainText(WithQtLineBreaks(text));
+}
+
+bool TAppForm::CaseSensitive() const { return CheckBoxCS->isChecked(); }
+bool TAppForm::MatchWholeWord() const { return CheckBoxMWW->isChecked(); }
+bool TAppForm::UseRegex() const { return CheckBoxRegex->isChecked(); }
+bool TAppForm::BackupFiles() const { return CheckBoxBU->isChecked(); }
+bool TAppForm::DynamicVariables() const { return CheckBoxDV->isChecked(); }
+
+std::size_t TAppForm::FileCount() const
+{
+    return ListBox1Model->Store().Count();
+}
+
+FileListEntry TAppForm::FileEntry(std::size_t index) const
+{
+    return ListBox1Model->Store().Entry(index);
+}
+
+bool TAppForm::FileListContains(const std::u16string& path) const
+{
+    return ListBox1Model->Store().Contains(path);
+}
+
+void TAppForm::AppendFile(const FileListEntry& entry)
+{
+    ListBox1Model->Append(entry);
+}
+
+std::vector<std::size_t> TAppForm::SelectedFiles() const
+{
+    return ListBox1Model->Store().Selected();
+}
+
+void TAppForm::RemoveSelectedFiles()
+{
+    ListBox1Model->RemoveSelected();
+}
+
+void TAppForm::RemoveAllFiles()
+{
+    ListBox1Model->RemoveAll();
+}
+
+std::ptrdiff_t TAppForm::CurrentFile() const
+{
+    return ListBox1Model->Store().Current();
+}
+
+void TAppForm::SetCurrentFile(std::ptrdiff_t index)
+{
+    ListBox1Model->Flush();
+    const bool inList = index >= 0 && index < ListBox1Model->rowCount();
+    const QModelIndex row = inList ? ListBox1Model->index(static_cast<int>(index)) : QModelIndex();
+    ListBox1->selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+    ListBox1Model->SetCurrent(inList ? index : -1);
+    if (!row.isValid())
+        return;
+    ListBox1->scrollTo(row);
+    // A run holds the event loop until it ends; without this the list would
+    // show the first entry until the results appear.
+    if (runInProgress_ && (!runPaintClock_.isValid() || runPaintClock_.elapsed() >= kRunRepaintIntervalMs)) {
+        ListBox1->verticalScrollBar()->repaint();
+        ListBox1->viewport()->repaint();
+        runPaintClock_.start();
+    }
+}
+
+void TAppForm::SetPointer(PointerShape shape)
+{
+    runInProgress_ = shape == PointerShape::Hourglass;
+    runPaintClock_.invalidate();
+    if (shape == PointerShape::Default) {
+        if (overridingCursor_)
+            QApplication::restoreOverrideCursor();
+        overridingCursor_ = false;
+        return;
+    }
+    const QCursor cursor(shape == PointerShape::Hourglass ? Qt::WaitCursor : Qt::BusyCursor);
+    if (overridingCursor_)
+        QApplication::changeOverrideCursor(cursor);
+    else
+        QApplication::setOverrideCursor(cursor);
+    overridingCursor_ = true;
+}
+
+void TAppForm::ShowMessage(const std::u16string& text, const std::u16string& caption, MessageIcon icon)
+{
+    const std::u16string& title = (icon == MessageIcon::None && caption.empty()) ? kApplicationTitle : caption;
+    QMessageBox box(ToQtIcon(icon), ToQString(title), WithQtLineBreaks(text), QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+bool TAppForm::AskYesNo(const std::u16string& caption, const std::u16string& text)
+{
+    QMessageBox box(QMessageBox::Question, ToQString(caption), WithQtLineBreaks(text),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(Qt::PlainText);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Yes"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("No"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    box.exec();
+    return box.clickedButton() == box.button(QMessageBox::Yes);
+}
+
+std::vector<std::u16string> TAppForm::ChooseFilesToAdd()
+{
+    QFileDialog dialog(this, QStringLiteral("Open"));
+    dialog.setObjectName(QStringLiteral("OpenDialog1"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilter(QStringLiteral("Any File (*)"));
+    std::vector<std::u16string> files;
+    if (dialog.exec() != QDialog::Accepted)
+        return files;
+    for (const QString& file : dialog.selectedFiles())
+        files.push_back(DialogPath(file));
+    return files;
+}
+
+std::optional<std::u16string> TAppForm::ChooseListToLoad()
+{
+    QFileDialog dialog(this, QStringLiteral("Open"));
+    dialog.setObjectName(QStringLiteral("OpenDialog2"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("List File (*.txt)"), QStringLiteral("Any File (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return DialogPath(dialog.selectedFiles().first());
+}
+
+std::optional<std::u16string> TAppForm::ChooseListToSave()
+{
+    QFileDialog dialog(this, QStringLiteral("Save As"));
+    dialog.setObjectName(QStringLiteral("SaveDialog2"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({QStringLiteral("File List (*.txt)"), QStringLiteral("Any File (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    // The dialog asks before an existing file is overwritten (its default).
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return DialogPath(dialog.selectedFiles().first());
+}
+
+std::u16string TAppForm::ClipboardText()
+{
+    return FromQString(QGuiApplication::clipboard()->text());
+}
+
+void TAppForm::SetClipboardText(const std::u16string& text)
+{
+    QGuiApplication::clipboard()->setText(ToQString(text));
+}
+
+void TAppForm::ShowResults(std::uint64_t searched, std::uint64_t changed)
+{
+    TRF results(this);
+    results.SetCounts(searched, changed);
+    results.SetLogFile(app_.LogFile());
+    results.SetShell(*shell_);
+    results.exec();
+}
+
+void TAppForm::ProcessPendingEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void TAppForm::PressReplaceButton()
+{
+    BitBtn1->click();
+}
+
+void TAppForm::SetCaption(const std::u16string& caption)
+{
+    setWindowTitle(ToQString(caption));
+}
+
+void TAppForm::SetDynamicVariablesHint(const std::u16string& hint)
+{
+    CheckBoxDV->setToolTip(WithQtLineBreaks(hint));
+}
+
+void TAppForm::CloseWindow()
+{
+    close();
+}
+
+}  // namespace sorvane

@@ -1,0 +1,246 @@
+#include "ui/file_list_view.h"
+
+#include "filelist/file_list.h"
+#include "platform/text.h"
+#include "ui/ui_text.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+#include <QTimer>
+#include <QUrl>
+
+namespace sorvane {
+namespace {
+
+// Beyond this many separate runs of selected rows, one reset is cheaper than
+// a removal per run (each of which walks the whole store).
+constexpr std::size_t kMostRangesRemovedOneByOne = 32;
+
+QColor ToQColor(EntryColor color)
+{
+    const auto rgb = static_cast<std::uint32_t>(color);
+    return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+}  // namespace
+
+TFileListModel::TFileListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+int TFileListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(shown_);
+}
+
+QVariant TFileListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= shown_)
+        return {};
+    const FileListEntry& entry = store_.Entry(static_cast<std::size_t>(index.row()));
+    switch (role) {
+    case Qt::DisplayRole:
+        return ToQString(entry.path);
+    case Qt::ForegroundRole:
+        return ToQColor(ListBox1DrawItemColor(entry, false));
+    default:
+        return {};
+    }
+}
+
+void TFileListModel::Append(const FileListEntry& entry)
+{
+    if (!store_.Append(entry) || flushQueued_)
+        return;
+    flushQueued_ = true;
+    QTimer::singleShot(0, this, &TFileListModel::Flush);
+}
+
+void TFileListModel::Flush()
+{
+    flushQueued_ = false;
+    const std::size_t count = store_.Count();
+    if (count == shown_)
+        return;
+    beginInsertRows(QModelIndex(), static_cast<int>(shown_), static_cast<int>(count - 1));
+    shown_ = count;
+    endInsertRows();
+}
+
+void TFileListModel::RemoveSelected()
+{
+    Flush();
+    const std::vector<std::size_t> selected = store_.Selected();
+    if (selected.empty())
+        return;
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    for (std::size_t row : selected) {
+        if (!ranges.empty() && ranges.back().second + 1 == row)
+            ranges.back().second = row;
+        else
+            ranges.emplace_back(row, row);
+    }
+    RemoveRanges(ranges);
+}
+
+void TFileListModel::RemoveRanges(const std::vector<std::pair<std::size_t, std::size_t>>& ranges)
+{
+    mutating_ = true;
+    if (ranges.size() > kMostRangesRemovedOneByOne) {
+        beginResetModel();
+        store_.RemoveSelected();
+        shown_ = store_.Count();
+        endResetModel();
+    } else {
+        // From the bottom up, so that every range keeps its rows while it
+        // goes; each store removal drops exactly the rows announced.
+        store_.ClearSelection();
+        for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) {
+            for (std::size_t row = it->first; row <= it->second; ++row)
+                store_.SetSelected(row, true);
+            beginRemoveRows(QModelIndex(), static_cast<int>(it->first), static_cast<int>(it->second));
+            store_.RemoveSelected();
+            shown_ = store_.Count();
+            endRemoveRows();
+        }
+    }
+    mutating_ = false;
+    emit currentSettled(static_cast<int>(store_.Current()));
+}
+
+void TFileListModel::RemoveAll()
+{
+    mutating_ = true;
+    beginResetModel();
+    store_.RemoveAll();
+    shown_ = 0;
+    flushQueued_ = false;
+    endResetModel();
+    mutating_ = false;
+    emit currentSettled(-1);
+}
+
+void TFileListModel::SyncSelection(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    if (mutating_)
+        return;
+    for (const QItemSelectionRange& range : deselected) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            store_.SetSelected(static_cast<std::size_t>(row), false);
+    }
+    for (const QItemSelectionRange& range : selected) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            store_.SetSelected(static_cast<std::size_t>(row), true);
+    }
+}
+
+void TFileListModel::SyncCurrent(const QModelIndex& current)
+{
+    if (!mutating_)
+        store_.SetCurrent(current.isValid() ? current.row() : -1);
+}
+
+void TFileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    painter->save();
+    // The selection colour of the active window even when the list has no
+    // focus: the selection stays as visible as the list box's always was.
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(option.rect, option.palette.brush(QPalette::Active, QPalette::Highlight));
+    painter->setPen(index.data(Qt::ForegroundRole).value<QColor>());
+    painter->setFont(option.font);
+    painter->drawText(option.rect.adjusted(kListBox1TextLeft, 0, 0, 0),
+                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, index.data(Qt::DisplayRole).toString());
+
+    // The current entry is framed whether or not the list has the focus, so
+    // that a run's progress down the list can be followed.
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    if (view && view->currentIndex() == index) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
+        focus.backgroundColor = option.palette.color(
+            QPalette::Active, (option.state & QStyle::State_Selected) ? QPalette::Highlight : QPalette::Base);
+        const QWidget* widget = option.widget;
+        (widget ? widget->style() : QApplication::style())->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter,
+                                                                          widget);
+    }
+    painter->restore();
+}
+
+QSize TFileListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    // No width: the list scrolls only vertically, long paths are cut at the edge.
+    return QSize(1, kListBox1ItemHeight);
+}
+
+TFileListBox::TFileListBox(QWidget* parent) : QListView(parent)
+{
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setDragEnabled(false);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+std::optional<std::u16string> TFileListBox::DroppedPath(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return std::nullopt;
+    // The percent-encoded path holds the file name's own bytes; decoding it
+    // through QString would turn a name that is not UTF-8 into another name.
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    return FromNativePath(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+void TFileListBox::mousePressEvent(QMouseEvent* event)
+{
+    // A right click opens the context menu over whatever is selected; it
+    // neither selects nor moves the current entry.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QListView::mousePressEvent(event);
+}
+
+void TFileListBox::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TFileListBox::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TFileListBox::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    event->accept();
+}
+
+void TFileListBox::dropEvent(QDropEvent* event)
+{
+    std::vector<std::u16string> paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (auto path = DroppedPath(url))
+            paths.push_back(std::move(*path));
+    }
+    event->acceptProposedAction();
+    if (!paths.empty())
+        emit filesDropped(paths);
+}
+
+}  // namespace sorvane

@@ -1,0 +1,94 @@
+#pragma once
+// ListBox1: the file list as a Qt model over FileListStore, the view that
+// takes drops from the file manager, and the delegate that draws each path
+// in its entry's own colour.
+#include "engine/app_window.h"
+#include "filelist/file_list_store.h"
+
+#include <QAbstractListModel>
+#include <QItemSelection>
+#include <QListView>
+#include <QStyledItemDelegate>
+
+#include <optional>
+
+#include <string>
+#include <vector>
+
+namespace sorvane {
+
+// The store is the list; the model only tells the view about it. Appends are
+// announced lazily: rows reach the view in one insertion when control returns
+// to the event loop (or when Flush is called), so a folder add or a list load
+// of a million paths costs one notification instead of a million. Until then
+// rowCount() reports only the rows the view has been told about.
+class TFileListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit TFileListModel(QObject* parent = nullptr);
+
+    const FileListStore& Store() const { return store_; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    void Append(const FileListEntry& entry);
+    // Announces every appended row that the view has not heard of yet.
+    void Flush();
+    void RemoveSelected();
+    void RemoveAll();
+    void SetCurrent(std::ptrdiff_t index) { store_.SetCurrent(index); }
+
+    // Keep the store's selection and current entry in step with the view's.
+    void SyncSelection(const QItemSelection& selected, const QItemSelection& deselected);
+    void SyncCurrent(const QModelIndex& current);
+
+signals:
+    // After a removal: the store's current entry, which the view must adopt.
+    void currentSettled(int row);
+
+private:
+    void RemoveRanges(const std::vector<std::pair<std::size_t, std::size_t>>& ranges);
+
+    FileListStore store_;
+    std::size_t shown_ = 0;
+    bool flushQueued_ = false;
+    // While rows go, the selection model reports changes in terms of rows
+    // that the store has already dropped; those reports are not news.
+    bool mutating_ = false;
+};
+
+// Draws one row: the selection colour or nothing, then the path in the
+// entry's colour whatever the row's state, 2 px from the left, and a focus
+// frame around the current entry.
+class TFileListDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+class TFileListBox : public QListView {
+    Q_OBJECT
+public:
+    explicit TFileListBox(QWidget* parent = nullptr);
+
+    // The native bytes of a file URL's path, as a program path; nullopt for
+    // anything that is not a local file.
+    static std::optional<std::u16string> DroppedPath(const QUrl& url);
+
+signals:
+    // Paths of one drop, in the order the file manager reported them.
+    void filesDropped(const std::vector<std::u16string>& paths);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+};
+
+}  // namespace sorvane
