@@ -6,6 +6,10 @@
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace sorvane {
 namespace {
 
@@ -37,6 +41,30 @@ std::string_view MarkOf(TextEncoding encoding)
         if (mark.encoding == encoding)
             return mark.bytes;
     return {};  // Ansi and Utf7 are written without one
+}
+
+// How many units at the start hold no CR or LF. Most of a text is such
+// runs, so they are found eight units at a time where the processor allows.
+size_t PlainUnits(const char16_t* units, size_t count)
+{
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i belowCr = _mm_set1_epi16(u'\r');
+    const __m128i zero = _mm_setzero_si128();
+    for (; count - i >= 8; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        // Zero after the saturating subtraction: the unit is CR or below,
+        // which a tab or a zero character is too.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(chunk, belowCr), zero)) == 0)
+            continue;
+        for (size_t k = i; k < i + 8; ++k)
+            if (units[k] == u'\r' || units[k] == u'\n')
+                return k;
+    }
+#endif
+    for (; i < count && units[i] != u'\r' && units[i] != u'\n'; ++i) {
+    }
+    return i;
 }
 
 // Builds the text matching sees, one piece at a time as the decoder delivers
@@ -84,6 +112,12 @@ private:
         const char16_t* const begin = slice.data();
         const char16_t* const end = begin + slice.size();
         for (const char16_t* p = begin; p != end; ++p) {
+            const size_t plain = PlainUnits(p, static_cast<size_t>(end - p));
+            std::copy(p, p + plain, out);
+            out += plain;
+            p += plain;
+            if (p == end)
+                break;
             const char16_t c = *p;
             if (c > u'\r' || (c != u'\r' && c != u'\n')) {
                 *out++ = c;
@@ -112,9 +146,10 @@ bool IsJoined(std::u16string_view text)
     if (text.size() < 2 || text[text.size() - 2] != u'\r' || text.back() != u'\n')
         return false;
     for (size_t i = 0; i < text.size(); ++i) {
+        i += PlainUnits(text.data() + i, text.size() - i);
+        if (i == text.size())
+            break;
         const char16_t c = text[i];
-        if (c > u'\r')
-            continue;
         if (c == u'\r' && text[i + 1] != u'\n')  // text ends with LF, so i + 1 exists
             return false;
         if (c == u'\n' && (i == 0 || text[i - 1] != u'\r'))

@@ -16,6 +16,10 @@
 #include <mutex>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace sorvane {
 namespace {
 
@@ -32,6 +36,47 @@ bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 bool IsEscape(char16_t c) { return c >= kEscapeBase && c <= kEscapeBase + 0xFF; }
 char16_t EscapeOf(unsigned char byte) { return static_cast<char16_t>(kEscapeBase + byte); }
+
+// Copies the leading ASCII bytes to UTF-16; returns how many there were.
+// Text is mostly ASCII, and these two loops carry the large files.
+size_t WidenAscii(const unsigned char* bytes, size_t count, char16_t* out)
+{
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; count - i >= 16; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        if (_mm_movemask_epi8(chunk) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(chunk, zero));
+    }
+#endif
+    for (; i < count && bytes[i] < 0x80; ++i)
+        out[i] = bytes[i];
+    return i;
+}
+
+// Copies the leading ASCII code units to bytes; returns how many there were.
+size_t NarrowAscii(const char16_t* units, size_t count, char* out)
+{
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; count - i >= 16; i += 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+        const __m128i outside = _mm_and_si128(_mm_or_si128(low, high), nonAscii);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(outside, zero)) != 0xFFFF)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < count && units[i] < 0x80; ++i)
+        out[i] = static_cast<char>(units[i]);
+    return i;
+}
 
 class StringSink final : public TextSink {
 public:
@@ -162,11 +207,13 @@ private:
     void BuildEncodeTable(UConverter* converter);
     void BuildDecodeTable(UConverter* converter);
     void DecodeMultiByte(std::string_view bytes, TextSink& sink) const;
+    void EncodeSingleByte(std::u16string_view text, std::string& out) const;
     void EncodeCodePoint(char32_t cp, std::string& out) const;
     bool EncodesTo(std::u16string_view chars, std::string_view bytes) const;
 
     std::string name_;
     bool singleByte_ = false;
+    bool asciiSame_ = false;  // every ASCII character is its own byte
     std::array<char16_t, 256> byteToChar_{};
     std::vector<Packed> charToBytes_;  // by BMP code unit
 };
@@ -177,6 +224,9 @@ CodePage::CodePage(std::string name) : name_(std::move(name)), charToBytes_(0x10
     SetStopCallbacks(converter.get());
     singleByte_ = ucnv_getMaxCharSize(converter.get()) == 1;
     BuildEncodeTable(converter.get());
+    asciiSame_ = true;
+    for (char16_t c = 0; c < 0x80; ++c)
+        asciiSame_ = asciiSame_ && charToBytes_[c] == Pack(std::string(1, static_cast<char>(c)));
     if (singleByte_)
         BuildDecodeTable(converter.get());
 }
@@ -233,8 +283,14 @@ void CodePage::Decode(std::string_view bytes, TextSink& sink) const
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     for (size_t at = 0; at < bytes.size(); at += kPiece) {
         const size_t count = std::min(kPiece, bytes.size() - at);
-        for (size_t i = 0; i < count; ++i)
+        for (size_t i = 0; i < count; ++i) {
+            if (asciiSame_) {
+                i += WidenAscii(data + at + i, count - i, piece.data() + i);
+                if (i == count)
+                    break;
+            }
             piece[i] = byteToChar_[data[at + i]];
+        }
         sink.Put({piece.data(), count});
     }
 }
@@ -360,8 +416,49 @@ void CodePage::EncodeCodePoint(char32_t cp, std::string& out) const
         out.push_back(kSubstitute);
 }
 
+// A single-byte page writes at most one byte per code unit (a pair, which no
+// such page holds, becomes one substitute), so the output is sized once and
+// written through a pointer: this is the path the large ANSI files take.
+void CodePage::EncodeSingleByte(std::u16string_view text, std::string& out) const
+{
+    const size_t start = out.size();
+    out.resize(start + text.size());
+    char* w = out.data() + start;
+    // Locals, because stores through a char pointer may alias the members.
+    const char16_t asciiLimit = asciiSame_ ? 0x80 : 0;
+    const Packed* const table = charToBytes_.data();
+    const char16_t* const units = text.data();
+    const size_t count = text.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (asciiLimit != 0) {
+            const size_t ascii = NarrowAscii(units + i, count - i, w);
+            w += ascii;
+            i += ascii;
+            if (i == count)
+                break;
+        }
+        const char16_t c = units[i];
+        if (c < asciiLimit) {
+            *w++ = static_cast<char>(c);
+        } else if (const Packed packed = table[c]; packed >> 24 == 1) {
+            *w++ = static_cast<char>(packed & 0xFF);
+        } else if (IsEscape(c)) {
+            *w++ = static_cast<char>(c - kEscapeBase);
+        } else {
+            if (IsHigh(c) && i + 1 < count && IsLow(units[i + 1]))
+                ++i;
+            *w++ = kSubstitute;
+        }
+    }
+    out.resize(static_cast<size_t>(w - out.data()));
+}
+
 void CodePage::Encode(std::u16string_view text, std::string& out) const
 {
+    if (singleByte_) {
+        EncodeSingleByte(text, out);
+        return;
+    }
     out.reserve(out.size() + text.size() + text.size() / 8);
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
@@ -601,20 +698,10 @@ bool DecodeUtf8StrictTo(std::string_view bytes, TextSink& sink)
             used = 0;
         }
         if (*p < 0x80) {
-            // Most text is ASCII: take it eight bytes at a time while it lasts.
-            const auto* const stop = p + std::min<size_t>(kPiece - used, static_cast<size_t>(end - p));
-            while (stop - p >= 8) {
-                std::uint64_t word;
-                std::memcpy(&word, p, 8);
-                if (word & 0x8080808080808080ULL)
-                    break;
-                for (int k = 0; k < 8; ++k)
-                    piece[used + k] = p[k];
-                used += 8;
-                p += 8;
-            }
-            while (p < stop && *p < 0x80)
-                piece[used++] = *p++;
+            const size_t ascii =
+                WidenAscii(p, std::min<size_t>(kPiece - used, static_cast<size_t>(end - p)), piece.data() + used);
+            used += ascii;
+            p += ascii;
             continue;
         }
         const unsigned b0 = *p;
