@@ -54,6 +54,31 @@ GroupNames ReadGroupNames(const pcre2_code* code)
     return names;
 }
 
+// How many lookbehind assertions the pattern may hold: every opening that
+// starts one, counted without parsing (so also inside a class or after a
+// backslash). Only used for an upper bound, where counting too many is safe.
+std::size_t CountLookbehindOpenings(std::u16string_view pattern)
+{
+    static constexpr std::u16string_view verbs[] = {
+        u"(*plb:", u"(*nlb:", u"(*naplb:", u"(*positive_lookbehind:", u"(*negative_lookbehind:",
+        u"(*non_atomic_positive_lookbehind:",
+    };
+    std::size_t count = 0;
+    for (std::size_t at = pattern.find(u'('); at != std::u16string_view::npos; at = pattern.find(u'(', at + 1)) {
+        const std::u16string_view from = pattern.substr(at);
+        if (from.size() >= 4 && from[1] == u'?' && from[2] == u'<' &&
+            (from[3] == u'=' || from[3] == u'!' || from[3] == u'*')) {
+            ++count;
+            continue;
+        }
+        for (const std::u16string_view verb : verbs) {
+            if (from.substr(0, verb.size()) == verb)
+                ++count;
+        }
+    }
+    return count;
+}
+
 // Whether a surrogate pair starts the text.
 bool StartsWithPair(std::u16string_view text)
 {
@@ -147,7 +172,19 @@ RegexReplace::RegexReplace(std::u16string_view search, bool wholeWord, bool case
         throw Error(Pcre2Message(error) + " at offset " + std::to_string(at), error);
     }
     jit_ = pcre2_jit_compile(code_->code, PCRE2_JIT_COMPLETE) == 0;
-    pcre2_pattern_info(code_->code, PCRE2_INFO_MAXLOOKBEHIND, &maxLookbehind_);
+    std::uint32_t maxLookbehind = 0;
+    pcre2_pattern_info(code_->code, PCRE2_INFO_MAXLOOKBEHIND, &maxLookbehind);
+    // How much of the changed text each search must see behind its start.
+    // PCRE2 reports the longest single lookbehind, in characters. A nested
+    // one reaches further back (each level up to that length again), and a
+    // \b, a multi-line ^ or \A at the innermost point looks one character
+    // more; hence one length per lookbehind the pattern may hold, plus one.
+    // Every character may take two code units. The one unit more keeps the
+    // window's first position out of reach of all of them, so that ^ and \A,
+    // which hold only at a window's first position, can hold only when the
+    // window starts at the true start of the text.
+    const std::size_t levels = std::max<std::size_t>(CountLookbehindOpenings(pattern), 1);
+    tailUnits_ = 2 * (levels * maxLookbehind + 1) + 1;
     template_ = ReplacementTemplate(replacement, ReadGroupNames(code_->code));
 }
 
@@ -162,13 +199,7 @@ std::u16string RegexReplace::Replace(std::u16string_view subject) const
     if (rc == 0)
         return std::u16string(subject);
 
-    // How much of the changed text each search gets to see behind its start.
-    // The pattern's longest lookbehind counts characters, each up to two
-    // code units; \b, \A and a multi-line ^ look one character back, hence
-    // at least one. The one extra unit keeps the window's first position out
-    // of reach, so ^ and \A, which hold only at a window's first position,
-    // can hold only when the window starts at the true start of the text.
-    const std::size_t tailMax = 2 * std::size_t{std::max<std::uint32_t>(maxLookbehind_, 1)} + 1;
+    const std::size_t tailMax = tailUnits_;
     GapBuffer text(subject, subject.size() / 8 + 4 * tailMax);
     // The first match ran on the subject itself, whose offsets are those of the first window.
     std::u16string_view window = text.Window(0);

@@ -34,7 +34,7 @@ private:
 
     std::unique_ptr<Code> code_;
     bool jit_ = false;
-    std::uint32_t maxLookbehind_ = 0;  // in characters
+    std::size_t tailUnits_ = 0;  // code units of changed text a search may look back on
     ReplacementTemplate template_;
 };
 
