@@ -129,6 +129,14 @@ public:
         }
         group_.push_back(c);
     }
+    // Characters known to stand for the bytes from `offset` on, one byte each.
+    void AddTrusted(std::u16string_view chars, size_t offset)
+    {
+        Emit(std::clamp(offset, start_, bytes_.size()));
+        for (char16_t c : chars)
+            out_.Push(c);
+        start_ = std::min(offset + chars.size(), bytes_.size());
+    }
     void Finish()
     {
         Emit(bytes_.size());
@@ -208,6 +216,36 @@ CodePage::CodePage(std::string name) : name_(std::move(name)), charToBytes_(0x10
         asciiSame_ = asciiSame_ && charToBytes_[c] == Pack(std::string(1, static_cast<char>(c)));
     if (singleByte_)
         BuildDecodeTable(converter.get());
+    else
+        asciiRuns_ = BuildAsciiTable(converter.get());
+}
+
+// Whether every ASCII byte met at a character boundary is one character that
+// encodes back to it, so that runs of such bytes can skip ICU; their
+// characters go to the first half of the byte table. Not so in stateful
+// encodings, where the same bytes mean other characters after a shift.
+bool CodePage::BuildAsciiTable(UConverter* converter)
+{
+    switch (ucnv_getType(converter)) {
+    case UCNV_DBCS:
+    case UCNV_MBCS:
+    case UCNV_UTF8:
+        break;
+    default:
+        return false;
+    }
+    for (unsigned b = 0; b < 0x80; ++b) {
+        const char byte = static_cast<char>(b);
+        std::array<UChar, 4> chars;
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_resetToUnicode(converter);
+        const int32_t length = ucnv_toUChars(converter, chars.data(), chars.size(), &byte, 1, &err);
+        if (U_FAILURE(err) || length != 1 || IsHigh(chars[0]) || IsLow(chars[0]) ||
+            charToBytes_[chars[0]] != Pack({&byte, 1}))
+            return false;
+        byteToChar_[b] = chars[0];
+    }
+    return true;
 }
 
 // Round-trip mappings only: a character the page holds just by approximation
@@ -274,6 +312,31 @@ void CodePage::Decode(std::string_view bytes, TextSink& sink) const
     }
 }
 
+// Where the next ICU call stops: before a run of ASCII long enough to be
+// worth taking directly, else after a bounded step. Small steps keep each
+// call's output well inside the target, so ICU rarely holds characters over
+// to the next call (which it reports without an offset).
+const char* StepEnd(const char* from, const char* end, bool asciiRuns)
+{
+    constexpr size_t kStep = kPiece / 4;
+    constexpr ptrdiff_t kWorthwhileRun = 16;
+    const char* const limit = from + std::min<size_t>(kStep, static_cast<size_t>(end - from));
+    if (!asciiRuns)
+        return limit;
+    for (const char* p = from + 1; p < limit;) {
+        if (static_cast<unsigned char>(*p) >= 0x80) {
+            ++p;
+            continue;
+        }
+        const char* const run = p;
+        while (p < end && static_cast<unsigned char>(*p) < 0x80 && p - run < kWorthwhileRun)
+            ++p;
+        if (p - run == kWorthwhileRun)
+            return run;
+    }
+    return limit;
+}
+
 void CodePage::DecodeMultiByte(std::string_view bytes, TextSink& sink) const
 {
     Converter converter = OpenConverter(name_);
@@ -281,20 +344,32 @@ void CodePage::DecodeMultiByte(std::string_view bytes, TextSink& sink) const
     GroupChecker checker(bytes, sink,
                          [this](std::u16string_view chars, std::string_view span) { return EncodesTo(chars, span); });
 
-    // Small input steps keep each call's output well inside the target, so
-    // ICU rarely holds characters over to the next call (which it reports
-    // without an offset).
-    constexpr size_t kStep = kPiece / 4;
     std::array<UChar, kPiece> target;
     std::array<int32_t, kPiece> offsets;
     const char* source = bytes.data();
     const char* const end = bytes.data() + bytes.size();
     for (;;) {
-        const char* stepEnd = source + std::min<size_t>(kStep, static_cast<size_t>(end - source));
-        const bool flush = stepEnd == end;
         UErrorCode err = U_ZERO_ERROR;
         const int32_t pending = std::max<int32_t>(0, ucnv_toUCountPending(converter.get(), &err));
         const size_t callStart = static_cast<size_t>(source - bytes.data());
+        if (asciiRuns_ && pending == 0 && source != end && static_cast<unsigned char>(*source) < 0x80) {
+            // At a character boundary an ASCII byte is a character of its own.
+            const auto* const bytesHere = reinterpret_cast<const unsigned char*>(source);
+            auto* const chars = reinterpret_cast<char16_t*>(target.data());
+            const size_t room = std::min<size_t>(kPiece, static_cast<size_t>(end - source));
+            size_t run = 0;
+            if (asciiSame_) {
+                run = WidenAscii(bytesHere, room, chars);
+            } else {
+                for (; run < room && bytesHere[run] < 0x80; ++run)
+                    chars[run] = byteToChar_[bytesHere[run]];
+            }
+            checker.AddTrusted({chars, run}, callStart);
+            source += run;
+            continue;
+        }
+        const char* const stepEnd = StepEnd(source, end, asciiRuns_);
+        const bool flush = stepEnd == end;
         UChar* written = target.data();
         err = U_ZERO_ERROR;
         ucnv_toUnicode(converter.get(), &written, target.data() + target.size(), &source, stepEnd, offsets.data(),

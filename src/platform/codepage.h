@@ -45,6 +45,7 @@ public:
 private:
     void BuildEncodeTable(UConverter* converter);
     void BuildDecodeTable(UConverter* converter);
+    bool BuildAsciiTable(UConverter* converter);
     void DecodeMultiByte(std::string_view bytes, TextSink& sink) const;
     void EncodeSingleByte(std::u16string_view text, std::string& out) const;
     void EncodeCodePoint(char32_t cp, std::string& out) const;
@@ -53,7 +54,8 @@ private:
     std::string name_;
     bool singleByte_ = false;
     bool asciiSame_ = false;  // every ASCII character is its own byte
-    std::array<char16_t, 256> byteToChar_{};
+    bool asciiRuns_ = false;  // multi-byte page whose ASCII runs need no ICU
+    std::array<char16_t, 256> byteToChar_{};  // multi-byte pages: the ASCII half only
     std::vector<Packed> charToBytes_;  // by BMP code unit
 };
 

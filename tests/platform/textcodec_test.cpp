@@ -233,6 +233,13 @@ TEST(CodePage, MultiByteEdgeCasesKeepTheirBytes)
         {"lead byte before a line feed", "\x82\n", u"\xDC82\n"},
         {"lead byte before a carriage return", "\x82\r\n", u"\xDC82\r\n"},
         {"undefined single byte", "\x80z", u"\xDC80z"},
+        // Long ASCII runs skip ICU, but not an ASCII byte that completes a pair.
+        {"pair with an ASCII trail before a long run", "\x83\x41" + std::string(20, 'a'),
+         u"\u30A2" + std::u16string(20, u'a')},
+        {"lead byte cut before a long run", "\x82" + std::string(20, '\n'),
+         u"\xDC82" + std::u16string(20, u'\n')},
+        // ICU's table swaps three control codes; they still come back as they were.
+        {"swapped controls", "\x1A\x1C\x7F", u"\x1C\x7F\x1A"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(DecodeCodePage("windows-932", row.bytes), row.text) << row.name;
@@ -245,8 +252,16 @@ TEST(CodePage, MultiByteTextAcrossTheDecodingSteps)
     // 1024-byte steps go to ICU; a double-byte character cut by a step stays whole.
     for (size_t pad : {1022u, 1023u, 1024u, 1025u, 4095u, 4096u, 4097u}) {
         const std::string bytes = std::string(pad, 'a') + "\x82\xA0\x82\xA2" + "z";
-        const std::u16string text = DecodeCodePage("windows-932", bytes);
-        EXPECT_EQ(text, std::u16string(pad, u'a') + u"\u3042\u3044z") << pad;
+        EXPECT_TRUE(DecodeCodePage("windows-932", bytes) == std::u16string(pad, u'a') + u"\u3042\u3044z") << pad;
+        // The same with the pairs among other double-byte characters.
+        std::string wide;
+        for (size_t i = 0; i < pad / 2; ++i)
+            wide += "\x93\xFA";
+        const std::string mixed = wide + "x\x82\xA0" + std::string(30, 'b') + "\x82";
+        const std::u16string decoded = DecodeCodePage("windows-932", mixed);
+        EXPECT_TRUE(decoded == std::u16string(pad / 2, u'\u65E5') + u"x\u3042" + std::u16string(30, u'b') + u"\xDC82")
+            << pad;
+        EXPECT_EQ(EncodeCodePage("windows-932", decoded), mixed) << pad;
     }
 }
 
