@@ -7,8 +7,9 @@
 namespace sorvane {
 
 // The ICU converter name of the ANSI code page: SORVANE_ANSI_CODEPAGE when
-// set, otherwise the Windows code page the language of LC_CTYPE uses
-// ("windows-1252" for western languages and for C/POSIX).
+// set to a name ICU knows, otherwise the Windows code page the language of
+// LC_ALL, LC_CTYPE or LANG (the first one set) uses ("windows-1252" for
+// western languages and for C/POSIX). Chosen once per process.
 std::string AnsiCodePageName();
 // The choice from a language tag such as "tr_TR.UTF-8" (exposed for tests).
 std::string AnsiCodePageForLocale(std::string_view localeName);
