@@ -2,16 +2,24 @@
 //
 //   replace_loop_bench
 //
-// A subject of 10 million UTF-16 code units holds 1,000 to 1,000,000
-// occurrences of "key", each replaced by a longer text, so the working text
-// grows with every match. If each replacement rebuilt the text behind it the
-// time per match would grow with the number of matches; with the gap buffer
-// it stays flat. "ns per match" subtracts the time of a search over the same
-// subject that finds nothing, so what remains is the work of the matches;
-// "x prev" compares it with the row before (ten times fewer matches): about 1
-// for linear growth (less while fixed costs still show), about 10 for
-// quadratic. Small rows are noisy on a busy machine.
+// Every occurrence of the word "key" is replaced by a longer text, so the
+// working text grows with every match. Two tables per workload:
+//
+//  - fixed subject: 10 million UTF-16 code units holding 1,000 to 1,000,000
+//    occurrences. "ns per match" subtracts the time of a search over the same
+//    subject that finds nothing, so what remains is the work of the matches.
+//  - fixed density: one occurrence per 10 code units, the subject growing
+//    with the number of matches. Linear work keeps the time per match flat
+//    ("x prev", against the row with ten times fewer matches, stays near 1);
+//    rebuilding the text behind each replacement would multiply it by about
+//    10 from row to row.
+//
+// Rows of a few milliseconds are noisy on a busy machine. Freed memory is
+// kept for the next run (see main), so that the best of five runs measures
+// the loop rather than the kernel handing out fresh pages.
 #include "engine/replace.h"
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,21 +33,22 @@ using namespace sorvane;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kSubjectUnits = 10'000'000;
+constexpr std::size_t kCounts[] = {1'000, 10'000, 100'000, 1'000'000};
 
-// `matches` occurrences of the word "key" spread evenly over filler text.
-std::u16string MakeSubject(std::size_t matches)
+// `matches` occurrences of the word "key" spread evenly over `units` code units of filler.
+std::u16string MakeSubject(std::size_t matches, std::size_t units)
 {
     std::u16string subject;
-    subject.reserve(kSubjectUnits);
+    subject.reserve(units);
     const std::u16string filler = u"lorem ipsum dolor sit amet, consectetur adipiscing elit\r\n";
-    const std::size_t spacing = kSubjectUnits / std::max<std::size_t>(matches, 1);
+    const std::size_t spacing = units / std::max<std::size_t>(matches, 1);
     for (std::size_t i = 0; i < matches; ++i) {
         subject += u" key ";
         const std::size_t target = (i + 1) * spacing;
         while (subject.size() < target)
             subject += filler.substr(0, std::min(filler.size(), target - subject.size()));
     }
-    subject.resize(kSubjectUnits, u'.');
+    subject.resize(units, u'.');
     return subject;
 }
 
@@ -57,6 +66,21 @@ double Time(const Replacer& replacer, const std::u16string& subject, std::size_t
     return best;
 }
 
+void PrintRow(std::size_t count, double seconds, std::size_t resultSize, double perMatch, double& previous)
+{
+    std::printf("  %10zu %10.1f %12.1f %14.1f", count, seconds * 1e3, static_cast<double>(resultSize) * 2 / 1e6,
+                perMatch);
+    if (previous > 0 && perMatch > 0)
+        std::printf(" %10.2f", perMatch / previous);
+    std::printf("\n");
+    previous = perMatch;
+}
+
+void PrintHeader(const char* title)
+{
+    std::printf("  %s\n  %10s %10s %12s %14s %10s\n", title, "matches", "ms", "result MB", "ns per match", "x prev");
+}
+
 struct Workload {
     const char* name;
     MatchOptions options;
@@ -68,35 +92,42 @@ struct Workload {
 
 int main()
 {
+    // Large blocks would otherwise be mapped and unmapped on every run.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     const Workload workloads[] = {
         {"regex (k)(e)(y) -> template", {true, false, true}, u"(k)(e)(y)", u"<$3$2$1:\\U1${2}-replaced>"},
         {"regex with lookbehind", {true, false, true}, u"(?<=[a-z\\r\\n>., ]{3})key", u"<key-replaced-by-longer>"},
         {"whole word", {false, true, true}, u"key", u"<key-replaced-by-longer>"},
+        {"plain exact", {false, false, true}, u"key", u"<key-replaced-by-longer>"},
         {"plain caseless", {false, false, false}, u"KEY", u"<key-replaced-by-longer>"},
     };
-    const std::size_t counts[] = {1'000, 10'000, 100'000, 1'000'000};
 
-    std::printf("subject: %zu UTF-16 code units\n\n", kSubjectUnits);
     for (const Workload& w : workloads) {
         const Replacer replacer(w.search, w.replacement, w.options);
-        const double scan = Time(replacer, MakeSubject(0));
-        std::printf("%s   (search finding nothing: %.1f ms)\n", w.name, scan * 1e3);
-        std::printf("  %10s %10s %12s %14s %10s\n", "matches", "ms", "result MB", "ns per match", "x prev");
+        std::printf("%s\n", w.name);
+
+        const double scan = Time(replacer, MakeSubject(0, kSubjectUnits));
+        char title[128];
+        std::snprintf(title, sizeof title, "fixed subject of %zu code units (finding nothing: %.1f ms)", kSubjectUnits,
+                      scan * 1e3);
+        PrintHeader(title);
         double previous = 0;
-        for (std::size_t count : counts) {
-            const std::u16string subject = MakeSubject(count);
+        for (std::size_t count : kCounts) {
             std::size_t resultSize = 0;
-            const double seconds = Time(replacer, subject, &resultSize);
-            const double perMatch = std::max(seconds - scan, 0.0) / static_cast<double>(count) * 1e9;
-            std::printf("  %10zu %10.1f %12.1f %14.1f", count, seconds * 1e3,
-                        static_cast<double>(resultSize) * 2 / 1e6, perMatch);
-            if (previous > 0)
-                std::printf(" %10.2f", perMatch / previous);
-            std::printf("\n");
-            previous = perMatch;
+            const double seconds = Time(replacer, MakeSubject(count, kSubjectUnits), &resultSize);
+            PrintRow(count, seconds, resultSize, std::max(seconds - scan, 0.0) / static_cast<double>(count) * 1e9,
+                     previous);
+        }
+
+        PrintHeader("fixed density: one match per 10 code units");
+        previous = 0;
+        for (std::size_t count : kCounts) {
+            std::size_t resultSize = 0;
+            const double seconds = Time(replacer, MakeSubject(count, count * 10), &resultSize);
+            PrintRow(count, seconds, resultSize, seconds / static_cast<double>(count) * 1e9, previous);
         }
         std::printf("\n");
     }
-    std::printf("x prev: ns per match against the row above; about 1 (or below) means linear growth.\n");
     return 0;
 }

@@ -35,7 +35,6 @@ void ForEachCodePoint(std::u16string_view text, F&& f)
 template <typename Map>
 void AppendMapped(std::u16string& out, std::u16string_view text, Map map)
 {
-    out.reserve(out.size() + text.size());
     ForEachCodePoint(text, [&](char32_t c) { AppendCodePoint(out, map(c)); });
 }
 

@@ -15,7 +15,7 @@ void MoveUnits(char16_t* to, const char16_t* from, std::size_t count)
 }  // namespace
 
 GapBuffer::GapBuffer(std::u16string_view subject, std::size_t slack)
-    : slack_(std::max<std::size_t>(slack, 16))
+    : slack_(std::max<std::size_t>(slack, 16)), subjectSize_(subject.size())
 {
     buf_.resize(subject.size() + slack_);
     restBegin_ = slack_;
@@ -57,7 +57,17 @@ void GapBuffer::Append(std::u16string_view text)
 void GapBuffer::Grow(std::size_t gapNeeded)
 {
     const std::size_t restLen = buf_.size() - restBegin_;
-    const std::size_t size = std::max(buf_.size() * 2, outLen_ + gapNeeded + restLen + slack_);
+    const std::size_t consumed = subjectSize_ - restLen;
+    const std::size_t needed = outLen_ + gapNeeded + restLen + slack_;
+    std::size_t size = std::max(needed, buf_.size() + buf_.size() / 2);
+    if (consumed != 0) {
+        // Early on (one long replacement near the start) the projection can
+        // be wild; it may raise the size to four times the present one at most.
+        const double perUnit = static_cast<double>(outLen_ + gapNeeded) / static_cast<double>(consumed);
+        const double projected = static_cast<double>(outLen_ + gapNeeded) + perUnit * static_cast<double>(restLen);
+        const double cap = static_cast<double>(std::max(needed, buf_.size() * 4));
+        size = std::max(size, static_cast<std::size_t>(std::min(projected * 1.125, cap)) + slack_);
+    }
     std::u16string grown(size, u'\0');
     MoveUnits(grown.data(), buf_.data(), outLen_);
     MoveUnits(grown.data() + size - restLen, buf_.data() + restBegin_, restLen);

@@ -6,8 +6,12 @@
 // holds both halves instead: the changed text (output) grows at its front and
 // the part of the subject not yet searched (rest) sits at its back, with a gap
 // between them. Kept text moves from the front of the rest to the end of the
-// output, so every code unit of the subject is moved once, and the buffer
-// doubles when a replacement does not fit the gap.
+// output, so every code unit of the subject is moved once. When a replacement
+// does not fit the gap the buffer grows to what the text is heading for: the
+// output so far per code unit of subject consumed, projected over the rest
+// (at most four times its size), and never by less than half its size, so
+// that growing stays amortised linear and a text that grows steadily is moved
+// about once.
 //
 // A search does not need the whole output in front of the rest, only as much
 // of its end as the pattern can look behind. Window() copies that much into
@@ -47,6 +51,7 @@ private:
     std::size_t outLen_ = 0;
     std::size_t restBegin_ = 0;
     std::size_t slack_;
+    std::size_t subjectSize_;
 };
 
 }  // namespace sorvane::replace_detail
