@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace sorvane {
 namespace {
 
@@ -52,7 +54,8 @@ QCheckBox* NewCheckBox(const char* name, const QString& caption, int width, QWid
 {
     auto* box = new QCheckBox(caption, parent);
     box->setObjectName(QString::fromLatin1(name));
-    box->setFixedWidth(width);
+    // Measured for an 11 px Tahoma; a wider face gets the room its caption needs.
+    box->setFixedWidth(std::max(width, box->sizeHint().width()));
     return box;
 }
 

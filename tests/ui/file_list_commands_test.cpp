@@ -1,0 +1,276 @@
+// The file-list commands as a user reaches them: buttons, menus, the
+// context menu, the dialogs, the clipboard and drops from a file manager.
+#include "filelist/file_list.h"
+#include "platform/text.h"
+#include "ui/file_list_view.h"
+#include "ui_test_support.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace sorvane::testing {
+namespace {
+
+QUrl FileUrl(const std::string& nativePath)
+{
+    return QUrl::fromLocalFile(QString::fromStdString(nativePath));
+}
+
+void Drop(QWidget* target, const QList<QUrl>& urls)
+{
+    QMimeData mime;
+    mime.setUrls(urls);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+}
+
+// Types a name into a file dialog and presses Enter, as a user would.
+void TypeFileName(QFileDialog* dialog, const std::string& name)
+{
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QString::fromStdString(name));
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+void OpenContextMenu(TAppForm& form)
+{
+    QWidget* viewport = form.ListBox1->viewport();
+    const QPoint at = viewport->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &event);
+}
+
+// Chooses an item of the list's context menu, as a right click and a click would.
+void ChooseFromContextMenu(TAppForm& form, QAction* item)
+{
+    auto chooser = WhenPopup([&](QMenu* menu) {
+        EXPECT_EQ(menu, form.PopupMenu1);
+        ClickMenuItem(menu, item);
+    });
+    OpenContextMenu(form);
+    EXPECT_TRUE(WaitUntil([&] { return chooser->answered() == 1 && !form.PopupMenu1->isVisible(); }));
+    QTest::qWait(10);
+}
+
+void ClickRow(TAppForm& form, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    const QRect rect = form.ListBox1->visualRect(form.ListBox1->model()->index(row, 0));
+    QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, modifiers, rect.center());
+}
+
+TEST_F(FormTest, DropOfTwoFilesAndAFolderAsksAboutTheFolderAtItsTurn)
+{
+    const std::string first = dir.Write("first.txt", "1");
+    const std::string second = dir.Write("second.txt", "2");
+    const std::string folder = dir.MakeFolder("folder");
+    dir.Write("folder/inside.txt", "3");
+    dir.Write("folder/sub/deeper.txt", "4");
+
+    std::vector<std::size_t> countWhenAsked;
+    auto yes = WhenModal<QMessageBox>([&](QMessageBox* box) {
+        countWhenAsked.push_back(form->FileCount());
+        EXPECT_EQ(box->windowTitle(), "Confirmation");
+        EXPECT_EQ(box->icon(), QMessageBox::Question);
+        EXPECT_EQ(box->text(), QString::fromStdString("Directory: " + folder + "\n\nInclude Subdirectories?"));
+        const QList<QAbstractButton*> buttons = box->buttons();
+        ASSERT_EQ(buttons.size(), 2);
+        EXPECT_EQ(box->button(QMessageBox::Yes)->text(), "Yes");
+        EXPECT_EQ(box->button(QMessageBox::No)->text(), "No");
+        ClickBoxButton(box, QMessageBox::Yes);
+    });
+    Drop(form->ListBox1->viewport(), {FileUrl(first), FileUrl(folder), FileUrl(second)});
+    ASSERT_TRUE(WaitUntil([&] { return form->FileCount() == 4; }));
+
+    EXPECT_EQ(countWhenAsked, std::vector<std::size_t>{1});
+    std::vector<std::u16string> paths = Paths();
+    EXPECT_EQ(paths.front(), FromNativePath(first));
+    EXPECT_EQ(paths.back(), FromNativePath(second));
+    std::vector<std::u16string> fromFolder(paths.begin() + 1, paths.end() - 1);
+    std::sort(fromFolder.begin(), fromFolder.end());
+    EXPECT_EQ(fromFolder, (std::vector<std::u16string>{Path("folder/inside.txt"), Path("folder/sub/deeper.txt")}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    QTest::qWait(20);
+    EXPECT_EQ(form->ListBox1->model()->rowCount(), 4);
+}
+
+TEST_F(FormTest, AnsweringNoAddsTheFolderWithoutItsSubfolders)
+{
+    const std::string folder = dir.MakeFolder("folder");
+    dir.Write("folder/inside.txt", "3");
+    dir.Write("folder/sub/deeper.txt", "4");
+    auto no = WhenModal<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    Drop(form->ListBox1->viewport(), {FileUrl(folder)});
+    ASSERT_TRUE(WaitUntil([&] { return no->answered() == 1 && form->FileCount() == 1; }));
+    QTest::qWait(20);
+    EXPECT_EQ(Paths(), std::vector<std::u16string>{Path("folder/inside.txt")});
+}
+
+TEST(DroppedPath, KeepsTheBytesOfANameThatIsNotUtf8AndItsWholeLength)
+{
+    const std::string raw = "/tmp/caf\xE9 " + std::string(300, 'x') + ".txt";
+    const QUrl url = QUrl::fromEncoded("file://" + QByteArray::fromStdString(raw).toPercentEncoding("/"));
+    const auto path = TFileListBox::DroppedPath(url);
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(ToNativePath(*path), raw);
+    EXPECT_FALSE(TFileListBox::DroppedPath(QUrl(QStringLiteral("https://example.org/a.txt"))).has_value());
+}
+
+TEST_F(FormTest, SavedListLoadsBackInTheSameOrder)
+{
+    dir.Write("a.txt", "a");
+    dir.Write("c d.txt", "c");
+    Ekle1(*form, Path("a.txt"));
+    Ekle1(*form, Path("missing.txt"));
+    Ekle1(*form, Path("c d.txt"));
+    const std::vector<std::u16string> saved = Paths();
+
+    auto saveDialog = WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->objectName(), "SaveDialog2");
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(dialog->nameFilters(), (QStringList{"File List (*.txt)", "Any File (*)"}));
+        EXPECT_EQ(dialog->defaultSuffix(), "txt");
+        EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+        TypeFileName(dialog, dir / "list");
+    });
+    QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
+    ASSERT_EQ(saveDialog->answered(), 1);
+    std::string expected = "\xEF\xBB\xBF";
+    for (const auto& path : saved)
+        expected += ToUtf8(path) + "\r\n";
+    EXPECT_EQ(ReadBytes(dir / "list.txt"), expected);
+
+    // Saving over it again asks first.
+    int overwriteAsked = 0;
+    auto again = WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        TypeFileName(dialog, dir / "list.txt");
+    });
+    auto overwrite = WhenModal<QMessageBox>([&](QMessageBox* box) {
+        ++overwriteAsked;
+        ClickBoxButton(box, QMessageBox::Yes);
+    });
+    form->Savesourcelisttofile1->trigger();
+    EXPECT_EQ(overwriteAsked, 1);
+
+    form->RemoveAllFiles();
+    ASSERT_EQ(form->FileCount(), 0u);
+    auto loadDialog = WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->objectName(), "OpenDialog2");
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+        EXPECT_EQ(dialog->nameFilters(), (QStringList{"List File (*.txt)", "Any File (*)"}));
+        EXPECT_EQ(dialog->defaultSuffix(), "txt");
+        TypeFileName(dialog, dir / "list.txt");
+    });
+    QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
+    ASSERT_EQ(loadDialog->answered(), 1);
+    EXPECT_EQ(Paths(), saved);
+    EXPECT_EQ(form->FileEntry(0).textColor, EntryColor::Black);
+    EXPECT_EQ(form->FileEntry(1).textColor, EntryColor::Red);
+    QTest::qWait(20);
+    EXPECT_EQ(form->ListBox1->model()->rowCount(), 3);
+}
+
+TEST_F(FormTest, AddFilesTakesEveryChosenFile)
+{
+    dir.Write("one.txt", "1");
+    dir.Write("two.txt", "2");
+    auto chooser = WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->objectName(), "OpenDialog1");
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+        EXPECT_EQ(dialog->nameFilters(), QStringList{"Any File (*)"});
+        EXPECT_TRUE(dialog->defaultSuffix().isEmpty());
+        dialog->setDirectory(QString::fromStdString(dir.path()));
+        TypeFileName(dialog, "\"one.txt\" \"two.txt\"");
+    });
+    auto popup = WhenPopup([&](QMenu* menu) { ClickMenuItem(menu, form->AddFiles1); });
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return form->FileCount() == 2; }));
+    EXPECT_EQ(Paths(), (std::vector<std::u16string>{Path("one.txt"), Path("two.txt")}));
+}
+
+TEST_F(FormTest, CopyAllThenPasteAddsNothing)
+{
+    dir.Write("a.txt", "a");
+    Ekle1(*form, Path("a.txt"));
+    Ekle1(*form, Path("b.txt"));
+    QTest::qWait(10);
+
+    ChooseFromContextMenu(*form, form->Copy1);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdU16String(),
+              Path("a.txt") + u"\r\n" + Path("b.txt") + u"\r\n");
+    ChooseFromContextMenu(*form, form->Paste1);
+    EXPECT_EQ(Paths(), (std::vector<std::u16string>{Path("a.txt"), Path("b.txt")}));
+
+    QGuiApplication::clipboard()->setText(QString::fromStdU16String(Path("c.txt") + u"\n" + Path("a.txt")));
+    ChooseFromContextMenu(*form, form->Paste1);
+    EXPECT_EQ(Paths(), (std::vector<std::u16string>{Path("a.txt"), Path("b.txt"), Path("c.txt")}));
+}
+
+TEST_F(FormTest, RemoveSelectedTakesExactlyTheNonAdjacentSelectedRows)
+{
+    for (const char* name : {"0", "1", "2", "3", "4", "5"})
+        Ekle1(*form, Path(name));
+    QTest::qWait(10);
+    ClickRow(*form, 0);
+    ClickRow(*form, 2, Qt::ControlModifier);
+    ClickRow(*form, 4, Qt::ControlModifier);
+    EXPECT_EQ(form->SelectedFiles(), (std::vector<std::size_t>{0, 2, 4}));
+    EXPECT_EQ(form->CurrentFile(), 4);
+
+    auto popup = WhenPopup([&](QMenu* menu) {
+        EXPECT_EQ(menu, form->PopupMenuRemove);
+        ClickMenuItem(menu, form->RemoveS1);
+    });
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    EXPECT_EQ(popup->answered(), 1);
+    EXPECT_EQ(Paths(), (std::vector<std::u16string>{Path("1"), Path("3"), Path("5")}));
+    EXPECT_EQ(form->ListBox1->model()->rowCount(), 3);
+    EXPECT_TRUE(form->SelectedFiles().empty());
+    EXPECT_EQ(form->CurrentFile(), -1);
+    EXPECT_FALSE(form->ListBox1->currentIndex().isValid());
+
+    // With nothing selected it changes nothing; then the context menu's "Remove All".
+    ChooseFromContextMenu(*form, form->DeleteSelected1);
+    EXPECT_EQ(Paths().size(), 3u);
+    ChooseFromContextMenu(*form, form->RemoveAll1);
+    EXPECT_TRUE(Paths().empty());
+    EXPECT_EQ(form->ListBox1->model()->rowCount(), 0);
+}
+
+TEST_F(FormTest, RightClickLeavesTheSelectionAndOpenCommandsUseTheCurrentEntry)
+{
+    ChooseFromContextMenu(*form, form->OpenFile1);
+    EXPECT_TRUE(shell.calls.empty()) << "an empty list has no current entry, nothing to open";
+    Ekle1(*form, Path("with blank.txt"));
+    Ekle1(*form, Path("other.txt"));
+    QTest::qWait(10);
+
+    ClickRow(*form, 0);
+    const QRect second = form->ListBox1->visualRect(form->ListBox1->model()->index(1, 0));
+    QTest::mouseClick(form->ListBox1->viewport(), Qt::RightButton, Qt::NoModifier, second.center());
+    EXPECT_EQ(form->CurrentFile(), 0);
+    EXPECT_EQ(form->SelectedFiles(), std::vector<std::size_t>{0});
+
+    ChooseFromContextMenu(*form, form->OpenFile1);
+    ChooseFromContextMenu(*form, form->OpenFileLocation1);
+    ChooseFromContextMenu(*form, form->OpenwithNotepad1);
+    const std::u16string path = Path("with blank.txt");
+    EXPECT_EQ(shell.calls, (std::vector<std::u16string>{u"open:" + path, u"show:" + path, u"edit:" + path}));
+}
+
+}  // namespace
+}  // namespace sorvane::testing

@@ -1,0 +1,362 @@
+// The main window's shape: strips, measures, focus order, menus, splitters,
+// the texts and the drawing of the file list.
+#include "filelist/file_list.h"
+#include "online/identity.h"
+#include "platform/fileio.h"
+#include "ui/file_list_view.h"
+#include "ui/form_widgets.h"
+#include "ui_test_support.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolButton>
+
+namespace sorvane::testing {
+namespace {
+
+int Top(QWidget* widget)
+{
+    return widget->mapTo(widget->window(), QPoint(0, 0)).y();
+}
+
+void Drag(QWidget* handle, int dy)
+{
+    const QPoint local = handle->rect().center();
+    const QPoint global = handle->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(local), QPointF(global), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(handle, &press);
+    // In steps, as a hand would, with the layout catching up in between.
+    const int steps = 4;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint offset(0, dy * i / steps);
+        QMouseEvent move(QEvent::MouseMove, QPointF(local + offset), QPointF(global + offset), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QTest::qWait(5);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(local + QPoint(0, dy)), QPointF(global + QPoint(0, dy)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &release);
+    QTest::qWait(20);
+}
+
+TEST_F(FormTest, StripsStandInOrderAtTheirHeights)
+{
+    EXPECT_EQ(form->size(), QSize(415, 501));
+    EXPECT_EQ(form->LabelFileList->height(), 13);
+    EXPECT_EQ(form->ButtonRow->height(), 32);
+    EXPECT_EQ(form->Splitter1->height(), 5);
+    EXPECT_EQ(form->FindStrip->height(), 121);
+    EXPECT_EQ(form->Splitter2->height(), 5);
+    EXPECT_EQ(form->ReplaceStrip->height(), 93);
+    EXPECT_EQ(form->BottomStrip->height(), 61);
+    EXPECT_EQ(form->StatusBar1->height(), 19);
+    EXPECT_EQ(form->BitBtn1->height(), 34);
+    EXPECT_EQ(form->LabelFind->height(), 13);
+    EXPECT_EQ(form->LabelReplace->height(), 13);
+    // The list has whatever the menu bar and the fixed strips leave.
+    EXPECT_EQ(form->ListBox1->height(), 501 - form->menuBar()->height() - (13 + 32 + 5 + 121 + 5 + 93 + 61 + 19));
+
+    QWidget* order[] = {form->LabelFileList, form->ListBox1, form->ButtonRow, form->Splitter1, form->FindStrip,
+                        form->Splitter2, form->ReplaceStrip, form->BottomStrip, form->StatusBar1};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        EXPECT_EQ(Top(order[i]) + order[i]->height(), Top(order[i + 1])) << "strip " << i;
+    EXPECT_EQ(Top(form->StatusBar1) + form->StatusBar1->height(), form->height());
+    EXPECT_TRUE(form->StatusBar1->isSizeGripEnabled());
+
+    EXPECT_EQ(form->Button1->width(), 75);
+    EXPECT_EQ(form->Button2->width(), 75);
+    EXPECT_EQ(form->SpeedButton1->geometry(), QRect(form->Button2->geometry().right() + 1 + 12, 5, 24, 24));
+    EXPECT_EQ(form->SpeedButton2->geometry(), QRect(form->SpeedButton1->geometry().right() + 1, 5, 24, 24));
+    EXPECT_EQ(form->SpeedButton1->toolTip(), "Load source list from file...");
+    EXPECT_EQ(form->SpeedButton2->toolTip(), "Save source list to file...");
+    // Their widths, or wider where the font in use needs it to show the whole caption.
+    const std::pair<QCheckBox*, int> boxes[] = {{form->CheckBoxCS, 135}, {form->CheckBoxMWW, 175},
+                                                {form->CheckBoxRegex, 90}, {form->CheckBoxBU, 135},
+                                                {form->CheckBoxDV, 137}};
+    for (auto [box, width] : boxes)
+        EXPECT_EQ(box->width(), std::max(width, box->sizeHint().width())) << box->objectName().toStdString();
+    EXPECT_LT(form->CheckBoxCS->x(), form->CheckBoxMWW->x());
+    EXPECT_LT(form->CheckBoxMWW->x(), form->CheckBoxRegex->x());
+    EXPECT_EQ(form->BitBtn1->width(), form->BottomStrip->width());
+}
+
+TEST_F(FormTest, CaptionsAndFonts)
+{
+    EXPECT_EQ(form->LabelFileList->text(), "File List:");
+    EXPECT_EQ(form->LabelFind->text(), "Find:");
+    EXPECT_EQ(form->LabelReplace->text(), "Replace:");
+    EXPECT_EQ(form->Button1->text(), "Add");
+    EXPECT_EQ(form->Button2->text(), "Remove");
+    EXPECT_EQ(form->CheckBoxCS->text(), "Case Sensitive");
+    EXPECT_EQ(form->CheckBoxMWW->text(), "Match Whole Word Only");
+    EXPECT_EQ(form->CheckBoxRegex->text(), "Use RegEx");
+    EXPECT_EQ(form->CheckBoxBU->text(), "Backup modifying files");
+    EXPECT_EQ(form->CheckBoxDV->text(), "Use Dynamic Variables");
+    EXPECT_EQ(form->BitBtn1->text(), "Replace All Files");
+    EXPECT_FALSE(form->BitBtn1->icon().isNull());
+    for (QCheckBox* box : {form->CheckBoxCS, form->CheckBoxMWW, form->CheckBoxRegex, form->CheckBoxBU,
+                           form->CheckBoxDV})
+        EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
+
+    EXPECT_EQ(form->font().pixelSize(), 11);
+    EXPECT_EQ(form->ListBox1->font().pixelSize(), 11);
+    EXPECT_EQ(form->BitBtn1->font().pixelSize(), 16);
+    EXPECT_TRUE(form->BitBtn1->font().bold());
+    EXPECT_EQ(form->Edit2->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(form->Edit2->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(form->Edit3->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+TEST_F(FormTest, FocusStartsOnTheListAndMovesTopToBottom)
+{
+    EXPECT_EQ(QApplication::focusWidget(), form->ListBox1);
+    const std::vector<QWidget*> expected = {form->ListBox1,      form->Button1,       form->Button2,
+                                            form->SpeedButton1,  form->SpeedButton2,  form->Edit2,
+                                            form->CheckBoxCS,    form->CheckBoxMWW,   form->CheckBoxRegex,
+                                            form->Edit3,         form->CheckBoxBU,    form->CheckBoxDV,
+                                            form->BitBtn1};
+    std::vector<QWidget*> reached = {QApplication::focusWidget()};
+    for (std::size_t i = 1; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(reached, expected);
+}
+
+struct MenuItemRow {
+    const char* name;
+    const char* caption;
+    bool enabled;
+    bool checked;
+    bool icon;
+};
+
+TEST_F(FormTest, MenusHoldTheirItemsInOrder)
+{
+    auto check = [&](QMenu* menu, const std::vector<MenuItemRow>& rows) {
+        const QList<QAction*> actions = menu->actions();
+        ASSERT_EQ(static_cast<std::size_t>(actions.size()), rows.size()) << menu->objectName().toStdString();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const MenuItemRow& row = rows[i];
+            QAction* action = actions[static_cast<int>(i)];
+            SCOPED_TRACE(row.name);
+            if (std::string(row.name) == "-") {
+                EXPECT_TRUE(action->isSeparator());
+                continue;
+            }
+            EXPECT_EQ(action->objectName().toStdString(), row.name);
+            EXPECT_EQ(action->text().toStdString(), row.caption);
+            EXPECT_EQ(action->isEnabled(), row.enabled);
+            EXPECT_EQ(action->isChecked(), row.checked);
+            EXPECT_EQ(!action->icon().isNull(), row.icon);
+        }
+    };
+    EXPECT_EQ(form->FileMenu->title(), "File");
+    check(form->FileMenu, {{"AddFiles2", "Add Files...", true, false, false},
+                           {"AddFilesAdvanced2", "Add Files (Advanced)...", false, false, false},
+                           {"-", "", true, false, false},
+                           {"Loadsourcelistfromfile1", "Load source list from file...", true, false, true},
+                           {"Savesourcelisttofile1", "Save source list to file...", true, false, true},
+                           {"-", "", true, false, false},
+                           {"Exit1", "Exit", true, false, true}});
+    EXPECT_EQ(form->HelpMenu->title(), "Help");
+    check(form->HelpMenu, {{"Help2", "Online Help", true, false, true},
+                           {"-", "", true, false, false},
+                           {"UpdateNotifications1", "Update Notifications", false, true, false},
+                           {"UpdateNotificationsBar", "", true, false, false},
+                           {"SendFeedback1", "Send Feedback...", false, false, true},
+                           {"About1", "About...", false, false, true}});
+    EXPECT_TRUE(form->UpdateNotificationsBar->isSeparator());
+    EXPECT_EQ(form->Help2->shortcut(), QKeySequence(Qt::Key_F1));
+    check(form->PopupMenuAdd, {{"AddFiles1", "Add Files...", true, false, false},
+                               {"AddFilesAdvanced1", "Add Files (Advanced)...", false, false, false}});
+    check(form->PopupMenuRemove, {{"RemoveS1", "Remove Selected", true, false, false},
+                                  {"RemoveA1", "Remove All", true, false, false}});
+    check(form->PopupMenu1, {{"OpenFile1", "Open File", true, false, false},
+                             {"OpenFileLocation1", "Open File Location", true, false, false},
+                             {"OpenwithNotepad1", "Open with Notepad", true, false, false},
+                             {"-", "", true, false, false},
+                             {"Copy1", "Copy All", true, false, false},
+                             {"Paste1", "Paste", true, false, false},
+                             {"DeleteSelected1", "Remove Selected", true, false, false},
+                             {"RemoveAll1", "Remove All", true, false, false}});
+}
+
+TEST_F(FormTest, F1OpensTheHelpPageFromAnywhereInTheWindow)
+{
+    InitIdentity(ExecutablePath());
+    QTest::keyClick(form->Edit2, Qt::Key_F1);
+    QTest::keyClick(form->ListBox1, Qt::Key_F1);
+    ASSERT_EQ(openedUrls.size(), 2u);
+    const std::u16string suffix = u"/help/sorvane/";
+    EXPECT_EQ(openedUrls[0].substr(0, 7), u"http://");
+    EXPECT_EQ(openedUrls[0].substr(openedUrls[0].size() - suffix.size()), suffix);
+}
+
+TEST_F(FormTest, SplittersKeepThirtyPixelsForTheirStripAndForTheList)
+{
+    const int list = form->ListBox1->height();
+    const int find = form->FindStrip->height();
+    const int replace = form->ReplaceStrip->height();
+
+    Drag(form->Splitter1, -40);
+    EXPECT_EQ(form->FindStrip->height(), find + 40);
+    EXPECT_EQ(form->ListBox1->height(), list - 40);
+    EXPECT_EQ(form->ReplaceStrip->height(), replace);
+
+    Drag(form->Splitter1, -1000);
+    EXPECT_EQ(form->ListBox1->height(), 30);
+    EXPECT_EQ(form->FindStrip->height(), find + list - 30);
+
+    Drag(form->Splitter1, 1000);
+    EXPECT_EQ(form->FindStrip->height(), 30);
+    EXPECT_EQ(form->ListBox1->height(), list + find - 30);
+
+    Drag(form->Splitter2, -1000);
+    EXPECT_EQ(form->ListBox1->height(), 30);
+    EXPECT_EQ(form->ReplaceStrip->height(), replace + list + find - 30 - 30);
+    EXPECT_EQ(form->FindStrip->height(), 30);
+
+    Drag(form->Splitter2, 1000);
+    EXPECT_EQ(form->ReplaceStrip->height(), 30);
+    EXPECT_EQ(Top(form->StatusBar1) + form->StatusBar1->height(), form->height());
+
+    // A taller window gives all of its new height to the list.
+    const int listBefore = form->ListBox1->height();
+    form->resize(form->width(), form->height() + 100);
+    QTest::qWait(20);
+    EXPECT_EQ(form->ListBox1->height(), listBefore + 100);
+    EXPECT_EQ(form->ReplaceStrip->height(), 30);
+}
+
+struct TextRow {
+    const char* name;
+    std::u16string set;
+    std::u16string get;
+};
+
+TEST_F(FormTest, TextsReadWithCrLfWhateverBreaksTheyWereSetWith)
+{
+    const std::vector<TextRow> rows = {
+        {"lone CR", u"a\rb", u"a\r\nb"},
+        {"lone LF", u"a\nb", u"a\r\nb"},
+        {"CR LF", u"a\r\nb", u"a\r\nb"},
+        {"break at the end kept", u"a\r\n", u"a\r\n"},
+        {"blank lines", u"\r\n\r\nx", u"\r\n\r\nx"},
+        {"no-break space kept", u"a\u00A0b", u"a\u00A0b"},
+        {"empty", u"", u""},
+    };
+    for (const TextRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        form->SetFindText(row.set);
+        EXPECT_EQ(form->FindText(), row.get);
+        form->SetReplaceText(row.set);
+        EXPECT_EQ(form->ReplaceText(), row.get);
+    }
+
+    form->SetFindText(u"");
+    form->Edit2->setFocus();
+    QTest::keyClicks(form->Edit2, "ab");
+    QTest::keyClick(form->Edit2, Qt::Key_Return);
+    QTest::keyClicks(form->Edit2, "c");
+    EXPECT_EQ(form->FindText(), u"ab\r\nc");
+}
+
+TEST_F(FormTest, HintAndCaptionShowLoneCarriageReturnsAsLineBreaks)
+{
+    form->SetDynamicVariablesHint(u"$fullfilename\r$filedir\r$file");
+    EXPECT_EQ(form->CheckBoxDV->toolTip(), "$fullfilename\n$filedir\n$file");
+    EXPECT_TRUE(form->CheckBoxCS->toolTip().isEmpty());
+    form->SetCaption(u"ZANDREL - Sorvane");
+    EXPECT_EQ(form->windowTitle(), "ZANDREL - Sorvane");
+}
+
+TEST_F(FormTest, EntriesAreDrawnInTheirOwnColourSelectedOrNot)
+{
+    dir.Write("report.txt", "x");
+    dir.Write("notes.txt", "x");
+    Ekle1(*form, Path("report.txt"));
+    Ekle1(*form, Path("missing.txt"));
+    Ekle1(*form, Path("notes.txt"));
+    Ekle1(*form, Path("gone/also missing.txt"));
+    QTest::qWait(20);
+    ASSERT_EQ(form->ListBox1->model()->rowCount(), 4);
+
+    const QModelIndex red = form->ListBox1->model()->index(1, 0);
+    const QRect row = form->ListBox1->visualRect(red);
+    EXPECT_EQ(row.height(), 13);
+    QTest::mouseClick(form->ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    EXPECT_EQ(form->SelectedFiles(), std::vector<std::size_t>{1});
+    EXPECT_EQ(form->CurrentFile(), 1);
+    form->Edit2->setFocus();  // the selection keeps its colour without the focus
+    QTest::qWait(20);
+
+    const QImage image = form->ListBox1->viewport()->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    auto count = [&](QRect rect, auto predicate) {
+        int n = 0;
+        for (int y = int(rect.top() * ratio); y < int((rect.bottom() + 1) * ratio); ++y)
+            for (int x = int(rect.left() * ratio); x < int((rect.right() + 1) * ratio); ++x)
+                n += predicate(image.pixelColor(x, y)) ? 1 : 0;
+        return n;
+    };
+    const QColor highlight = form->ListBox1->palette().color(QPalette::Active, QPalette::Highlight);
+    auto reddish = [](QColor c) { return c.red() > 180 && c.green() < 90 && c.blue() < 90; };
+    EXPECT_GT(count(row, reddish), 10) << "the selected red entry is drawn red";
+    // Right of the text, the row shows the selection colour.
+    const QColor background = image.pixelColor(int((row.right() - 4) * ratio), int(row.center().y() * ratio));
+    // (within rounding: the backing store may hold fewer bits per channel)
+    EXPECT_LE(std::abs(background.red() - highlight.red()) + std::abs(background.green() - highlight.green()) +
+                  std::abs(background.blue() - highlight.blue()),
+              6)
+        << "on the selection colour " << background.name().toStdString() << " vs " << highlight.name().toStdString();
+    const QRect black = form->ListBox1->visualRect(form->ListBox1->model()->index(0, 0));
+    EXPECT_EQ(count(black, reddish), 0);
+    EXPECT_GT(count(black, [](QColor c) { return c.lightness() < 60; }), 10);
+    // The text starts 2 px in: the first columns stay clear.
+    EXPECT_EQ(count(QRect(black.left(), black.top(), 2, black.height()), [](QColor c) { return c.lightness() < 60; }),
+              0);
+
+    SaveScreenshot(form.get(), "main_window");
+}
+
+TEST_F(FormTest, AMillionEntriesFillAndScrollWithoutStalling)
+{
+    constexpr std::size_t kCount = 1000000;
+    QElapsedTimer clock;
+    clock.start();
+    for (std::size_t i = 0; i < kCount; ++i) {
+        std::u16string path = u"/data/archive/file-";
+        for (char c : std::to_string(i))
+            path.push_back(static_cast<char16_t>(c));
+        form->AppendFile({std::move(path), EntryColor::Black});
+    }
+    QTest::qWait(1);
+    EXPECT_EQ(form->ListBox1->model()->rowCount(), static_cast<int>(kCount));
+    form->ListBox1->scrollToBottom();
+    form->SetCurrentFile(static_cast<std::ptrdiff_t>(kCount / 2));
+    form->ListBox1->viewport()->repaint();
+    form->SetCurrentFile(static_cast<std::ptrdiff_t>(kCount - 1));
+    form->ListBox1->viewport()->repaint();
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_EQ(form->CurrentFile(), static_cast<std::ptrdiff_t>(kCount - 1));
+
+    clock.restart();
+    form->ListBox1->selectAll();
+    EXPECT_EQ(form->SelectedFiles().size(), kCount);
+    form->RemoveSelectedFiles();
+    EXPECT_EQ(form->ListBox1->model()->rowCount(), 0);
+    EXPECT_LT(clock.elapsed(), 10000);
+}
+
+}  // namespace
+}  // namespace sorvane::testing

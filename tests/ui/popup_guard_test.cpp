@@ -1,0 +1,116 @@
+// The re-click guard of popups under buttons, on a clock the test sets.
+#include "ui/popup_below_button.h"
+#include "ui_test_support.h"
+
+#include <QPushButton>
+#include <QTest>
+
+namespace sorvane::testing {
+namespace {
+
+// Counts how often a menu is shown.
+class ShowCounter : public QObject {
+public:
+    int shown = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shown;
+        return false;
+    }
+};
+
+class PopupGuardTest : public FormTest {
+protected:
+    void SetUp() override
+    {
+        FormTest::SetUp();
+        SetPopupTickSource([this] { return now; });
+        form->PopupMenuAdd->installEventFilter(&add);
+        form->PopupMenuRemove->installEventFilter(&remove);
+        // Every popup that opens is closed again at once, as by Escape.
+        closer = WhenPopup([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_Escape); }, 1000);
+    }
+    void TearDown() override
+    {
+        closer.reset();
+        SetPopupTickSource({});
+        FormTest::TearDown();
+    }
+    void Click(QPushButton* button)
+    {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::qWait(5);
+    }
+
+    std::uint32_t now = 1000;
+    ShowCounter add, remove;
+    std::unique_ptr<Answerer> closer;
+};
+
+TEST_F(PopupGuardTest, TheClickThatClosedTheMenuDoesNotOpenItAgain)
+{
+    Click(form->Button1);
+    EXPECT_EQ(add.shown, 1);
+    EXPECT_EQ(PopupComponent(form->PopupMenuAdd), form->Button1);
+
+    now = 1099;  // 99 ms after the menu closed
+    Click(form->Button1);
+    EXPECT_EQ(add.shown, 1);
+    Click(form->Button1);  // the memory was cleared: this one opens it
+    EXPECT_EQ(add.shown, 2);
+}
+
+TEST_F(PopupGuardTest, AHundredMillisecondsLaterTheMenuOpens)
+{
+    Click(form->Button1);
+    now += 100;
+    Click(form->Button1);
+    EXPECT_EQ(add.shown, 2);
+}
+
+TEST_F(PopupGuardTest, AnotherButtonOrAnotherMenuAlwaysOpens)
+{
+    Click(form->Button1);
+    now += 10;
+    Click(form->Button2);
+    EXPECT_EQ(remove.shown, 1);
+    now += 10;
+    Click(form->Button1);
+    EXPECT_EQ(add.shown, 2);
+    now += 10;
+    ShowPopupBelowButton(form->Button1, form->PopupMenuRemove);
+    EXPECT_EQ(remove.shown, 2);
+}
+
+TEST_F(PopupGuardTest, TheGuardHoldsAcrossTheWrapOfTheCounter)
+{
+    now = 0xFFFFFFF0u;
+    Click(form->Button1);
+    EXPECT_EQ(add.shown, 1);
+    now = 0x00000020u;  // 48 ms later, after the wrap
+    Click(form->Button1);
+    EXPECT_EQ(add.shown, 1);
+
+    now = 0xFFFFFFC0u;
+    Click(form->Button1);
+    EXPECT_EQ(add.shown, 2);
+    now = 0x00000024u;  // 100 ms later, after the wrap
+    Click(form->Button1);
+    EXPECT_EQ(add.shown, 3);
+}
+
+TEST_F(PopupGuardTest, TheMenuOpensAtTheBottomLeftCornerOfItsButton)
+{
+    QPoint at;
+    closer.reset();
+    auto where = WhenPopup([&](QMenu* menu) {
+        at = menu->pos();
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    Click(form->Button2);
+    EXPECT_EQ(at, form->Button2->mapToGlobal(QPoint(0, form->Button2->height())));
+}
+
+}  // namespace
+}  // namespace sorvane::testing

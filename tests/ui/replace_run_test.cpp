@@ -1,0 +1,192 @@
+// "Replace All Files" from the button, its warnings, and the results dialog.
+#include "filelist/file_list.h"
+#include "platform/text.h"
+#include "ui/results_form.h"
+#include "ui_test_support.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include "ui/form_widgets.h"
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace sorvane::testing {
+namespace {
+
+TEST_F(FormTest, ReplaceAllFilesShowsTheResultsWithBothCounts)
+{
+    dir.Write("a.txt", "one foo two\r\n");
+    dir.Write("b.txt", "nothing here\r\n");
+    dir.Write("c.txt", "foo foo\r\n");
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "missing.txt"})
+        Ekle1(*form, Path(name));
+    form->Edit2->setFocus();
+    QTest::keyClicks(form->Edit2, "foo");
+    form->Edit3->setFocus();
+    QTest::keyClicks(form->Edit3, "bar");
+
+    std::vector<QString> plainBoxes;
+    auto failure = WhenModal<QMessageBox>([&](QMessageBox* box) {
+        EXPECT_EQ(box->windowTitle(), "Sorvane");
+        EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+        plainBoxes.push_back(box->text());
+        ClickBoxButton(box, QMessageBox::Ok);
+    });
+    QString searched, changed;
+    bool hourglass = false;
+    auto results = WhenModal<TRF>([&](TRF* dialog) {
+        searched = dialog->Label3->text();
+        changed = dialog->Label4->text();
+        hourglass = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        EXPECT_EQ(QApplication::focusWidget(), dialog->Button2);
+        SaveScreenshot(dialog, "results_dialog");
+        QTest::mouseClick(dialog->Button2, Qt::LeftButton);
+    });
+    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+
+    EXPECT_EQ(results->answered(), 1);
+    EXPECT_EQ(searched, "4");
+    EXPECT_EQ(changed, "2");
+    EXPECT_TRUE(hourglass) << "the hourglass stays while the results are shown";
+    EXPECT_EQ(plainBoxes, std::vector<QString>{QString::fromStdU16String(u"Cannot open file: " + Path("missing.txt") + u"!")});
+    EXPECT_EQ(ReadBytes(dir / "a.txt"), "one bar two\r\n");
+    EXPECT_EQ(ReadBytes(dir / "b.txt"), "nothing here\r\n");
+    EXPECT_EQ(ReadBytes(dir / "c.txt"), "bar bar\r\n");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(form->CurrentFile(), 0);
+    // No data folder was chosen, so the log is in the current folder.
+    const std::string log = ReadBytes(dir / "log.txt");
+    EXPECT_NE(log.find("found in \"" + dir / "a.txt" + "\""), std::string::npos);
+    EXPECT_NE(log.find("found in \"" + dir / "c.txt" + "\""), std::string::npos);
+    EXPECT_EQ(log.find("b.txt"), std::string::npos);
+}
+
+struct ValidationRow {
+    const char* name;
+    bool withFile;
+    const char* find;
+    const char* replace;
+    const char* message;  // nullptr: nothing is shown
+};
+
+TEST_F(FormTest, ReplaceAllFilesChecksItsInputFirst)
+{
+    dir.Write("a.txt", "abc");
+    const std::vector<ValidationRow> rows = {
+        {"empty list", false, "abc", "x", nullptr},
+        {"blank find text", true, "", "x", "Find text can't be blank!"},
+        {"same texts", true, "abc", "abc", "Find and replace texts can't be the same!"},
+    };
+    for (const ValidationRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        form->RemoveAllFiles();
+        if (row.withFile)
+            Ekle1(*form, Path("a.txt"));
+        form->SetFindText(FromUtf8(row.find));
+        form->SetReplaceText(FromUtf8(row.replace));
+        std::vector<std::string> shown;
+        auto any = WhenModal<QWidget>([&](QWidget* widget) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            ASSERT_NE(box, nullptr) << widget->metaObject()->className();
+            EXPECT_EQ(box->windowTitle(), "Warning");
+            EXPECT_EQ(box->icon(), QMessageBox::Warning);
+            shown.push_back(box->text().toStdString());
+            ClickBoxButton(box, QMessageBox::Ok);
+        });
+        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QTest::qWait(30);
+        EXPECT_EQ(shown, row.message ? std::vector<std::string>{row.message} : std::vector<std::string>{});
+        EXPECT_EQ(ReadBytes(dir / "a.txt"), "abc");
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
+class ResultsTest : public ::testing::Test {
+protected:
+    void Show(std::uint64_t searched, std::uint64_t changed)
+    {
+        dialog.SetCounts(searched, changed);
+        dialog.SetLogFile(u"/data/folder/log.txt");
+        dialog.SetShell(shell);
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    }
+
+    RecordingShell shell;
+    TRF dialog;
+};
+
+TEST_F(ResultsTest, LayoutAndTexts)
+{
+    Show(4, 2);
+    EXPECT_EQ(dialog.windowTitle(), "Results...");
+    EXPECT_EQ(dialog.size(), QSize(289, 188));
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
+    EXPECT_EQ(dialog.Panel1->geometry(), QRect(14, 18, 65, 51));
+    EXPECT_FALSE(dialog.Image1->pixmap().isNull());
+    EXPECT_EQ(dialog.Label5->text(), "Find and replace successfully finished.");
+    EXPECT_EQ(dialog.Label5->pos(), QPoint(93, 16));
+    EXPECT_EQ(dialog.Label1->text(), "Files searched:");
+    EXPECT_EQ(dialog.Label1->pos(), QPoint(93, 36));
+    EXPECT_EQ(dialog.Label2->text(), "Files found & replaced:");
+    EXPECT_EQ(dialog.Label2->pos(), QPoint(93, 57));
+    EXPECT_EQ(dialog.Button1->text(), "&Open LOG file");
+    EXPECT_EQ(dialog.Button1->geometry(), QRect(93, 86, 174, 25));
+    EXPECT_EQ(dialog.Button3->text(), "&Show LOG file in Explorer");
+    EXPECT_EQ(dialog.Button3->geometry(), QRect(93, 117, 174, 25));
+    EXPECT_EQ(dialog.Button2->text(), "&OK");
+    EXPECT_EQ(dialog.Button2->geometry(), QRect(93, 148, 174, 25));
+    EXPECT_EQ(dialog.Label3->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_EQ(dialog.Label4->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_EQ(dialog.font().pixelSize(), 11);
+
+    EXPECT_EQ(QApplication::focusWidget(), dialog.Button2);
+    QTest::keyClick(&dialog, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.Button1);
+    QTest::keyClick(&dialog, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.Button3);
+}
+
+TEST_F(ResultsTest, CountsOfAnyLengthEndEighteenPixelsFromTheRightEdge)
+{
+    for (auto [searched, changed] : {std::pair<std::uint64_t, std::uint64_t>{1, 0}, {12345, 678},
+                                     {18446744073709551615ull, 9000000000ull}}) {
+        dialog.SetCounts(searched, changed);
+        EXPECT_EQ(dialog.Label3->text(), QString::number(searched));
+        EXPECT_EQ(dialog.Label4->text(), QString::number(changed));
+        EXPECT_EQ(dialog.Label3->geometry().right() + 1, 289 - 18);
+        EXPECT_EQ(dialog.Label4->geometry().right() + 1, 289 - 18);
+        EXPECT_EQ(dialog.Label3->y(), 36);
+        EXPECT_EQ(dialog.Label4->y(), 57);
+    }
+}
+
+TEST_F(ResultsTest, LogButtonsHandTheLogToTheDesktopAndStayOpen)
+{
+    Show(1, 1);
+    QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    QTest::mouseClick(dialog.Button3, Qt::LeftButton);
+    EXPECT_EQ(shell.calls, (std::vector<std::u16string>{u"edit:/data/folder/log.txt", u"show:/data/folder/log.txt"}));
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(ResultsTest, EscapeAndTheCloseBoxCloseLikeOk)
+{
+    Show(1, 1);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    Show(1, 1);
+    dialog.close();
+    EXPECT_FALSE(dialog.isVisible());
+    Show(1, 1);
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+}  // namespace
+}  // namespace sorvane::testing

@@ -1,0 +1,94 @@
+#include "ui_test_support.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTest>
+
+namespace sorvane::testing {
+
+Answerer::Answerer(std::function<QWidget*()> find, std::function<void(QWidget*)> answer, int times)
+{
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this, find, answer, times] {
+        QWidget* widget = find();
+        if (!widget || !widget->isVisible())
+            return;
+        if (++answered_ >= times)
+            timer_.stop();
+        // The answer may block in a nested loop (an overwrite question inside
+        // a file dialog); other answerers keep running there.
+        answer(widget);
+    });
+    timer_.start();
+}
+
+Answerer::~Answerer()
+{
+    timer_.stop();
+}
+
+std::unique_ptr<Answerer> WhenPopup(std::function<void(QMenu*)> answer, int times)
+{
+    return std::make_unique<Answerer>(
+        [] { return static_cast<QWidget*>(qobject_cast<QMenu*>(QApplication::activePopupWidget())); },
+        [answer](QWidget* w) { answer(static_cast<QMenu*>(w)); }, times);
+}
+
+void ClickMenuItem(QMenu* menu, QAction* action)
+{
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+}
+
+void ClickBoxButton(QWidget* box, int standardButton)
+{
+    auto* messageBox = qobject_cast<QMessageBox*>(box);
+    ASSERT_NE(messageBox, nullptr);
+    QAbstractButton* button = messageBox->button(static_cast<QMessageBox::StandardButton>(standardButton));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QTest::qWait(10);
+    return done();
+}
+
+void SaveScreenshot(QWidget* widget, const std::string& name)
+{
+    const std::filesystem::path folder(SORVANE_SCREENSHOT_DIR);
+    std::filesystem::create_directories(folder);
+    const QString file = QString::fromStdString((folder / (name + ".png")).string());
+    EXPECT_TRUE(widget->grab().save(file, "PNG")) << file.toStdString();
+}
+
+void FormTest::SetUp()
+{
+    previousFolder_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    form = std::make_unique<TAppForm>();
+    form->SetShell(shell);
+    form->SetUrlOpener([this](const std::u16string& url) { openedUrls.push_back(url); });
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+}
+
+void FormTest::TearDown()
+{
+    form.reset();
+    std::filesystem::current_path(previousFolder_);
+}
+
+std::vector<std::u16string> FormTest::Paths() const
+{
+    std::vector<std::u16string> paths;
+    for (std::size_t i = 0; i < form->FileCount(); ++i)
+        paths.push_back(form->FileEntry(i).path);
+    return paths;
+}
+
+}  // namespace sorvane::testing
