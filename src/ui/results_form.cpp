@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QSvgRenderer>
 
+#include <algorithm>
+
 namespace sorvane {
 namespace {
 
@@ -40,7 +42,7 @@ void PlaceCount(QLabel* label, std::uint64_t count, int top)
 {
     label->setText(QString::number(count));
     label->adjustSize();
-    label->move(TRF::kClientWidth - label->width() - TRF::kCountRightMargin, top);
+    label->move(label->parentWidget()->width() - label->width() - TRF::kCountRightMargin, top);
 }
 
 }  // namespace
@@ -53,8 +55,6 @@ TRF::TRF(QWidget* parent)
     setObjectName(QStringLiteral("RF"));
     setWindowTitle(QStringLiteral("Results..."));
     setFont(PixelFont(QStringLiteral("MS Sans Serif"), kTextPixels));
-    setFixedSize(kClientWidth, kClientHeight);
-    setSizeGripEnabled(false);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -68,6 +68,11 @@ TRF::TRF(QWidget* parent)
     Label5 = NewLabel("Label5", QStringLiteral("Find and replace successfully finished."), 93, 16, this);
     Label1 = NewLabel("Label1", QStringLiteral("Files searched:"), 93, kCountsTopSearched, this);
     Label2 = NewLabel("Label2", QStringLiteral("Files found & replaced:"), 93, kCountsTopChanged, this);
+    // Measured for an 11 px MS Sans Serif. Where a wider face stands in, the
+    // dialog grows to keep the first line whole rather than cut it.
+    setFixedSize(std::max(kClientWidth, Label5->geometry().right() + 1 + kCountRightMargin), kClientHeight);
+    setSizeGripEnabled(false);
+
     QPalette blue = palette();
     blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
     Label3 = NewLabel("Label3", QString(), 0, kCountsTopSearched, this);
@@ -89,7 +94,7 @@ TRF::TRF(QWidget* parent)
     Button2->setFocus();
 
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
 void TRF::SetCounts(std::uint64_t searched, std::uint64_t changed)

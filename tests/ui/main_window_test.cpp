@@ -176,6 +176,12 @@ TEST_F(FormTest, MenusHoldTheirItemsInOrder)
                            {"SendFeedback1", "Send Feedback...", false, false, true},
                            {"About1", "About...", false, false, true}});
     EXPECT_TRUE(form->UpdateNotificationsBar->isSeparator());
+    for (QMenu* menu : {form->FileMenu, form->HelpMenu}) {
+        menu->popup(form->mapToGlobal(QPoint(0, form->menuBar()->height())));
+        ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }));
+        SaveScreenshot(menu, "menu_" + menu->title().toLower().toStdString());
+        menu->hide();
+    }
     EXPECT_EQ(form->Help2->shortcut(), QKeySequence(Qt::Key_F1));
     check(form->PopupMenuAdd, {{"AddFiles1", "Add Files...", true, false, false},
                                {"AddFilesAdvanced1", "Add Files (Advanced)...", false, false, false}});

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include "ui/file_list_view.h"
 #include "ui/form_widgets.h"
 #include <QMessageBox>
 #include <QPushButton>
@@ -60,6 +61,32 @@ TEST_F(FormTest, ReplaceAllFilesShowsTheResultsWithBothCounts)
     EXPECT_NE(log.find("found in \"" + dir / "a.txt" + "\""), std::string::npos);
     EXPECT_NE(log.find("found in \"" + dir / "c.txt" + "\""), std::string::npos);
     EXPECT_EQ(log.find("b.txt"), std::string::npos);
+}
+
+TEST_F(FormTest, TheCurrentEntryVisiblyMovesDownTheListDuringARun)
+{
+    constexpr int kFiles = 200;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".txt";
+        dir.Write(name, "nothing to find");
+        Ekle1(*form, Path(name));
+    }
+    form->SetFindText(u"absent");
+    bool lastShown = false;
+    int current = -1;
+    auto results = WhenModal<TRF>([&](TRF* dialog) {
+        current = form->ListBox1->currentIndex().row();
+        const QRect last = form->ListBox1->visualRect(form->ListBox1->model()->index(kFiles - 1, 0));
+        lastShown = form->ListBox1->viewport()->rect().contains(last);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    ASSERT_EQ(results->answered(), 1);
+    EXPECT_EQ(current, kFiles - 1);
+    EXPECT_TRUE(lastShown) << "the list followed the run to its last entry";
+    EXPECT_EQ(form->CurrentFile(), 0);
+    EXPECT_TRUE(form->ListBox1->viewport()->rect().contains(
+        form->ListBox1->visualRect(form->ListBox1->model()->index(0, 0))));
 }
 
 struct ValidationRow {
@@ -122,7 +149,9 @@ TEST_F(ResultsTest, LayoutAndTexts)
 {
     Show(4, 2);
     EXPECT_EQ(dialog.windowTitle(), "Results...");
-    EXPECT_EQ(dialog.size(), QSize(289, 188));
+    // 289 wide, or as wide as the first line needs in a wider stand-in font.
+    EXPECT_EQ(dialog.size(), QSize(std::max(289, dialog.Label5->geometry().right() + 1 + 18), 188));
+    EXPECT_GE(dialog.Label5->width(), dialog.Label5->sizeHint().width());
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     const Qt::WindowFlags flags = dialog.windowFlags();
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
@@ -159,8 +188,8 @@ TEST_F(ResultsTest, CountsOfAnyLengthEndEighteenPixelsFromTheRightEdge)
         dialog.SetCounts(searched, changed);
         EXPECT_EQ(dialog.Label3->text(), QString::number(searched));
         EXPECT_EQ(dialog.Label4->text(), QString::number(changed));
-        EXPECT_EQ(dialog.Label3->geometry().right() + 1, 289 - 18);
-        EXPECT_EQ(dialog.Label4->geometry().right() + 1, 289 - 18);
+        EXPECT_EQ(dialog.Label3->geometry().right() + 1, dialog.width() - 18);
+        EXPECT_EQ(dialog.Label4->geometry().right() + 1, dialog.width() - 18);
         EXPECT_EQ(dialog.Label3->y(), 36);
         EXPECT_EQ(dialog.Label4->y(), 57);
     }
