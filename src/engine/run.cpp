@@ -2,11 +2,13 @@
 
 #include "engine/dynvars.h"
 #include "engine/encoding.h"
+#include "engine/read_ahead.h"
 #include "engine/replace.h"
 #include "platform/fileio.h"
 #include "platform/paths.h"
 
 #include <exception>
+#include <optional>
 
 namespace sorvane {
 namespace {
@@ -37,19 +39,18 @@ bool Validate(AppWindow& window)
     return true;
 }
 
+// What one entry wrote: the file it rewrote and the log, so a read of the
+// next entry that went ahead of these writes is done again.
+struct EntryWrites {
+    std::optional<FileIdentity> file;
+    std::optional<FileIdentity> log;
+};
+
 // One entry: read, expand, replace, and when the text changed count it, back
 // it up and write it back. Any failure throws to the caller.
-void ProcessEntry(AppWindow& window, ReplaceContext& context, const std::u16string& path, std::uint64_t& changedCount)
+void ProcessEntry(AppWindow& window, ReplaceContext& context, const std::u16string& path, FileText file,
+                  std::uint64_t& changedCount, EntryWrites& writes)
 {
-    TextEncoding encoding = DetectFileEncoding(path);
-    std::u16string text;
-    try {
-        text = ReadJoinedText(path, encoding);
-    } catch (const std::exception&) {
-        encoding = TextEncoding::Ansi;
-        text = ReadJoinedText(path, encoding);
-    }
-
     context.textChanged = false;
     std::u16string find = window.FindText();
     std::u16string replace = window.ReplaceText();
@@ -57,16 +58,19 @@ void ProcessEntry(AppWindow& window, ReplaceContext& context, const std::u16stri
         find = ExpandDynamicVariables(context, find, path);
         replace = ExpandDynamicVariables(context, replace, path);
     }
-    const std::u16string result = ReplaceStr(context, text, find, replace, true);
+    std::u16string result = ReplaceStr(context, file.text, find, replace, true);
     if (!context.textChanged)
         return;
+    writes.log = IdentityOf(context.logFile);
+    file.text = std::u16string();  // the old text is no longer needed; keep the peak low
 
     ++changedCount;
+    writes.file = IdentityOf(path);
     if (window.BackupFiles()) {
         // A failed backup does not stop the write-back and is not reported.
         CopyFileTo(path, UniqueFileName(path + u".bak"));
     }
-    WriteTextLines(path, encoding, result);
+    WriteTextLines(path, file.encoding, result);
 }
 
 }  // namespace
@@ -83,13 +87,25 @@ RunSummary BitBtn1Click(AppWindow& window, const std::u16string& logFile, bool e
     }
 
     ReplaceContext context{window, logFile};
+    ReadAhead ahead;
+    EntryWrites writes;
     window.SetCurrentFile(0);
     for (std::size_t index = 0; index != window.FileCount(); ++index) {
         window.SetCurrentFile(static_cast<std::ptrdiff_t>(index));
         const std::u16string path = window.FileEntry(index).path;
+        bool nextStarted = false;
+        const auto startNext = [&] {
+            if (!nextStarted && index + 1 < window.FileCount())
+                ahead.Start(window.FileEntry(index + 1).path);
+            nextStarted = true;
+        };
         try {
-            ProcessEntry(window, context, path, summary.changed);
+            FileText file = ahead.Take(path, writes.file, writes.log);
+            writes = {};
+            startNext();
+            ProcessEntry(window, context, path, std::move(file), summary.changed, writes);
         } catch (const std::exception&) {
+            startNext();
             // Whatever went wrong with this file, this one message is its report.
             ++summary.failed;
             window.ShowMessage(u"Cannot open file: " + path + u"!", u"", MessageIcon::None);

@@ -238,5 +238,50 @@ TEST_F(ReplaceRun, PermissionBitsSurviveTheRewrite)
     EXPECT_EQ(ReadBytes(file), "echo new\r\n");
 }
 
+// The next file is read while the current one is processed; these lists make
+// the current entry write the very file the next entry names.
+TEST_F(ReplaceRun, NextEntrySeesTheLogLineTheCurrentEntryJustWrote)
+{
+    const std::string a = dir.Write("a.txt", "@@\n");
+    Add(a);
+    Add(dir / "log.txt");
+    window.findText = u"@@";
+    window.replaceText = u"##";
+    Run();
+    EXPECT_TRUE(window.messages.empty());
+    const std::string log = Log();
+    EXPECT_NE(log.find(" - ## found in \"" + a + "\" and replaced to ##\r\n"), std::string::npos) << log;
+}
+
+TEST_F(ReplaceRun, BackupCreatedByTheCurrentEntryIsProcessedAsTheNextEntry)
+{
+    const std::string a = dir.Write("a.txt", "old\n");
+    Add(a);
+    Add(a + ".bak");
+    window.findText = u"old";
+    window.replaceText = u"new";
+    window.backup = true;
+    Run();
+    EXPECT_TRUE(window.messages.empty()) << "the backup did not exist when the list was read ahead";
+    EXPECT_EQ(ReadBytes(a + ".bak"), "new\r\n");
+    EXPECT_EQ(ReadBytes(a + ".bak.bak"), "old\n");
+    EXPECT_EQ(window.results->second, 2u);
+}
+
+TEST_F(ReplaceRun, HardLinkedNamesOfOneFileSeeEachOthersChanges)
+{
+    const std::string a = dir.Write("a.txt", "a\n");
+    ASSERT_EQ(::link(a.c_str(), (dir / "b.txt").c_str()), 0);
+    Add(a);
+    Add(dir / "b.txt");
+    window.findText = u"a";
+    window.replaceText = u"ab";
+    Run();
+    // The rewrite of a.txt gives it a new file; b.txt keeps the old content
+    // and is changed on its own.
+    EXPECT_EQ(ReadBytes(a), "ab\r\n");
+    EXPECT_EQ(ReadBytes(dir / "b.txt"), "ab\r\n");
+}
+
 }  // namespace
 }  // namespace sorvane
