@@ -78,7 +78,8 @@ TEST(ReplaceLoop, AgreesWithRebuildingTheSubject)
         u"(?<=\\A.{2})a|b", u"\\Aa|b", u"(?<=[ab]{4})a", u"\\r|\\n", u"(?<=\\r)\\n|\\r", u"a(?=b)|b(?<=ab)", u"(a)|(b)",
     };
     const std::u16string_view replacements[] = {
-        u"x", u"", u"ab", u"\U0001F600", u" ", u"$&$&", u"[$1$2]", u"<$`>", u"\\r\\n", u"a\r\n", u"b\U0001F600x",
+        u"x", u"", u"ab", u"\U0001F600", u" ", u"$&$&", u"[$1$2]", u"<$`>", u"($')", u"$+",
+        u"\\r\\n", u"a\r\n", u"b\U0001F600x",
     };
     const std::u16string alphabet = u"aabbx \r\n\U0001F600";
     std::mt19937 random(424242);

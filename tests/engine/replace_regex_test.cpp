@@ -92,8 +92,9 @@ const Row kRows[] = {
      u"\U0001F600b\U0001F600b"},
     {"anchored lookbehind only at the start", kRegex, u"(?<=\\A..)x|y", u"Z", u"yyx", u"ZZZ"},
     {"anchored lookbehind not after the start", kRegex, u"(?<=\\A..)x|y", u"Z", u"yyyyx", u"ZZZZx"},
-    {"nested lookbehind reaches further back", kRegex, u"(?<=(?<=\U0001F600\U0001F600\U0001F600)\U0001F600\U0001F600\U0001F600)x|y",
-     u"\U0001F600", u"yyyyyyx", u"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"},
+    {"nested lookbehind reaches further back", kRegex,
+     u"(?<=(?<=\U0001F600\U0001F600\U0001F600)\U0001F600\U0001F600\U0001F600)x|y", u"\U0001F600", u"yyyyyyx",
+     u"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"},
     {"word boundary inside a lookbehind", kRegex, u"(?<=\\b\U0001F600)x|y", u"a", u"yy\U0001F600x", u"aa\U0001F600a"},
     {"lookbehind captures the replacement", kRegex, u"(?<=(.))b", u"[$1]", u"abb", u"a[a][]]"},
 };
