@@ -36,7 +36,8 @@ const Row kRows[] = {
     // Whole word.
     {"whole word cat", kWord, u"cat", u"dog", u"cat catalog (cat) concat", u"dog catalog (dog) concat"},
     {"whole word keeps the dot's meaning", kWord, u"a.c", u"X", u"abc abcd a-c", u"X abcd X"},
-    {"whole word after a non-ASCII letter never matches", kWord, u"café", u"X", u"un café au lait", u"un café au lait"},
+    {"whole word after a non-ASCII letter never matches", kWord, u"café", u"X", u"un café au lait",
+     u"un café au lait"},
     {"whole word café at the end never matches", kWord, u"café", u"X", u"café", u"café"},
     {"whole word is case-sensitive", kWord, u"cat", u"dog", u"Cat cat", u"Cat dog"},
     {"whole word caseless", kWordCaseless, u"cat", u"dog", u"Cat CAT cats", u"dog dog cats"},
