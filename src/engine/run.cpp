@@ -48,15 +48,15 @@ struct EntryWrites {
 
 // One entry: read, expand, replace, and when the text changed count it, back
 // it up and write it back. Any failure throws to the caller.
-void ProcessEntry(AppWindow& window, ReplaceContext& context, const std::u16string& path, FileText file,
-                  std::uint64_t& changedCount, EntryWrites& writes)
+void ProcessEntry(AppWindow& window, ReplaceContext& context, ReplaceContext& variables, const std::u16string& path,
+                  FileText file, std::uint64_t& changedCount, EntryWrites& writes)
 {
     context.textChanged = false;
     std::u16string find = window.FindText();
     std::u16string replace = window.ReplaceText();
     if (window.DynamicVariables()) {
-        find = ExpandDynamicVariables(context, find, path);
-        replace = ExpandDynamicVariables(context, replace, path);
+        find = ExpandDynamicVariables(variables, find, path);
+        replace = ExpandDynamicVariables(variables, replace, path);
     }
     std::u16string result = ReplaceStr(context, file.text, find, replace, true);
     if (!context.textChanged)
@@ -87,6 +87,9 @@ RunSummary BitBtn1Click(AppWindow& window, const std::u16string& logFile, bool e
     }
 
     ReplaceContext context{window, logFile};
+    // The variables' own patterns are kept apart so that they do not push the
+    // compiled Find text out of the cache.
+    ReplaceContext variables{window, logFile};
     ReadAhead ahead;
     EntryWrites writes;
     window.SetCurrentFile(0);
@@ -103,7 +106,7 @@ RunSummary BitBtn1Click(AppWindow& window, const std::u16string& logFile, bool e
             FileText file = ahead.Take(path, writes.file, writes.log);
             writes = {};
             startNext();
-            ProcessEntry(window, context, path, std::move(file), summary.changed, writes);
+            ProcessEntry(window, context, variables, path, std::move(file), summary.changed, writes);
         } catch (const std::exception&) {
             startNext();
             // Whatever went wrong with this file, this one message is its report.
