@@ -89,8 +89,10 @@ std::string PrettyName(const std::string& root)
 void KernelNumbers(std::string_view release, unsigned (&numbers)[3])
 {
     std::size_t at = 0;
-    for (unsigned& n : numbers) {
+    // A release that stops early ("4.19", "unknown") leaves the rest 0.
+    for (unsigned& n : numbers)
         n = 0;
+    for (unsigned& n : numbers) {
         if (at >= release.size() || !IsAsciiDigit(release[at]))
             return;
         for (; at < release.size() && IsAsciiDigit(release[at]); ++at)
@@ -141,7 +143,7 @@ std::u16string OSDescriptionUnder(const std::string& root, const TKernelInfo& ke
     std::string name = PrettyName(root);
     if (name.empty())
         name = kernel.sysname;
-    unsigned numbers[3];
+    unsigned numbers[3] = {};
     KernelNumbers(kernel.release, numbers);
     const std::string text = name + " (Version " + std::to_string(numbers[0]) + "." + std::to_string(numbers[1]) +
                              ", Build " + std::to_string(numbers[2]) + ", " +
