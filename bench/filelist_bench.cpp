@@ -33,9 +33,8 @@ using namespace sorvane;
 using Clock = std::chrono::steady_clock;
 
 // A window that only keeps a list.
-class ListWindow final : public AppWindow {
+class ListWindow final : public ListBackedWindow {
 public:
-    FileListStore list;
 
     std::u16string FindText() const override { return {}; }
     void SetFindText(const std::u16string&) override {}
@@ -46,15 +45,6 @@ public:
     bool UseRegex() const override { return false; }
     bool BackupFiles() const override { return false; }
     bool DynamicVariables() const override { return false; }
-    std::size_t FileCount() const override { return list.Count(); }
-    FileListEntry FileEntry(std::size_t index) const override { return list.Entry(index); }
-    bool FileListContains(const std::u16string& path) const override { return list.Contains(path); }
-    void AppendFile(const FileListEntry& entry) override { list.Append(entry); }
-    std::vector<std::size_t> SelectedFiles() const override { return list.Selected(); }
-    void RemoveSelectedFiles() override { list.RemoveSelected(); }
-    void RemoveAllFiles() override { list.RemoveAll(); }
-    std::ptrdiff_t CurrentFile() const override { return list.Current(); }
-    void SetCurrentFile(std::ptrdiff_t index) override { list.SetCurrent(index); }
     void SetPointer(PointerShape) override {}
     void ShowMessage(const std::u16string&, const std::u16string&, MessageIcon) override {}
     bool AskYesNo(const std::u16string&, const std::u16string&) override { return true; }

@@ -17,7 +17,7 @@ struct HeadlessOptions {
     bool dynamicVariables = false;
 };
 
-class HeadlessWindow : public AppWindow {
+class HeadlessWindow : public ListBackedWindow {
 public:
     explicit HeadlessWindow(const HeadlessOptions& options) : options_(options) {}
 
@@ -34,15 +34,6 @@ public:
     bool BackupFiles() const override { return options_.backup; }
     bool DynamicVariables() const override { return options_.dynamicVariables; }
 
-    std::size_t FileCount() const override { return list_.Count(); }
-    FileListEntry FileEntry(std::size_t index) const override { return list_.Entry(index); }
-    bool FileListContains(const std::u16string& path) const override { return list_.Contains(path); }
-    void AppendFile(const FileListEntry& entry) override { list_.Append(entry); }
-    std::vector<std::size_t> SelectedFiles() const override { return list_.Selected(); }
-    void RemoveSelectedFiles() override { list_.RemoveSelected(); }
-    void RemoveAllFiles() override { list_.RemoveAll(); }
-    std::ptrdiff_t CurrentFile() const override { return list_.Current(); }
-    void SetCurrentFile(std::ptrdiff_t index) override { list_.SetCurrent(index); }
 
     void SetPointer(PointerShape) override {}
     void ShowMessage(const std::u16string& text, const std::u16string& caption, MessageIcon icon) override;
@@ -63,7 +54,6 @@ public:
 private:
     HeadlessOptions options_;
     std::u16string find_, replace_;
-    FileListStore list_;
     bool closed_ = false;
 };
 

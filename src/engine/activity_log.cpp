@@ -1,14 +1,10 @@
 #include "engine/activity_log.h"
 
-#include "platform/error.h"
+#include "platform/fileio.h"
 #include "platform/text.h"
 
-#include <cerrno>
 #include <clocale>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <locale.h>
 
@@ -40,37 +36,7 @@ std::u16string LogTimeStamp()
 
 void LogWriteLine(const std::u16string& fileName, std::u16string_view logLine)
 {
-    const std::string native = ToNativePath(fileName);
-    const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0)
-        ThrowSystemError(errno);
-    auto fail = [fd](int err) {
-        ::close(fd);
-        ThrowSystemError(err);
-    };
-    // Without sharing: another writer holding the log makes this write fail.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        fail(errno == EWOULDBLOCK ? EBUSY : errno);
-    const off_t end = ::lseek(fd, 0, SEEK_END);
-    if (end < 0)
-        fail(errno);
-    std::string bytes;
-    if (end == 0)
-        bytes = "\xEF\xBB\xBF";
-    bytes += ToUtf8(logLine);
-    bytes += "\r\n";
-    std::string_view rest = bytes;
-    while (!rest.empty()) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-        }
-        rest.remove_prefix(static_cast<size_t>(n));
-    }
-    if (::close(fd) != 0)
-        ThrowSystemError(errno);
+    AppendExclusive(fileName, "\xEF\xBB\xBF", ToUtf8(logLine) + "\r\n");
 }
 
 std::u16string FlattenLogLine(std::u16string_view text)

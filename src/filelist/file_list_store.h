@@ -40,4 +40,21 @@ private:
     std::ptrdiff_t current_ = -1;
 };
 
+// The file-list operations of the window over a FileListStore, for front ends
+// that have no list widget of their own (the headless one, tests, benchmarks).
+class ListBackedWindow : public AppWindow {
+public:
+    FileListStore list;
+
+    std::size_t FileCount() const override { return list.Count(); }
+    FileListEntry FileEntry(std::size_t index) const override { return list.Entry(index); }
+    bool FileListContains(const std::u16string& path) const override { return list.Contains(path); }
+    void AppendFile(const FileListEntry& entry) override { list.Append(entry); }
+    std::vector<std::size_t> SelectedFiles() const override { return list.Selected(); }
+    void RemoveSelectedFiles() override { list.RemoveSelected(); }
+    void RemoveAllFiles() override { list.RemoveAll(); }
+    std::ptrdiff_t CurrentFile() const override { return list.Current(); }
+    void SetCurrentFile(std::ptrdiff_t index) override { list.SetCurrent(index); }
+};
+
 }  // namespace sorvane

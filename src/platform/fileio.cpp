@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -238,6 +239,21 @@ void WriteFileReplacing(const std::u16string& path, std::string_view bytes)
 void WriteNewFile(const std::u16string& path, std::string_view bytes)
 {
     Fd fd(OpenOrThrow(ToNativePath(path), O_WRONLY | O_CREAT | O_TRUNC));
+    WriteAll(fd.get(), bytes);
+    if (::close(fd.release()) != 0)
+        ThrowSystemError(errno);
+}
+
+void AppendExclusive(const std::u16string& path, std::string_view header, std::string_view bytes)
+{
+    Fd fd(OpenOrThrow(ToNativePath(path), O_WRONLY | O_CREAT | O_APPEND));
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        ThrowSystemError(errno == EWOULDBLOCK ? EBUSY : errno);
+    const off_t end = ::lseek(fd.get(), 0, SEEK_END);
+    if (end < 0)
+        ThrowSystemError(errno);
+    if (end == 0)
+        WriteAll(fd.get(), header);
     WriteAll(fd.get(), bytes);
     if (::close(fd.release()) != 0)
         ThrowSystemError(errno);

@@ -36,6 +36,11 @@ void WriteFileReplacing(const std::u16string& path, std::string_view bytes);
 // files the user names in a save dialog).
 void WriteNewFile(const std::u16string& path, std::string_view bytes);
 
+// Appends bytes to a file, creating it when missing; `header` goes first when
+// the file is new or empty. The file is locked exclusively for the write, so a
+// concurrent writer that locks too fails (EBUSY) instead of interleaving.
+void AppendExclusive(const std::u16string& path, std::string_view header, std::string_view bytes);
+
 // Copies a file's content and permission bits to a new path (overwriting).
 // Returns false on any failure.
 bool CopyFileTo(const std::u16string& from, const std::u16string& to);

@@ -6,7 +6,7 @@ namespace sorvane::testing {
 
 void FakeWindow::SetCurrentFile(std::ptrdiff_t index)
 {
-    list.SetCurrent(index);
+    ListBackedWindow::SetCurrentFile(index);
     currentHistory.push_back(index);
 }
 

@@ -19,11 +19,10 @@ struct ShownMessage {
     MessageIcon icon;
 };
 
-class FakeWindow : public AppWindow {
+class FakeWindow : public ListBackedWindow {
 public:
     std::u16string findText, replaceText;
     bool caseSensitive = false, wholeWord = false, useRegex = false, backup = false, dynamicVariables = false;
-    FileListStore list;
 
     std::vector<ShownMessage> messages;
     std::vector<PointerShape> pointers;
@@ -48,14 +47,6 @@ public:
     bool BackupFiles() const override { return backup; }
     bool DynamicVariables() const override { return dynamicVariables; }
 
-    std::size_t FileCount() const override { return list.Count(); }
-    FileListEntry FileEntry(std::size_t index) const override { return list.Entry(index); }
-    bool FileListContains(const std::u16string& path) const override { return list.Contains(path); }
-    void AppendFile(const FileListEntry& entry) override { list.Append(entry); }
-    std::vector<std::size_t> SelectedFiles() const override { return list.Selected(); }
-    void RemoveSelectedFiles() override { list.RemoveSelected(); }
-    void RemoveAllFiles() override { list.RemoveAll(); }
-    std::ptrdiff_t CurrentFile() const override { return list.Current(); }
     void SetCurrentFile(std::ptrdiff_t index) override;
 
     void SetPointer(PointerShape shape) override { pointers.push_back(shape); }
