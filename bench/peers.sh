@@ -252,9 +252,9 @@ case-insensitively (sed I, perl i, sd -f i, rpl -i, sorvane-cli's default).
 What is compared is the replacement the user asked for; the tools' semantics
 differ: sorvane-cli rewrites only files whose text changed, writes every line
 break of a changed file as CR LF, writes each changed file to a temporary file
-that it fsyncs and renames over the original, and appends to its activity log
-(log.txt beside the program); sed -i, perl -pi and rpl rewrite files without
-syncing them (sed -i and perl -pi rewrite every file, even one with no match).
+that it renames over the original, and appends to its activity log (log.txt
+beside the program); sed -i and perl -pi rewrite every file, even one with no
+match.
 Tools: $(sed --version | head -1); perl $(perl -e 'print $^V'); $(sd --version 2>/dev/null || echo 'sd missing');
 $(rpl --version 2>/dev/null | head -1 || echo 'rpl missing'); $(rg --version 2>/dev/null | head -1 || echo 'rg missing'); $(nproc) CPUs.
 Raw times: $times
