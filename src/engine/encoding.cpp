@@ -240,9 +240,8 @@ void Encode(std::u16string_view text, TextEncoding encoding, std::string& out)
 
 }  // namespace
 
-TextEncoding DetectFileEncoding(const std::u16string& path)
+TextEncoding DetectEncoding(std::string_view head)
 {
-    const std::string head = ReadFileHead(path, 4);
     for (const Mark& mark : kMarks)
         if (StartsWith(head, mark.bytes))
             return mark.encoding;
@@ -251,14 +250,22 @@ TextEncoding DetectFileEncoding(const std::u16string& path)
     return TextEncoding::Ansi;
 }
 
+TextEncoding DetectFileEncoding(const std::u16string& path)
+{
+    return DetectEncoding(ReadFileHead(path, 4));
+}
+
+std::u16string DecodeJoinedText(std::string_view bytes, TextEncoding encoding)
+{
+    encoding = TakeMark(bytes, encoding);
+    JoinedTextSink joined(ExpectedUnits(bytes, encoding));
+    Decode(bytes, encoding, joined);
+    return joined.Finish();
+}
+
 std::u16string ReadJoinedText(const std::u16string& path, TextEncoding encoding)
 {
-    const std::string bytes = ReadFileBytes(path);
-    std::string_view body = bytes;
-    encoding = TakeMark(body, encoding);
-    JoinedTextSink joined(ExpectedUnits(body, encoding));
-    Decode(body, encoding, joined);
-    return joined.Finish();
+    return DecodeJoinedText(ReadFileBytes(path), encoding);
 }
 
 void ReadTextLines(const std::u16string& path, TextEncoding encoding, std::vector<std::u16string>& lines)

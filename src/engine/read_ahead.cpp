@@ -1,5 +1,6 @@
 #include "engine/read_ahead.h"
 
+#include "platform/fileio.h"
 #include "platform/text.h"
 
 #include <sys/stat.h>
@@ -8,13 +9,16 @@ namespace sorvane {
 
 FileText ReadFileText(const std::u16string& path)
 {
+    // One read serves the detection and both decoding attempts: the file is
+    // the same bytes for all three.
+    const std::string bytes = ReadFileBytes(path);
     FileText file;
-    file.encoding = DetectFileEncoding(path);
+    file.encoding = DetectEncoding(bytes);
     try {
-        file.text = ReadJoinedText(path, file.encoding);
+        file.text = DecodeJoinedText(bytes, file.encoding);
     } catch (const std::exception&) {
         file.encoding = TextEncoding::Ansi;
-        file.text = ReadJoinedText(path, file.encoding);
+        file.text = DecodeJoinedText(bytes, file.encoding);
     }
     return file;
 }
@@ -27,7 +31,10 @@ std::optional<FileIdentity> IdentityOf(const std::u16string& path)
     return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-ReadAhead::ReadAhead() : worker_([this] { Work(); }) {}
+ReadAhead::ReadAhead(std::size_t depth, std::size_t budgetUnits)
+    : depth_(depth), budgetUnits_(budgetUnits), worker_([this] { Work(); })
+{
+}
 
 ReadAhead::~ReadAhead()
 {
@@ -35,80 +42,138 @@ ReadAhead::~ReadAhead()
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
-    changed_.notify_all();
+    workerWake_.notify_all();
     worker_.join();
+}
+
+bool ReadAhead::WantsMore() const
+{
+    std::lock_guard lock(mutex_);
+    return queue_.size() < depth_;
 }
 
 void ReadAhead::Start(const std::u16string& path)
 {
-    std::unique_lock lock(mutex_);
-    // A job still being read finishes first; its result is simply dropped.
-    changed_.wait(lock, [this] { return !pending_ && (!job_ || job_->done); });
-    job_.emplace();
-    job_->path = path;
-    pending_ = true;
-    lock.unlock();
-    changed_.notify_all();
+    auto job = std::make_shared<Job>();
+    job->path = path;
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(job));
+    if (workerIdle_)
+        workerWake_.notify_one();
+}
+
+void ReadAhead::NoteWrite(const std::optional<FileIdentity>& identity)
+{
+    std::lock_guard lock(mutex_);
+    // A write whose file is unknown still counts, so reads ahead of it are redone.
+    writes_.push_back(identity.value_or(FileIdentity{~std::uint64_t{0}, ~std::uint64_t{0}}));
+}
+
+void ReadAhead::Read(Job& job)
+{
+    // The identity is taken before the read: a write that lands in between is
+    // noted after this job's start and so makes the job stale.
+    job.identity = IdentityOf(job.path);
+    try {
+        job.result = ReadFileText(job.path);
+    } catch (...) {
+        job.error = std::current_exception();  // Take reads again and reports it
+    }
 }
 
 void ReadAhead::Work()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return stop_ || pending_; });
+        std::shared_ptr<Job> job;
+        for (const auto& queued : queue_) {
+            if (queued->state.load(std::memory_order_relaxed) == State::Queued) {
+                job = queued;
+                break;
+            }
+        }
         if (stop_)
             return;
-        pending_ = false;
-        const std::u16string path = job_->path;
-        lock.unlock();
-
-        // The identity is taken before the read, so a write that lands in
-        // between is seen as a write to this file.
-        std::optional<FileIdentity> identity = IdentityOf(path);
-        FileText result;
-        std::exception_ptr error;
-        try {
-            result = ReadFileText(path);
-        } catch (...) {
-            error = std::current_exception();  // handed to Take, which reads again
+        if (!job || readyUnits_ >= budgetUnits_) {
+            workerIdle_ = true;
+            workerWake_.wait(lock);
+            workerIdle_ = false;
+            continue;
         }
-
+        job->state.store(State::Reading, std::memory_order_relaxed);
+        job->writesBefore = writes_.size();
+        lock.unlock();
+        Read(*job);
         lock.lock();
-        job_->identity = identity;
-        job_->result = std::move(result);
-        job_->error = error;
-        job_->done = true;
-        changed_.notify_all();
+        readyUnits_ += job->result.text.size();
+        job->state.store(State::Done, std::memory_order_release);
+        if (callerWaiting_)
+            callerWake_.notify_one();
     }
+}
+
+bool ReadAhead::Stale(const Job& job) const
+{
+    if (job.error || !job.identity)
+        return true;
+    for (std::size_t k = job.writesBefore; k < writes_.size(); ++k) {
+        if (writes_[k] == *job.identity || writes_[k].device == ~std::uint64_t{0})
+            return true;
+    }
+    return false;
+}
+
+FileText ReadAhead::Take(const std::u16string& path)
+{
+    std::unique_lock lock(mutex_);
+    if (queue_.empty() || queue_.front()->path != path) {
+        lock.unlock();
+        return ReadFileText(path);
+    }
+    std::shared_ptr<Job> job = queue_.front();
+    queue_.pop_front();
+    if (job->state.load(std::memory_order_relaxed) == State::Queued) {
+        // The worker has not come to it: reading it here beats waiting.
+        job->state.store(State::Reading, std::memory_order_relaxed);
+        if (workerIdle_)
+            workerWake_.notify_one();  // there is room in the queue again
+        lock.unlock();
+        return ReadFileText(path);
+    }
+    if (job->state.load(std::memory_order_acquire) != State::Done) {
+        // The worker is reading it right now; this is usually a matter of
+        // microseconds, so spin a little before sleeping.
+        lock.unlock();
+        for (int spin = 0; spin < 4000 && job->state.load(std::memory_order_acquire) != State::Done; ++spin)
+            std::this_thread::yield();
+        lock.lock();
+        callerWaiting_ = true;
+        callerWake_.wait(lock, [&] { return job->state.load(std::memory_order_acquire) == State::Done; });
+        callerWaiting_ = false;
+    }
+    readyUnits_ -= job->result.text.size();
+    const bool stale = Stale(*job);
+    if (workerIdle_)
+        workerWake_.notify_one();
+    lock.unlock();
+    if (stale)
+        return ReadFileText(path);
+    return std::move(job->result);
 }
 
 void ReadAhead::Wait()
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !pending_ && (!job_ || job_->done); });
-}
-
-FileText ReadAhead::Take(const std::u16string& path, const std::optional<FileIdentity>& written1,
-                         const std::optional<FileIdentity>& written2)
-{
-    std::optional<Job> job;
-    {
-        std::unique_lock lock(mutex_);
-        if (job_ && job_->path == path) {
-            changed_.wait(lock, [this] { return !pending_ && job_->done; });
-            job = std::move(job_);
-            job_.reset();
-        }
+    for (;;) {
+        bool busy = false;
+        for (const auto& job : queue_)
+            busy |= job->state.load(std::memory_order_acquire) != State::Done;
+        if (!busy)
+            return;
+        callerWaiting_ = true;
+        callerWake_.wait_for(lock, std::chrono::milliseconds(1));
+        callerWaiting_ = false;
     }
-    const auto stale = [&](const Job& j) {
-        return j.error || !j.identity || (written1 && *j.identity == *written1) ||
-               (written2 && *j.identity == *written2);
-    };
-    if (job && !stale(*job))
-        return std::move(job->result);
-    // Failed reads are tried again here: the file may have been created by
-    // this run's own backup since, and a failure must be reported in its turn.
-    return ReadFileText(path);
 }
 
 }  // namespace sorvane

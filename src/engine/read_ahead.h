@@ -1,31 +1,36 @@
 #pragma once
-// Reads the next file of a run on a second thread while the current one is
+// Reads the coming files of a run on a second thread while the current one is
 // replaced and written. Only the reading moves ahead: every observable step
 // (messages, log lines, counts, the current entry) stays on the caller's
-// thread in list order, and a read that the run's own writes may have made
-// stale is done again at its turn.
+// thread in list order, a read that the run's own writes may have made stale
+// is done again at its turn, and a failed read is tried again at its turn so
+// that its failure is reported there.
 #include "engine/encoding.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace sorvane {
 
-// A file's text as the run reads it: detected, read, and read again as ANSI
-// when the first read failed.
+// A file's text as the run reads it: detected, read, and decoded again as
+// ANSI when the first decoding failed.
 struct FileText {
     TextEncoding encoding = TextEncoding::Ansi;
     std::u16string text;
 };
 FileText ReadFileText(const std::u16string& path);
 
-// Which file a path named when it was read (device and inode), to tell when
-// a later write went to the same file under another name.
+// Which file a path named (device and inode), to tell when a write went to
+// the same file under another name.
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
@@ -35,39 +40,56 @@ std::optional<FileIdentity> IdentityOf(const std::u16string& path);
 
 class ReadAhead {
 public:
-    ReadAhead();
+    // Reads at most `depth` files ahead, and stops reading while the texts
+    // read but not yet taken hold `budgetUnits` UTF-16 code units or more.
+    explicit ReadAhead(std::size_t depth = 16, std::size_t budgetUnits = 32u << 20);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // Starts reading `path` in the background; replaces any read not yet taken.
+    // Whether another path may be queued now.
+    bool WantsMore() const;
+    // Queues a path; paths are taken in the order they were queued.
     void Start(const std::u16string& path);
 
-    // Blocks until the read started last has finished.
+    // Tells that the run changed the file with this identity (its identity
+    // before the change): reads of it that may have gone ahead are done again.
+    void NoteWrite(const std::optional<FileIdentity>& identity);
+
+    // The text of `path`, which should be the path queued first and not yet
+    // taken. A path that is not at the front is read here, directly.
+    FileText Take(const std::u16string& path);
+
+    // Blocks until every queued read has finished (for tests).
     void Wait();
 
-    // The text of `path`: the background result when it was started for this
-    // path, read successfully and its file is none of `written` (files
-    // changed since it was started); otherwise a fresh read on this thread.
-    FileText Take(const std::u16string& path, const std::optional<FileIdentity>& written1,
-                  const std::optional<FileIdentity>& written2);
-
 private:
+    enum class State { Queued, Reading, Done };
     struct Job {
         std::u16string path;
-        bool done = false;
+        std::atomic<State> state{State::Queued};
+        std::uint64_t writesBefore = 0;  // writes noted before the read began
         std::optional<FileIdentity> identity;
         FileText result;
         std::exception_ptr error;
     };
 
     void Work();
+    void Read(Job& job);
+    bool Stale(const Job& job) const;  // under mutex_
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::optional<Job> job_;
-    bool pending_ = false;  // job_ waits for the worker
+    const std::size_t depth_;
+    const std::size_t budgetUnits_;
+    mutable std::mutex mutex_;
+    std::condition_variable workerWake_;
+    std::condition_variable callerWake_;
+    std::deque<std::shared_ptr<Job>> queue_;
+    std::size_t readyUnits_ = 0;
+    bool workerIdle_ = false;
+    bool callerWaiting_ = false;
     bool stop_ = false;
+    // Identities of the files written, in order; entry k is write number k.
+    std::vector<FileIdentity> writes_;
     std::thread worker_;
 };
 

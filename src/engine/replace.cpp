@@ -38,9 +38,15 @@ Replacer& Replacer::operator=(Replacer&&) noexcept = default;
 
 std::u16string Replacer::Apply(std::u16string_view subject) const
 {
+    std::optional<std::u16string> replaced = ApplyIfFound(subject);
+    return replaced ? std::move(*replaced) : std::u16string(subject);
+}
+
+std::optional<std::u16string> Replacer::ApplyIfFound(std::u16string_view subject) const
+{
     if (impl_->regex)
-        return impl_->regex->Replace(subject);
-    return impl_->literal->Replace(subject, impl_->replacement);
+        return impl_->regex->ReplaceIfFound(subject);
+    return impl_->literal->ReplaceIfFound(subject, impl_->replacement);
 }
 
 const std::u16string& Replacer::Search() const { return impl_->search; }
@@ -62,6 +68,14 @@ std::u16string CurrentEntryPath(const AppWindow& window)
 std::u16string ReplaceStr(ReplaceContext& context, const std::u16string& St, const std::u16string& Search,
                           const std::u16string& New, bool DegistiyseLogla)
 {
+    std::optional<std::u16string> changed = ReplaceStrIfChanged(context, St, Search, New, DegistiyseLogla);
+    return changed ? std::move(*changed) : St;
+}
+
+std::optional<std::u16string> ReplaceStrIfChanged(ReplaceContext& context, const std::u16string& St,
+                                                  const std::u16string& Search, const std::u16string& New,
+                                                  bool DegistiyseLogla)
+{
     // The boxes may change between calls (the user can tick one while a
     // message box of the run is open), so they are read every time.
     const MatchOptions options{context.window.UseRegex(), context.window.MatchWholeWord(),
@@ -73,8 +87,10 @@ std::u16string ReplaceStr(ReplaceContext& context, const std::u16string& St, con
         replacer = context.cached.get();
     }
 
-    std::u16string result = replacer->Apply(St);
-    if (DegistiyseLogla && result != St) {
+    std::optional<std::u16string> result = replacer->ApplyIfFound(St);
+    if (result && *result == St)
+        result.reset();  // every match was replaced by itself
+    if (DegistiyseLogla && result) {
         // Set before writing: a failed log write still leaves the text marked as changed.
         context.textChanged = true;
         std::u16string line = LogTimeStamp();

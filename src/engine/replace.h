@@ -3,6 +3,7 @@
 #include "engine/app_window.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,8 @@ public:
     // Every occurrence in `subject` replaced. Returns the subject unchanged
     // (same content) when nothing was found.
     std::u16string Apply(std::u16string_view subject) const;
+    // The same, or nullopt without copying the subject when nothing was found.
+    std::optional<std::u16string> ApplyIfFound(std::u16string_view subject) const;
 
     const std::u16string& Search() const;
     const std::u16string& Replacement() const;
@@ -55,5 +58,11 @@ struct ReplaceContext {
 // then appends one log line (an error writing it reaches the caller).
 std::u16string ReplaceStr(ReplaceContext& context, const std::u16string& St, const std::u16string& Search,
                           const std::u16string& New, bool DegistiyseLogla);
+
+// ReplaceStr for callers that hold large texts: nullopt when the result equals
+// St, so an unchanged file's text is never copied.
+std::optional<std::u16string> ReplaceStrIfChanged(ReplaceContext& context, const std::u16string& St,
+                                                  const std::u16string& Search, const std::u16string& New,
+                                                  bool DegistiyseLogla);
 
 }  // namespace sorvane

@@ -148,8 +148,15 @@ std::size_t LiteralSearch::Find(std::u16string_view subject, std::size_t from) c
 
 std::u16string LiteralSearch::Replace(std::u16string_view subject, std::u16string_view replacement) const
 {
+    std::optional<std::u16string> replaced = ReplaceIfFound(subject, replacement);
+    return replaced ? std::move(*replaced) : std::u16string(subject);
+}
+
+std::optional<std::u16string> LiteralSearch::ReplaceIfFound(std::u16string_view subject,
+                                                            std::u16string_view replacement) const
+{
     if (subject.empty() || needle_.empty())
-        return std::u16string(subject);
+        return std::nullopt;
     std::u16string converted;
     std::u16string_view text = subject;
     if (kind_ == Kind::Caseless) {
@@ -158,7 +165,7 @@ std::u16string LiteralSearch::Replace(std::u16string_view subject, std::u16strin
     }
     std::size_t p = FindPrepared(text, 0);
     if (p == npos)
-        return std::u16string(subject);
+        return std::nullopt;
     std::u16string out;
     out.reserve(subject.size() + (replacement.size() > needle_.size() ? subject.size() / 8 : 0));
     std::size_t copied = 0;

@@ -1,5 +1,6 @@
 #pragma once
 // The plain mode: a literal find text, found left to right without overlap.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,8 @@ public:
     // The subject with every occurrence replaced by `replacement`, inserted
     // literally. An empty subject or find text gives the subject unchanged.
     std::u16string Replace(std::u16string_view subject, std::u16string_view replacement) const;
+    // The same, or nullopt without copying anything when nothing was found.
+    std::optional<std::u16string> ReplaceIfFound(std::u16string_view subject, std::u16string_view replacement) const;
 
     // Start of the first occurrence at or after `from`, or npos.
     std::size_t Find(std::u16string_view subject, std::size_t from) const;

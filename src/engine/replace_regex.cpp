@@ -194,10 +194,16 @@ RegexReplace& RegexReplace::operator=(RegexReplace&&) noexcept = default;
 
 std::u16string RegexReplace::Replace(std::u16string_view subject) const
 {
+    std::optional<std::u16string> replaced = ReplaceIfFound(subject);
+    return replaced ? std::move(*replaced) : std::u16string(subject);
+}
+
+std::optional<std::u16string> RegexReplace::ReplaceIfFound(std::u16string_view subject) const
+{
     Matcher matcher(*this);
     int rc = matcher.Match(subject, 0);
     if (rc == 0)
-        return std::u16string(subject);
+        return std::nullopt;
 
     const std::size_t tailMax = tailUnits_;
     GapBuffer text(subject, subject.size() / 8 + 4 * tailMax);

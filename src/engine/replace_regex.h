@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,8 @@ public:
     // changed. Safe to call from several threads at once: the compiled
     // pattern is shared, match data and JIT stack belong to the call.
     std::u16string Replace(std::u16string_view subject) const;
+    // The same, or nullopt without copying anything when nothing matched.
+    std::optional<std::u16string> ReplaceIfFound(std::u16string_view subject) const;
 
     // Whether the JIT compiled the pattern (otherwise the interpreter runs it).
     bool UsesJit() const { return jit_; }

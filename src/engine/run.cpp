@@ -7,6 +7,7 @@
 #include "platform/fileio.h"
 #include "platform/paths.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -39,17 +40,24 @@ bool Validate(AppWindow& window)
     return true;
 }
 
-// What one entry wrote: the file it rewrote and the log, so a read of the
-// next entry that went ahead of these writes is done again.
-struct EntryWrites {
-    std::optional<FileIdentity> file;
-    std::optional<FileIdentity> log;
+// Tells the read-ahead about a file this run is about to change, once the
+// change is over (also when it failed halfway).
+class WriteNotice {
+public:
+    WriteNotice(ReadAhead& ahead, const std::u16string& path) : ahead_(ahead), identity_(IdentityOf(path)) {}
+    ~WriteNotice() { ahead_.NoteWrite(identity_); }
+    WriteNotice(const WriteNotice&) = delete;
+    WriteNotice& operator=(const WriteNotice&) = delete;
+
+private:
+    ReadAhead& ahead_;
+    std::optional<FileIdentity> identity_;
 };
 
-// One entry: read, expand, replace, and when the text changed count it, back
-// it up and write it back. Any failure throws to the caller.
-void ProcessEntry(AppWindow& window, ReplaceContext& context, ReplaceContext& variables, const std::u16string& path,
-                  FileText file, std::uint64_t& changedCount, EntryWrites& writes)
+// One entry: expand, replace, and when the text changed count it, back it up
+// and write it back. Any failure throws to the caller.
+void ProcessEntry(AppWindow& window, ReplaceContext& context, ReplaceContext& variables, ReadAhead& ahead,
+                  const std::u16string& path, FileText file, std::uint64_t& changedCount)
 {
     context.textChanged = false;
     std::u16string find = window.FindText();
@@ -58,19 +66,28 @@ void ProcessEntry(AppWindow& window, ReplaceContext& context, ReplaceContext& va
         find = ExpandDynamicVariables(variables, find, path);
         replace = ExpandDynamicVariables(variables, replace, path);
     }
-    std::u16string result = ReplaceStr(context, file.text, find, replace, true);
+    std::optional<std::u16string> result;
+    try {
+        result = ReplaceStrIfChanged(context, file.text, find, replace, true);
+    } catch (...) {
+        if (context.textChanged)  // the log line may be half written
+            ahead.NoteWrite(IdentityOf(context.logFile));
+        throw;
+    }
     if (!context.textChanged)
         return;
-    writes.log = IdentityOf(context.logFile);
+    ahead.NoteWrite(IdentityOf(context.logFile));  // appended in place: same file before and after
     file.text = std::u16string();  // the old text is no longer needed; keep the peak low
 
     ++changedCount;
-    writes.file = IdentityOf(path);
     if (window.BackupFiles()) {
+        const std::u16string backup = UniqueFileName(path + u".bak");
         // A failed backup does not stop the write-back and is not reported.
-        CopyFileTo(path, UniqueFileName(path + u".bak"));
+        CopyFileTo(path, backup);
+        ahead.NoteWrite(IdentityOf(backup));
     }
-    WriteTextLines(path, file.encoding, result);
+    WriteNotice written(ahead, path);
+    WriteTextLines(path, file.encoding, *result);
 }
 
 }  // namespace
@@ -91,24 +108,16 @@ RunSummary BitBtn1Click(AppWindow& window, const std::u16string& logFile, bool e
     // compiled Find text out of the cache.
     ReplaceContext variables{window, logFile};
     ReadAhead ahead;
-    EntryWrites writes;
+    std::size_t queued = 0;  // entries handed to the read-ahead so far
     window.SetCurrentFile(0);
     for (std::size_t index = 0; index != window.FileCount(); ++index) {
         window.SetCurrentFile(static_cast<std::ptrdiff_t>(index));
         const std::u16string path = window.FileEntry(index).path;
-        bool nextStarted = false;
-        const auto startNext = [&] {
-            if (!nextStarted && index + 1 < window.FileCount())
-                ahead.Start(window.FileEntry(index + 1).path);
-            nextStarted = true;
-        };
+        for (queued = std::max(queued, index); queued < window.FileCount() && ahead.WantsMore(); ++queued)
+            ahead.Start(window.FileEntry(queued).path);
         try {
-            FileText file = ahead.Take(path, writes.file, writes.log);
-            writes = {};
-            startNext();
-            ProcessEntry(window, context, variables, path, std::move(file), summary.changed, writes);
+            ProcessEntry(window, context, variables, ahead, path, ahead.Take(path), summary.changed);
         } catch (const std::exception&) {
-            startNext();
             // Whatever went wrong with this file, this one message is its report.
             ++summary.failed;
             window.ShowMessage(u"Cannot open file: " + path + u"!", u"", MessageIcon::None);

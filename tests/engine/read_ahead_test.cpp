@@ -27,7 +27,9 @@ protected:
         ahead.Start(path);
         ahead.Wait();
         const std::optional<FileIdentity> written = change();
-        return ahead.Take(path, tellWhatWasWritten ? written : std::nullopt, std::nullopt).text;
+        if (tellWhatWasWritten)
+            ahead.NoteWrite(written);
+        return ahead.Take(path).text;
     }
 };
 
@@ -57,6 +59,35 @@ TEST_F(ReadAheadTest, FileAppendedInPlaceIsReadAgain)
     EXPECT_EQ(ReadAheadThen("log.txt", append, false), u"one\r\n") << "the stale text shows what the hint prevents";
 }
 
+TEST_F(ReadAheadTest, WritesOnlyMakeReadsOfTheSameFileStale)
+{
+    dir.Write("a.txt", "a1");
+    dir.Write("b.txt", "b1");
+    ahead.Start(dir.u16("a.txt"));
+    ahead.Start(dir.u16("b.txt"));
+    ahead.Wait();
+    const auto a = IdentityOf(dir.u16("a.txt"));
+    dir.Write("a.txt", "a2");
+    dir.Write("b.txt", "b2");  // not noted: the read of b.txt stays as it was
+    ahead.NoteWrite(a);
+    EXPECT_EQ(ahead.Take(dir.u16("a.txt")).text, u"a2\r\n");
+    EXPECT_EQ(ahead.Take(dir.u16("b.txt")).text, u"b1\r\n");
+}
+
+TEST_F(ReadAheadTest, ManyFilesComeBackInOrderWithinASmallBudget)
+{
+    ReadAhead small(4, 8);
+    std::vector<std::u16string> paths;
+    for (int i = 0; i < 50; ++i)
+        paths.push_back(FromNativePath(dir.Write("f" + std::to_string(i), std::to_string(i))));
+    std::size_t queued = 0;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        for (queued = std::max(queued, i); queued < paths.size() && small.WantsMore(); ++queued)
+            small.Start(paths[queued]);
+        EXPECT_EQ(small.Take(paths[i]).text, Ascii16(std::to_string(i)) + u"\r\n");
+    }
+}
+
 TEST_F(ReadAheadTest, FailedReadIsTriedAgainAtItsTurn)
 {
     const auto create = [&] {
@@ -71,9 +102,9 @@ TEST_F(ReadAheadTest, TakingAnotherPathReadsItDirectlyAndFailuresThrow)
     dir.Write("a.txt", "a");
     dir.Write("b.txt", "b");
     ahead.Start(dir.u16("a.txt"));
-    EXPECT_EQ(ahead.Take(dir.u16("b.txt"), std::nullopt, std::nullopt).text, u"b\r\n");
-    EXPECT_EQ(ahead.Take(dir.u16("a.txt"), std::nullopt, std::nullopt).text, u"a\r\n");
-    EXPECT_THROW(ahead.Take(dir.u16("missing.txt"), std::nullopt, std::nullopt), std::exception);
+    EXPECT_EQ(ahead.Take(dir.u16("b.txt")).text, u"b\r\n");
+    EXPECT_EQ(ahead.Take(dir.u16("a.txt")).text, u"a\r\n");
+    EXPECT_THROW(ahead.Take(dir.u16("missing.txt")), std::exception);
 }
 
 }  // namespace
