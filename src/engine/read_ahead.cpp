@@ -85,31 +85,40 @@ void ReadAhead::Work()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        std::shared_ptr<Job> job;
-        for (const auto& queued : queue_) {
-            if (queued->state.load(std::memory_order_relaxed) == State::Queued) {
-                job = queued;
-                break;
-            }
-        }
         if (stop_)
             return;
-        if (!job || readyUnits_ >= budgetUnits_) {
+        std::shared_ptr<Job> job = readyUnits_ < budgetUnits_ ? ClaimQueued() : nullptr;
+        if (!job) {
             workerIdle_ = true;
             workerWake_.wait(lock);
             workerIdle_ = false;
             continue;
         }
-        job->state.store(State::Reading, std::memory_order_relaxed);
         job->writesBefore = writes_.size();
         lock.unlock();
         Read(*job);
         lock.lock();
-        readyUnits_ += job->result.text.size();
-        job->state.store(State::Done, std::memory_order_release);
-        if (callerWaiting_)
-            callerWake_.notify_one();
+        Finish(*job);
     }
+}
+
+std::shared_ptr<ReadAhead::Job> ReadAhead::ClaimQueued()
+{
+    for (const auto& job : queue_) {
+        if (job->state.load(std::memory_order_relaxed) == State::Queued) {
+            job->state.store(State::Reading, std::memory_order_relaxed);
+            return job;
+        }
+    }
+    return nullptr;
+}
+
+void ReadAhead::Finish(Job& job)
+{
+    readyUnits_ += job.result.text.size();
+    job.state.store(State::Done, std::memory_order_release);
+    if (callerWaiting_)
+        callerWake_.notify_one();
 }
 
 bool ReadAhead::Stale(const Job& job) const
@@ -140,13 +149,18 @@ FileText ReadAhead::Take(const std::u16string& path)
         lock.unlock();
         return ReadFileText(path);
     }
-    if (job->state.load(std::memory_order_acquire) != State::Done) {
-        // The worker is reading it right now; this is usually a matter of
-        // microseconds, so spin a little before sleeping.
-        lock.unlock();
-        for (int spin = 0; spin < 4000 && job->state.load(std::memory_order_acquire) != State::Done; ++spin)
-            std::this_thread::yield();
-        lock.lock();
+    while (job->state.load(std::memory_order_acquire) != State::Done) {
+        // The worker is reading it right now. Rather than wait, read a later
+        // file of the queue here, so both threads keep reading.
+        std::shared_ptr<Job> later = ClaimQueued();
+        if (later) {
+            later->writesBefore = writes_.size();
+            lock.unlock();
+            Read(*later);
+            lock.lock();
+            Finish(*later);
+            continue;
+        }
         callerWaiting_ = true;
         callerWake_.wait(lock, [&] { return job->state.load(std::memory_order_acquire) == State::Done; });
         callerWaiting_ = false;

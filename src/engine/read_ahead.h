@@ -75,7 +75,11 @@ private:
     };
 
     void Work();
+    // The first queued job not yet claimed, now claimed; null when there is none. Under mutex_.
+    std::shared_ptr<Job> ClaimQueued();
     void Read(Job& job);
+    // Publishes a job's result. Under mutex_.
+    void Finish(Job& job);
     bool Stale(const Job& job) const;  // under mutex_
 
     const std::size_t depth_;
