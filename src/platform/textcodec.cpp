@@ -187,6 +187,22 @@ void DecodeCodePageTo(std::string_view codePage, std::string_view bytes, TextSin
     CodePageNamed(codePage).Decode(bytes, sink);
 }
 
+namespace {
+
+// Writes a code point as one or two UTF-16 units at piece[used]; returns the new count.
+size_t PutCodePoint(char16_t* piece, size_t used, char32_t cp)
+{
+    if (cp >= 0x10000) {
+        piece[used++] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+        piece[used++] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+        piece[used++] = static_cast<char16_t>(cp);
+    }
+    return used;
+}
+
+}  // namespace
+
 bool DecodeUtf8StrictTo(std::string_view bytes, TextSink& sink)
 {
     std::array<char16_t, kPiece> piece;
@@ -230,12 +246,7 @@ bool DecodeUtf8StrictTo(std::string_view bytes, TextSink& sink)
         } else {
             return false;  // a trail byte where a character should start, C0, C1 or F5..FF
         }
-        if (cp >= 0x10000) {
-            piece[used++] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-            piece[used++] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            piece[used++] = static_cast<char16_t>(cp);
-        }
+        used = PutCodePoint(piece.data(), used, cp);
     }
     if (used != 0)
         sink.Put({piece.data(), used});
@@ -289,12 +300,7 @@ bool DecodeUtf32To(std::string_view bytes, bool bigEndian, TextSink& sink)
             sink.Put({piece.data(), used});
             used = 0;
         }
-        if (cp >= 0x10000) {
-            piece[used++] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-            piece[used++] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            piece[used++] = static_cast<char16_t>(cp);
-        }
+        used = PutCodePoint(piece.data(), used, cp);
     }
     if (used != 0)
         sink.Put({piece.data(), used});
