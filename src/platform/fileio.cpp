@@ -211,11 +211,13 @@ void WriteFileReplacing(const std::u16string& path, std::string_view bytes)
     try {
         WriteAll(fd.get(), bytes);
         if (exists) {
+            // Keeping the owner needs privileges we may not have; the content
+            // matters more, so a refusal is passed over. The owner goes first:
+            // changing it clears set-user-ID and set-group-ID bits.
+            if (::fchown(fd.get(), st.st_uid, st.st_gid) != 0)
+                (void)::fchown(fd.get(), static_cast<uid_t>(-1), st.st_gid);
             if (::fchmod(fd.get(), st.st_mode & 07777) != 0)
                 ThrowSystemError(errno);
-            // Keeping the owner needs privileges we may not have; the content matters more.
-            if (::fchown(fd.get(), st.st_uid, st.st_gid) != 0 && ::fchown(fd.get(), static_cast<uid_t>(-1), st.st_gid) != 0) {
-            }
         } else {
             const mode_t mask = ::umask(0);
             ::umask(mask);

@@ -226,16 +226,21 @@ TEST_F(ReplaceRun, SymbolicLinkEntryRewritesTheTargetAndStaysALink)
 
 TEST_F(ReplaceRun, PermissionBitsSurviveTheRewrite)
 {
-    const std::string file = dir.Write("script.sh", "echo old\n");
-    ::chmod(file.c_str(), 0751);
-    Add(file);
-    window.findText = u"old";
-    window.replaceText = u"new";
-    Run();
-    struct stat st {};
-    ::stat(file.c_str(), &st);
-    EXPECT_EQ(st.st_mode & 07777, 0751u);
-    EXPECT_EQ(ReadBytes(file), "echo new\r\n");
+    // Set-user-ID and set-group-ID bits are cleared by a change of owner, so
+    // they show whether the owner is set before the mode.
+    for (const mode_t mode : {0751, 04755, 02755, 0600}) {
+        const std::string file = dir.Write("script" + std::to_string(mode) + ".sh", "echo old\n");
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        FakeWindow w;
+        w.AppendFile({FromNativePath(file), EntryColor::Black});
+        w.findText = u"old";
+        w.replaceText = u"new";
+        BitBtn1Click(w, LogFile(), false);
+        struct stat st {};
+        ::stat(file.c_str(), &st);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+        EXPECT_EQ(ReadBytes(file), "echo new\r\n");
+    }
 }
 
 // The next file is read while the current one is processed; these lists make
