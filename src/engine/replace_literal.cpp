@@ -146,12 +146,6 @@ std::size_t LiteralSearch::Find(std::u16string_view subject, std::size_t from) c
     return FindPrepared(upper, from);
 }
 
-std::u16string LiteralSearch::Replace(std::u16string_view subject, std::u16string_view replacement) const
-{
-    std::optional<std::u16string> replaced = ReplaceIfFound(subject, replacement);
-    return replaced ? std::move(*replaced) : std::u16string(subject);
-}
-
 std::optional<std::u16string> LiteralSearch::ReplaceIfFound(std::u16string_view subject,
                                                             std::u16string_view replacement) const
 {

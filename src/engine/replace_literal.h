@@ -38,9 +38,8 @@ public:
     LiteralSearch(std::u16string_view find, bool caseSensitive);
 
     // The subject with every occurrence replaced by `replacement`, inserted
-    // literally. An empty subject or find text gives the subject unchanged.
-    std::u16string Replace(std::u16string_view subject, std::u16string_view replacement) const;
-    // The same, or nullopt without copying anything when nothing was found.
+    // literally; nullopt, without copying anything, when nothing was found
+    // (always so for an empty subject or find text).
     std::optional<std::u16string> ReplaceIfFound(std::u16string_view subject, std::u16string_view replacement) const;
 
     // Start of the first occurrence at or after `from`, or npos.

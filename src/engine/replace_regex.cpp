@@ -192,12 +192,6 @@ RegexReplace::~RegexReplace() = default;
 RegexReplace::RegexReplace(RegexReplace&&) noexcept = default;
 RegexReplace& RegexReplace::operator=(RegexReplace&&) noexcept = default;
 
-std::u16string RegexReplace::Replace(std::u16string_view subject) const
-{
-    std::optional<std::u16string> replaced = ReplaceIfFound(subject);
-    return replaced ? std::move(*replaced) : std::u16string(subject);
-}
-
 std::optional<std::u16string> RegexReplace::ReplaceIfFound(std::u16string_view subject) const
 {
     Matcher matcher(*this);

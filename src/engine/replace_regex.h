@@ -22,10 +22,9 @@ public:
     RegexReplace& operator=(RegexReplace&&) noexcept;
 
     // Every match replaced, each later search running in the text as already
-    // changed. Safe to call from several threads at once: the compiled
-    // pattern is shared, match data and JIT stack belong to the call.
-    std::u16string Replace(std::u16string_view subject) const;
-    // The same, or nullopt without copying anything when nothing matched.
+    // changed; nullopt, without copying anything, when nothing matched. Safe
+    // to call from several threads at once: the compiled pattern is shared,
+    // match data and JIT stack belong to the call.
     std::optional<std::u16string> ReplaceIfFound(std::u16string_view subject) const;
 
     // Whether the JIT compiled the pattern (otherwise the interpreter runs it).

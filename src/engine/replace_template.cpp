@@ -92,20 +92,36 @@ std::size_t ReplacementTemplate::ParseDigits(std::u16string_view r, std::size_t 
     return used;
 }
 
-std::size_t ReplacementTemplate::ParseDollar(std::u16string_view r, std::size_t i, const GroupNames& names)
+// The references written alike after a dollar sign and a backslash: the
+// match, the text before and after it, the last group and a group number.
+std::size_t ReplacementTemplate::ParseShared(std::u16string_view r, std::size_t i)
 {
     const char16_t next = r[i + 1];
     switch (next) {
-    case u'$': AddLiteral(u"$"); return 2;
     case u'&': Add(TokenKind::WholeMatch); return 2;
     case u'`': Add(TokenKind::Before); return 2;
     case u'\'': Add(TokenKind::After); return 2;
     case u'+': Add(TokenKind::LastGroup); return 2;
-    case u'_': Add(TokenKind::Subject); return 2;
     default: break;
     }
     if (IsDigit(next))
         return 1 + ParseDigits(r, i + 1, CaseConversion::None);
+    return 0;
+}
+
+std::size_t ReplacementTemplate::ParseDollar(std::u16string_view r, std::size_t i, const GroupNames& names)
+{
+    const char16_t next = r[i + 1];
+    if (next == u'$') {
+        AddLiteral(u"$");
+        return 2;
+    }
+    if (next == u'_') {
+        Add(TokenKind::Subject);
+        return 2;
+    }
+    if (const std::size_t used = ParseShared(r, i))
+        return used;
     if (next != u'{')
         return 0;
     const std::size_t open = i + 2;
@@ -143,17 +159,12 @@ std::size_t ReplacementTemplate::ParseDollar(std::u16string_view r, std::size_t 
 std::size_t ReplacementTemplate::ParseBackslash(std::u16string_view r, std::size_t i, const GroupNames& names)
 {
     const char16_t next = r[i + 1];
-    switch (next) {
-    case u'$': AddLiteral(u"$"); return 2;
-    case u'\\': AddLiteral(u"\\"); return 2;
-    case u'&': Add(TokenKind::WholeMatch); return 2;
-    case u'`': Add(TokenKind::Before); return 2;
-    case u'\'': Add(TokenKind::After); return 2;
-    case u'+': Add(TokenKind::LastGroup); return 2;
-    default: break;
+    if (next == u'$' || next == u'\\') {
+        AddLiteral(r.substr(i + 1, 1));
+        return 2;
     }
-    if (IsDigit(next))
-        return 1 + ParseDigits(r, i + 1, CaseConversion::None);
+    if (const std::size_t used = ParseShared(r, i))
+        return used;
     const CaseConversion conversion = ConversionOf(next);
     if (conversion != CaseConversion::None) {
         if (i + 2 < r.size() && IsDigit(r[i + 2]))

@@ -76,6 +76,7 @@ private:
     // Parses the reference at replacement[i] (a dollar sign or backslash that
     // is not the last character); returns the code units it used, or 0 when
     // it is no reference and the two characters are copied as they are.
+    std::size_t ParseShared(std::u16string_view r, std::size_t i);
     std::size_t ParseDollar(std::u16string_view r, std::size_t i, const GroupNames& names);
     std::size_t ParseBackslash(std::u16string_view r, std::size_t i, const GroupNames& names);
     std::size_t ParseDigits(std::u16string_view r, std::size_t at, CaseConversion conversion);

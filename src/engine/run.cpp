@@ -6,6 +6,7 @@
 #include "engine/replace.h"
 #include "platform/fileio.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <exception>
@@ -141,10 +142,8 @@ std::u16string UniqueFileName(const std::u16string& path)
         return path;
     const PathSplit parts = SplitForNumbering(path, NativePathRules());
     for (unsigned long long n = 2;; ++n) {
-        std::u16string candidate = parts.folder + parts.stem + u" (";
-        for (char c : std::to_string(n))
-            candidate.push_back(static_cast<char16_t>(c));
-        candidate += u")" + parts.extension;
+        const std::u16string candidate =
+            parts.folder + parts.stem + u" (" + Ascii16(std::to_string(n)) + u")" + parts.extension;
         if (!IsExistingFile(candidate))
             return candidate;
     }

@@ -7,32 +7,12 @@
 #include <vector>
 
 namespace sorvane {
-namespace {
-
-// The file system cannot hold a zero in a name, and the native conversion
-// would cut the text there and test a different, shorter path.
-bool CanNameSomething(const std::u16string& path)
-{
-    return !path.empty() && path.find(u'\0') == std::u16string::npos;
-}
-
-}  // namespace
-
-bool NamesExistingFile(const std::u16string& path)
-{
-    return CanNameSomething(path) && KindOf(path) == PathKind::File;
-}
-
-bool NamesExistingFolder(const std::u16string& path)
-{
-    return CanNameSomething(path) && KindOf(path) == PathKind::Folder;
-}
 
 void Ekle1(AppWindow& window, const std::u16string& eklenecek)
 {
     if (window.FileListContains(eklenecek))
         return;
-    window.AppendFile({eklenecek, NamesExistingFile(eklenecek) ? EntryColor::Black : EntryColor::Red});
+    window.AppendFile({eklenecek, IsExistingFile(eklenecek) ? EntryColor::Black : EntryColor::Red});
 }
 
 void KlasorEkle(AppWindow& window, const std::u16string& klasor)

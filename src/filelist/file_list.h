@@ -9,13 +9,6 @@
 
 namespace sorvane {
 
-// Whether a path names an existing file right now: anything that exists and
-// is not a folder, following symbolic links (a dangling link is no file).
-// The empty text and texts holding a zero character name nothing.
-bool NamesExistingFile(const std::u16string& path);
-// Whether a path names an existing folder, following symbolic links.
-bool NamesExistingFolder(const std::u16string& path);
-
 // Appends one path unless the very same UTF-16 text is listed already; black
 // when it names an existing file at this moment, red otherwise. The colour is
 // never looked at again.

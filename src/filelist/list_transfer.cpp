@@ -127,9 +127,9 @@ void HandleDroppedFiles(AppWindow& window, const std::vector<std::u16string>& pa
 {
     for (const auto& path : paths) {
         try {
-            if (NamesExistingFile(path))
+            if (IsExistingFile(path))
                 Ekle1(window, path);
-            else if (NamesExistingFolder(path))
+            else if (IsExistingFolder(path))
                 KlasorEkle(window, path);
             else
                 ShowError(window, u"Not a valid file: " + path);

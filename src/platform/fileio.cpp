@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 
 namespace sorvane {
 namespace {
@@ -152,14 +153,31 @@ void RewriteInPlace(const std::string& target, std::string_view bytes)
         ThrowSystemError(errno);
 }
 
+// The bytes the system is given for a path. An empty text, or one holding a
+// zero character (which no file name can hold, and at which the system would
+// cut the text and find a different, shorter path), names nothing.
+std::optional<std::string> SystemPath(const std::u16string& path)
+{
+    if (path.empty() || path.find(u'\0') != std::u16string::npos)
+        return std::nullopt;
+    return ToNativePath(path);
+}
+
+std::string SystemPathOrThrow(const std::u16string& path)
+{
+    std::optional<std::string> native = SystemPath(path);
+    if (!native)
+        ThrowSystemError(ENOENT);
+    return std::move(*native);
+}
+
 }  // namespace
 
 PathKind KindOf(const std::u16string& path)
 {
-    if (path.empty())
-        return PathKind::Missing;
+    const std::optional<std::string> native = SystemPath(path);
     struct stat st {};
-    if (::stat(ToNativePath(path).c_str(), &st) != 0)
+    if (!native || ::stat(native->c_str(), &st) != 0)
         return PathKind::Missing;
     return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::File;
 }
@@ -176,21 +194,19 @@ bool IsExistingFolder(const std::u16string& path)
 
 std::string ReadFileBytes(const std::u16string& path)
 {
-    Fd fd(OpenOrThrow(ToNativePath(path), O_RDONLY));
+    Fd fd(OpenOrThrow(SystemPathOrThrow(path), O_RDONLY));
     return ReadFd(fd.get(), SIZE_MAX);
 }
 
 std::string ReadFileHead(const std::u16string& path, size_t count)
 {
-    Fd fd(OpenOrThrow(ToNativePath(path), O_RDONLY));
+    Fd fd(OpenOrThrow(SystemPathOrThrow(path), O_RDONLY));
     return ReadFd(fd.get(), count);
 }
 
 void WriteFileReplacing(const std::u16string& path, std::string_view bytes)
 {
-    if (path.empty())
-        ThrowSystemError(ENOENT);
-    const std::string target = ResolveLinks(ToNativePath(path));
+    const std::string target = ResolveLinks(SystemPathOrThrow(path));
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode))
@@ -240,7 +256,7 @@ void WriteFileReplacing(const std::u16string& path, std::string_view bytes)
 
 void WriteNewFile(const std::u16string& path, std::string_view bytes)
 {
-    Fd fd(OpenOrThrow(ToNativePath(path), O_WRONLY | O_CREAT | O_TRUNC));
+    Fd fd(OpenOrThrow(SystemPathOrThrow(path), O_WRONLY | O_CREAT | O_TRUNC));
     WriteAll(fd.get(), bytes);
     if (::close(fd.release()) != 0)
         ThrowSystemError(errno);
@@ -248,7 +264,7 @@ void WriteNewFile(const std::u16string& path, std::string_view bytes)
 
 void AppendExclusive(const std::u16string& path, std::string_view header, std::string_view bytes)
 {
-    Fd fd(OpenOrThrow(ToNativePath(path), O_WRONLY | O_CREAT | O_APPEND));
+    Fd fd(OpenOrThrow(SystemPathOrThrow(path), O_WRONLY | O_CREAT | O_APPEND));
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
         ThrowSystemError(errno == EWOULDBLOCK ? EBUSY : errno);
     const off_t end = ::lseek(fd.get(), 0, SEEK_END);
@@ -264,12 +280,12 @@ void AppendExclusive(const std::u16string& path, std::string_view header, std::s
 bool CopyFileTo(const std::u16string& from, const std::u16string& to)
 {
     try {
-        Fd in(OpenOrThrow(ToNativePath(from), O_RDONLY));
+        Fd in(OpenOrThrow(SystemPathOrThrow(from), O_RDONLY));
         struct stat st {};
         if (::fstat(in.get(), &st) != 0)
             return false;
         const std::string bytes = ReadFd(in.get(), SIZE_MAX);
-        Fd out(OpenOrThrow(ToNativePath(to), O_WRONLY | O_CREAT | O_TRUNC, st.st_mode & 07777));
+        Fd out(OpenOrThrow(SystemPathOrThrow(to), O_WRONLY | O_CREAT | O_TRUNC, st.st_mode & 07777));
         WriteAll(out.get(), bytes);
         ::fchmod(out.get(), st.st_mode & 07777);
         return ::close(out.release()) == 0;

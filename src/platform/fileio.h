@@ -11,7 +11,9 @@ namespace sorvane {
 enum class PathKind { Missing, File, Folder };
 
 // What a path names, following symbolic links. Anything that exists and is
-// not a folder (a device or pipe too) counts as a file.
+// not a folder (a device or pipe too) counts as a file. The empty text and
+// texts holding a zero character name nothing; the functions below that open
+// such a path fail with "No such file or directory".
 PathKind KindOf(const std::u16string& path);
 
 bool IsExistingFile(const std::u16string& path);

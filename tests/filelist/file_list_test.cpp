@@ -18,14 +18,6 @@ namespace {
 using testing::FakeWindow;
 using testing::TempDir;
 
-std::vector<EntryColor> ColorsOf(const FakeWindow& window)
-{
-    std::vector<EntryColor> out;
-    for (std::size_t i = 0; i < window.list.Count(); ++i)
-        out.push_back(window.list.Entry(i).textColor);
-    return out;
-}
-
 // One path handed to Ekle1 and the colour it must get; `prepare` builds the
 // fixture in the row's own folder.
 struct EkleRow {
@@ -102,7 +94,7 @@ TEST(Ekle1Test, TextWithZeroIsNoFileEvenWhenItsStartIs)
     FakeWindow window;
     const std::u16string path = dir.u16("a.txt") + std::u16string(1, u'\0') + u"b";
     Ekle1(window, path);
-    EXPECT_EQ(ColorsOf(window), std::vector<EntryColor>{EntryColor::Red});
+    EXPECT_EQ(window.Colors(), std::vector<EntryColor>{EntryColor::Red});
 }
 
 TEST(Ekle1Test, ColourIsDecidedOnceWhenAdded)
@@ -118,7 +110,7 @@ TEST(Ekle1Test, ColourIsDecidedOnceWhenAdded)
     Ekle1(window, dir.u16("later.txt"));
     Ekle1(window, dir.u16("gone.txt"));
     EXPECT_EQ(window.list.Count(), 2u);
-    EXPECT_EQ(ColorsOf(window), (std::vector<EntryColor>{EntryColor::Red, EntryColor::Black}));
+    EXPECT_EQ(window.Colors(), (std::vector<EntryColor>{EntryColor::Red, EntryColor::Black}));
 }
 
 TEST(KlasorEkleTest, AsksOnceWithTwoLoneCarriageReturns)
@@ -211,7 +203,7 @@ TEST(AddFiles1ClickTest, AddsChosenFilesInOrder)
     window.filesToAdd = {dir.u16("b.txt"), dir.u16("missing.txt"), dir.u16("b.txt")};
     AddFiles1Click(window);
     EXPECT_EQ(window.Paths(), (std::vector<std::u16string>{dir.u16("b.txt"), dir.u16("missing.txt")}));
-    EXPECT_EQ(ColorsOf(window), (std::vector<EntryColor>{EntryColor::Black, EntryColor::Red}));
+    EXPECT_EQ(window.Colors(), (std::vector<EntryColor>{EntryColor::Black, EntryColor::Red}));
 }
 
 TEST(AddFiles1ClickTest, CancelAddsNothing)

@@ -19,14 +19,6 @@ using testing::FakeWindow;
 using testing::ReadBytes;
 using testing::TempDir;
 
-std::vector<EntryColor> ColorsOf(const FakeWindow& window)
-{
-    std::vector<EntryColor> out;
-    for (std::size_t i = 0; i < window.list.Count(); ++i)
-        out.push_back(window.list.Entry(i).textColor);
-    return out;
-}
-
 // ---- Saving -------------------------------------------------------------
 
 struct SaveRow {
@@ -154,7 +146,7 @@ TEST(LoadListRoundTripTest, SavedListComesBackWithColoursRecomputed)
     second.listToLoad = dir.u16("list.txt");
     Loadsourcelistfromfile1Click(second);
     EXPECT_EQ(second.Paths(), first.Paths());
-    EXPECT_EQ(ColorsOf(second), (std::vector<EntryColor>{EntryColor::Red, EntryColor::Black, EntryColor::Red,
+    EXPECT_EQ(second.Colors(), (std::vector<EntryColor>{EntryColor::Red, EntryColor::Black, EntryColor::Red,
                                                          EntryColor::Red}));
 }
 
@@ -239,7 +231,7 @@ TEST(ClipboardTest, PasteSplitsEveryKindOfBreak)
     window.clipboard = dir.u16("x.txt") + u"\nmissing\r\n\r\n\rlast";
     Paste1Click(window);
     EXPECT_EQ(window.Paths(), (std::vector<std::u16string>{dir.u16("x.txt"), u"missing", u"", u"last"}));
-    EXPECT_EQ(ColorsOf(window),
+    EXPECT_EQ(window.Colors(),
               (std::vector<EntryColor>{EntryColor::Black, EntryColor::Red, EntryColor::Red, EntryColor::Red}));
 }
 

@@ -53,6 +53,14 @@ std::vector<std::u16string> FakeWindow::Paths() const
     return out;
 }
 
+std::vector<EntryColor> FakeWindow::Colors() const
+{
+    std::vector<EntryColor> out;
+    for (std::size_t i = 0; i < list.Count(); ++i)
+        out.push_back(list.Entry(i).textColor);
+    return out;
+}
+
 std::vector<std::u16string> FakeWindow::MessageTexts() const
 {
     std::vector<std::u16string> out;

@@ -66,6 +66,8 @@ public:
 
     // Paths of the list, in order.
     std::vector<std::u16string> Paths() const;
+    // Colours of the list's entries, in order.
+    std::vector<EntryColor> Colors() const;
     // Texts of the shown messages, in order.
     std::vector<std::u16string> MessageTexts() const;
 };
