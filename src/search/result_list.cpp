@@ -1,0 +1,107 @@
+#include "search/result_list.h"
+
+#include <algorithm>
+#include <iterator>
+#include <numeric>
+
+namespace sorvane {
+namespace {
+
+char16_t FoldAscii(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
+
+const std::u16string& ColumnText(const SearchResultRow& row, int column)
+{
+    switch (column) {
+    case 1:
+        return row.typeText;
+    case 2:
+        return row.sizeText;
+    default:
+        return row.caption;
+    }
+}
+
+}  // namespace
+
+int CompareListTexts(std::u16string_view a, std::u16string_view b)
+{
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const int difference = static_cast<int>(FoldAscii(a[i])) - static_cast<int>(FoldAscii(b[i]));
+        if (difference != 0)
+            return difference;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+int ListView1Compare(const SearchResultRow& a, const SearchResultRow& b, int column, bool descending)
+{
+    const int result = CompareListTexts(ColumnText(a, column), ColumnText(b, column));
+    return descending ? -result : result;
+}
+
+std::vector<std::uint32_t> SearchResultList::DisplayIndexById() const
+{
+    std::vector<std::uint32_t> displayIndex(rows_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i)
+        displayIndex[order_[i]] = static_cast<std::uint32_t>(i);
+    return displayIndex;
+}
+
+void SearchResultList::StartSearch()
+{
+    rows_.clear();
+    order_.clear();
+    sortedColumn_ = 0;
+}
+
+// Ties go by arrival, which makes the order total: sorting, merging and
+// inserting one by one all give the same display.
+bool SearchResultList::Before(std::uint32_t a, std::uint32_t b) const
+{
+    const int result = ListView1Compare(rows_[a], rows_[b], sortedColumn_, descending_);
+    return result != 0 ? result < 0 : a < b;
+}
+
+void SearchResultList::Add(std::vector<SearchResultRow>& rows)
+{
+    const auto first = static_cast<std::uint32_t>(rows_.size());
+    rows_.reserve(rows_.size() + rows.size());
+    std::move(rows.begin(), rows.end(), std::back_inserter(rows_));
+    std::vector<std::uint32_t> added(rows.size());
+    std::iota(added.begin(), added.end(), first);
+    if (!sortMode_) {
+        order_.insert(order_.end(), added.begin(), added.end());
+        return;
+    }
+    // One merge per batch keeps a large search linear in the rows shown,
+    // where inserting row by row would move the whole list each time.
+    auto before = [this](std::uint32_t a, std::uint32_t b) { return Before(a, b); };
+    std::sort(added.begin(), added.end(), before);
+    std::vector<std::uint32_t> merged;
+    merged.reserve(order_.size() + added.size());
+    std::merge(order_.begin(), order_.end(), added.begin(), added.end(), std::back_inserter(merged), before);
+    order_.swap(merged);
+}
+
+void SearchResultList::ColumnClick(int column)
+{
+    if (column == sortedColumn_) {
+        descending_ = !descending_;
+    } else {
+        sortedColumn_ = column;
+        descending_ = false;
+    }
+    sortMode_ = true;
+    Sort();
+}
+
+void SearchResultList::Sort()
+{
+    std::sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) { return Before(a, b); });
+}
+
+}  // namespace sorvane

@@ -1,0 +1,58 @@
+#pragma once
+// The rows a search window shows, in display order, and how they are sorted:
+// the window's ListView1 is a view over this.
+#include "search/search_types.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace sorvane {
+
+// Code unit by code unit, ASCII a to z taken as A to Z and every other unit
+// by its number; the first difference decides; a prefix sorts first.
+int CompareListTexts(std::u16string_view a, std::u16string_view b);
+
+// Column 0 compares the captions, 1 the types, 2 the sizes, all as text;
+// `descending` negates the result.
+int ListView1Compare(const SearchResultRow& a, const SearchResultRow& b, int column, bool descending);
+
+class SearchResultList {
+public:
+    std::size_t size() const { return order_.size(); }
+    const SearchResultRow& RowAt(std::size_t displayIndex) const { return rows_[order_[displayIndex]]; }
+    // A number that stays with the row while sorting moves it (its arrival).
+    std::uint32_t RowId(std::size_t displayIndex) const { return order_[displayIndex]; }
+    // Display index of every row, by RowId.
+    std::vector<std::uint32_t> DisplayIndexById() const;
+
+    int SortedColumn() const { return sortedColumn_; }
+    bool Descending() const { return descending_; }
+    // True once a column has been clicked: from then on every row is placed
+    // in order as it arrives, for the life of the window.
+    bool SortMode() const { return sortMode_; }
+
+    // Removes every row; a new search sorts by column 0 again, in the
+    // direction last chosen.
+    void StartSearch();
+
+    // Appends the rows in their order, or places each in sorted order when
+    // the sort mode is on; rows that compare equal keep their arrival order.
+    void Add(std::vector<SearchResultRow>& rows);
+
+    // ListView1ColumnClick after the "searching" check: the same column
+    // turns the direction round, another one sorts ascending by it.
+    void ColumnClick(int column);
+
+private:
+    bool Before(std::uint32_t a, std::uint32_t b) const;
+    void Sort();
+
+    std::vector<SearchResultRow> rows_;  // in arrival order
+    std::vector<std::uint32_t> order_;   // display order, as indexes into rows_
+    int sortedColumn_ = 0;
+    bool descending_ = false;
+    bool sortMode_ = false;
+};
+
+}  // namespace sorvane

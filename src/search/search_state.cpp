@@ -1,0 +1,23 @@
+#include "search/search_state.h"
+
+#include "platform/text.h"
+
+namespace sorvane {
+
+std::u16string& SearchFolder()
+{
+    static std::u16string folder;
+    return folder;
+}
+
+std::optional<std::u16string> FolderForSearch(const std::u16string& folderstr)
+{
+    if (TrimControlAndBlank(folderstr).empty())
+        return std::nullopt;
+    std::u16string folder = folderstr;
+    if (folder.size() > 1 && folder.back() == u'/')
+        folder.pop_back();
+    return folder;
+}
+
+}  // namespace sorvane

@@ -1,0 +1,60 @@
+#include "search/file_searcher.h"
+#include "search/search_queue.h"
+
+#include "platform/text.h"
+#include "search/fake_search_window.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace sorvane {
+namespace {
+
+using testing::FakeSearchWindow;
+using testing::TempDir;
+
+// Drains the queue the way a window's timer does, until the searcher's last call.
+void DrainUntilOver(SearchQueue& queue, SearchWindow& window)
+{
+    while (!queue.DrainInto(window))
+        std::this_thread::yield();
+}
+
+TEST(SearchThreadTest, RowsStatusAndEndReachTheWindowThreadInOrder)
+{
+    TempDir dir;
+    for (int i = 0; i < 300; ++i)
+        dir.Write("d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".txt", "");
+    auto control = std::make_shared<SearchControl>();
+    auto queue = std::make_shared<SearchQueue>(2);
+    control->SearchStopwatch.Start();
+    TFileSearcher::Start(std::make_unique<TFileSearcher>(FromNativePath(dir.path()), SearchOptions{}, control, queue));
+    FakeSearchWindow window;
+    DrainUntilOver(*queue, window);
+    EXPECT_EQ(window.rows.size(), 300u);
+    ASSERT_GE(window.calls.size(), 3u);
+    EXPECT_EQ(std::vector<std::u16string>(window.calls.end() - 3, window.calls.end()),
+              (std::vector<std::u16string>{u"end", u"status", u"beep"}));
+    EXPECT_FALSE(control->Searching);
+}
+
+TEST(SearchThreadTest, StopFromAnotherThreadEndsTheSearch)
+{
+    TempDir dir;
+    for (int i = 0; i < 2000; ++i)
+        dir.Write("f" + std::to_string(i), "");
+    auto control = std::make_shared<SearchControl>();
+    auto queue = std::make_shared<SearchQueue>(2);
+    FakeSearchWindow window;
+    window.onRow = [&](const SearchResultRow&) { control->StopRequested = true; };
+    TFileSearcher::Start(std::make_unique<TFileSearcher>(FromNativePath(dir.path()), SearchOptions{}, control, queue));
+    DrainUntilOver(*queue, window);
+    EXPECT_LT(window.rows.size(), 2000u);
+    const auto& last = window.statusTexts.back();
+    EXPECT_EQ(last.rfind(u"Interrupted by user (Elapsed Time: ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace sorvane
