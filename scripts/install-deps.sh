@@ -8,7 +8,8 @@ packages=(
   libpcre2-dev libicu-dev
   googletest libgtest-dev
   qt6-base-dev qt6-svg-dev libgl-dev
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev ca-certificates libglib2.0-dev libsystemd-dev
+  libcpp-httplib-dev libssl-dev
   fonts-dejavu-core
 )
 

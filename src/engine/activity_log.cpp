@@ -2,36 +2,15 @@
 
 #include "platform/fileio.h"
 #include "platform/text.h"
-
-#include <clocale>
-#include <ctime>
-
-#include <locale.h>
+#include "platform/user_time.h"
 
 namespace sorvane {
-namespace {
-
-// strftime under the user's LC_TIME without touching the process-wide locale
-// (other threads may be formatting too).
-std::string FormatUserTime(const char* format, const std::tm& tm)
-{
-    static const locale_t userLocale = [] {
-        locale_t loc = ::newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
-        return loc ? loc : ::newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
-    }();
-    char buffer[128];
-    const size_t n = ::strftime_l(buffer, sizeof buffer, format, &tm, userLocale);
-    return std::string(buffer, n);
-}
-
-}  // namespace
 
 std::u16string LogTimeStamp()
 {
+    // One reading of the clock for both halves, so a line never mixes two seconds.
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    ::localtime_r(&now, &local);
-    return FromUtf8(FormatUserTime("%x", local) + " " + FormatUserTime("%X", local));
+    return UserShortDate(now) + u" " + UserLongTime(now);
 }
 
 void LogWriteLine(const std::u16string& fileName, std::u16string_view logLine)

@@ -2,11 +2,11 @@
 // and the handlers that belong to the window itself.
 #include "ui/app_form.h"
 
-#include "app/service_host.h"
 #include "filelist/file_list.h"
 #include "filelist/list_transfer.h"
 #include "filelist/open_commands.h"
 #include "online/identity.h"
+#include "online/service_host.h"
 #include "ui/file_list_view.h"
 #include "ui/form_widgets.h"
 #include "ui/popup_below_button.h"

@@ -1,4 +1,4 @@
-#include "app/service_host.h"
+#include "online/service_host.h"
 
 #include "platform/text.h"
 

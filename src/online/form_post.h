@@ -1,0 +1,52 @@
+#pragma once
+// PostFormFields: the one way the program talks to its maker's web service.
+// A form POST (application/x-www-form-urlencoded, UTF-8) whose reply body is
+// returned as text.
+#include "platform/error.h"
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace sorvane {
+
+struct FormField {
+    std::u16string name;
+    std::u16string value;
+};
+using FormFields = std::vector<FormField>;
+
+// A post that obtained no reply; what() says why (UTF-8).
+class PostFailure : public Error {
+public:
+    using Error::Error;
+};
+
+// A reply body larger than this fails the post instead of growing without bound.
+inline constexpr std::size_t kMaxReplyBytes = std::size_t(1) << 20;
+
+// Posts `fields`, in their order, to `url` and returns the reply body decoded
+// as UTF-8 (ill-formed bytes become U+FFFD). An "https://" URL (any case)
+// sends "Connection: close" and verifies the peer's certificate; any other
+// URL is plain HTTP. The connection must be made within `timeoutMs` and the
+// reply must arrive within another `timeoutMs`. The status code is not
+// examined and redirects are not followed: the body that came back is the
+// reply. Proxies are taken from the usual environment variables.
+//
+// Throws PostFailure when no reply was obtained: no connection, a timeout, a
+// TLS failure, a reply over kMaxReplyBytes, or `cancel` becoming true (the
+// transfer is then dropped within a second).
+std::u16string PostFormFields(const std::u16string& url, const FormFields& fields, int timeoutMs,
+                              const std::atomic<bool>* cancel = nullptr);
+
+// The request body: name=value pairs joined by "&", each side form-encoded
+// from UTF-8 (letters, digits and "*-._" kept, space as "+", the rest %XX).
+std::string FormEncode(const FormFields& fields);
+
+// Makes every later secure post trust the certificate authorities in this PEM
+// file instead of the system's; "" goes back to the system's. Only tests call
+// it, to trust the certificate of a service they run on 127.0.0.1.
+void SetCertificateAuthorityFileForTests(const std::string& pemPath);
+
+}  // namespace sorvane
