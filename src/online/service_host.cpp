@@ -27,4 +27,19 @@ std::u16string OnlineHelpUrl(const std::u16string& productName)
     return u"http://" + ServiceHost() + u"/help/" + slug + u"/";
 }
 
+std::u16string UpdateServiceAddress()
+{
+    return ServiceHost() + u"/php/check2.php";
+}
+
+std::u16string FeedbackServiceAddress()
+{
+    return ServiceHost() + u"/php/feedback.php";
+}
+
+std::u16string MakerHomePage()
+{
+    return u"http://" + ServiceHost() + u"/";
+}
+
 }  // namespace sorvane
