@@ -9,7 +9,6 @@
 // per path stays flat from 100,000 to 1,000,000. The paths lie under a folder
 // that does not exist: Ekle1 still tests each new one, but the test fails at
 // the first component and the timing shows the list itself.
-#include "engine/app_window.h"
 #include "filelist/file_list.h"
 #include "filelist/file_list_store.h"
 #include "filelist/folder_walk.h"
@@ -32,33 +31,10 @@ namespace {
 using namespace sorvane;
 using Clock = std::chrono::steady_clock;
 
-// A window that only keeps a list.
-class ListWindow final : public ListBackedWindow {
+// A window that only keeps a list, and a pointer nobody sees.
+class ListWindow final : public ListBacked<FileListView>, public BusyPointer {
 public:
-
-    std::u16string FindText() const override { return {}; }
-    void SetFindText(const std::u16string&) override {}
-    std::u16string ReplaceText() const override { return {}; }
-    void SetReplaceText(const std::u16string&) override {}
-    bool CaseSensitive() const override { return false; }
-    bool MatchWholeWord() const override { return false; }
-    bool UseRegex() const override { return false; }
-    bool BackupFiles() const override { return false; }
-    bool DynamicVariables() const override { return false; }
     void SetPointer(PointerShape) override {}
-    void ShowMessage(const std::u16string&, const std::u16string&, MessageIcon) override {}
-    bool AskYesNo(const std::u16string&, const std::u16string&) override { return true; }
-    std::vector<std::u16string> ChooseFilesToAdd() override { return {}; }
-    std::optional<std::u16string> ChooseListToLoad() override { return std::nullopt; }
-    std::optional<std::u16string> ChooseListToSave() override { return std::nullopt; }
-    std::u16string ClipboardText() override { return {}; }
-    void SetClipboardText(const std::u16string&) override {}
-    void ShowResults(std::uint64_t, std::uint64_t) override {}
-    void ProcessPendingEvents() override {}
-    void PressReplaceButton() override {}
-    void SetCaption(const std::u16string&) override {}
-    void SetDynamicVariablesHint(const std::u16string&) override {}
-    void CloseWindow() override {}
 };
 
 double SecondsSince(Clock::time_point start)
@@ -161,7 +137,7 @@ void Walk(const std::string& root)
     const double walk = BestWalkSeconds(folder, found);
     ListWindow window;
     const auto start = Clock::now();
-    KlasordekiDosyalarEkle1(window, folder, true);
+    KlasordekiDosyalarEkle1(window, window, folder, true);
     const double add = SecondsSince(start);
     std::printf("\n%-40s %10s %10s\n", "folder add of the generated tree", "files", "s");
     std::printf("%-40s %10zu %10.3f\n", "AddAllFilesInDir (walk only, best of 5)", found, walk);

@@ -26,21 +26,22 @@ std::u16string ReadArgumentFile(const std::u16string& path)
 
 }  // namespace
 
-void Application::FormCreate()
+void Application::StartUp()
 {
     InitIdentity(ExecutablePath());
     window_.SetCaption(AppTitle());
-    dataFolder_ = ChooseDataFolder(ExecutableFolder(), AppCompanyName(), AppProductName());
+    if (dataFolder_.empty())
+        dataFolder_ = ChooseDataFolder(ExecutableFolder(), AppCompanyName(), AppProductName());
     LogWriteLine(LogFile(), LogTimeStamp() + u" - Application Started");
     window_.SetDynamicVariablesHint(DynamicVariablesHint());
 }
 
-void Application::FormClose()
+void Application::WriteCloseLine()
 {
     LogWriteLine(LogFile(), LogTimeStamp() + u" - Application Closed");
 }
 
-void Application::TimerParamTimer(const std::vector<std::u16string>& args)
+void Application::HandleCommandLine(const std::vector<std::u16string>& args)
 {
     if (args.empty())
         return;
@@ -57,34 +58,18 @@ void Application::TimerParamTimer(const std::vector<std::u16string>& args)
     }
 }
 
-RunSummary Application::BitBtn1Click()
+RunSummary Application::RunReplacement()
 {
-    lastRun_ = sorvane::BitBtn1Click(window_, LogFile(), executeFromCommandLine_);
+    const RunWindow runWindow{window_, window_, window_, window_};
+    lastRun_ = ReplaceAllFiles(runWindow, ReadRunInputs(window_, LogFile()), !executeFromCommandLine_);
+    if (lastRun_.wentThroughList && executeFromCommandLine_)
+        window_.CloseWindow();
     return lastRun_;
 }
 
 std::u16string ReadTextArgumentFile(const std::u16string& path)
 {
     return NormalizeLineBreaks(ReadArgumentFile(path));
-}
-
-std::u16string NormalizeLineBreaks(std::u16string_view text)
-{
-    std::u16string out;
-    out.reserve(text.size() + text.size() / 32);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c == u'\r') {
-            if (i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-            out += u"\r\n";
-        } else if (c == u'\n') {
-            out += u"\r\n";
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
 }
 
 bool IsExecuteSwitch(std::u16string_view argument)

@@ -10,11 +10,8 @@ bool IsFolderWritable(const std::u16string& folder);
 
 // The executable's folder when it is writable, otherwise the per-user data
 // folder ($XDG_DATA_HOME, default ~/.local/share) + company + "/" + product,
-// created one level at a time. Always ends in "/".
+// created where missing. Always ends in "/".
 std::u16string ChooseDataFolder(const std::u16string& exeFolder, const std::u16string& companyName,
                                 const std::u16string& productName);
-
-// $XDG_DATA_HOME, or $HOME/.local/share; empty when neither can be found.
-std::u16string UserDataBase();
 
 }  // namespace sorvane

@@ -2,8 +2,9 @@
 
 namespace sorvane {
 
-// Holds a lock on $XDG_RUNTIME_DIR/ZANDREL_Sorvane (or the temporary folder)
-// for the life of the process. Nothing tests it; a second instance runs normally.
+// Holds a lock named after the company and the product ("ZANDREL_Sorvane")
+// in the per-user runtime folder for the life of the process. Nothing tests
+// it; a second instance runs normally.
 void HoldInstanceLock();
 
 }  // namespace sorvane

@@ -1,7 +1,7 @@
 #pragma once
 // The window's operations without a window: texts and option boxes come from
 // the command line, every message box becomes one line on standard error.
-#include "engine/app_window.h"
+#include "window/app_window.h"
 #include "filelist/file_list_store.h"
 
 #include <cstdio>
@@ -17,7 +17,7 @@ struct HeadlessOptions {
     bool dynamicVariables = false;
 };
 
-class HeadlessWindow : public ListBackedWindow {
+class HeadlessWindow : public ListBacked<AppWindow> {
 public:
     explicit HeadlessWindow(const HeadlessOptions& options) : options_(options) {}
 
@@ -33,7 +33,6 @@ public:
     bool UseRegex() const override { return options_.useRegex; }
     bool BackupFiles() const override { return options_.backup; }
     bool DynamicVariables() const override { return options_.dynamicVariables; }
-
 
     void SetPointer(PointerShape) override {}
     void ShowMessage(const std::u16string& text, const std::u16string& caption, MessageIcon icon) override;

@@ -114,17 +114,17 @@ int main(int argc, char** argv)
     HoldInstanceLock();
     HeadlessWindow window(cl->options);
     Application app(window);
-    window.onPressReplace = [&app] { app.BitBtn1Click(); };
+    window.onPressReplace = [&app] { app.RunReplacement(); };
 
     int status = kExitOk;
     try {
-        app.FormCreate();
+        app.StartUp();
     } catch (const std::exception& e) {
         // As with the window: start-up reports the failure and goes on.
         std::fprintf(stderr, "%s\n", e.what());
     }
     try {
-        app.TimerParamTimer(cl->positional);
+        app.HandleCommandLine(cl->positional);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         status = kExitUsage;
@@ -140,7 +140,7 @@ int main(int argc, char** argv)
     }
 
     try {
-        app.FormClose();
+        app.WriteCloseLine();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
     }

@@ -1,9 +1,6 @@
 #include "engine/read_ahead.h"
 
 #include "platform/fileio.h"
-#include "platform/text.h"
-
-#include <sys/stat.h>
 
 namespace sorvane {
 
@@ -21,14 +18,6 @@ FileText ReadFileText(const std::u16string& path)
         file.text = DecodeJoinedText(bytes, file.encoding);
     }
     return file;
-}
-
-std::optional<FileIdentity> IdentityOf(const std::u16string& path)
-{
-    struct stat st {};
-    if (path.empty() || ::stat(ToNativePath(path).c_str(), &st) != 0)
-        return std::nullopt;
-    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 ReadAhead::ReadAhead(std::size_t depth, std::size_t budgetUnits)

@@ -6,6 +6,7 @@
 // is done again at its turn, and a failed read is tried again at its turn so
 // that its failure is reported there.
 #include "engine/encoding.h"
+#include "platform/fileio.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -29,14 +30,6 @@ struct FileText {
 };
 FileText ReadFileText(const std::u16string& path);
 
-// Which file a path named (device and inode), to tell when a write went to
-// the same file under another name.
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-std::optional<FileIdentity> IdentityOf(const std::u16string& path);
 
 class ReadAhead {
 public:

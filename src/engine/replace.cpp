@@ -53,18 +53,6 @@ const std::u16string& Replacer::Search() const { return impl_->search; }
 const std::u16string& Replacer::Replacement() const { return impl_->replacement; }
 const MatchOptions& Replacer::Options() const { return impl_->options; }
 
-namespace {
-
-std::u16string CurrentEntryPath(const AppWindow& window)
-{
-    const std::ptrdiff_t current = window.CurrentFile();
-    if (current < 0 || static_cast<std::size_t>(current) >= window.FileCount())
-        return {};
-    return window.FileEntry(static_cast<std::size_t>(current)).path;
-}
-
-}  // namespace
-
 std::u16string ReplaceStr(ReplaceContext& context, const std::u16string& St, const std::u16string& Search,
                           const std::u16string& New, bool DegistiyseLogla)
 {
@@ -76,10 +64,7 @@ std::optional<std::u16string> ReplaceStrIfChanged(ReplaceContext& context, const
                                                   const std::u16string& Search, const std::u16string& New,
                                                   bool DegistiyseLogla)
 {
-    // The boxes may change between calls (the user can tick one while a
-    // message box of the run is open), so they are read every time.
-    const MatchOptions options{context.window.UseRegex(), context.window.MatchWholeWord(),
-                               context.window.CaseSensitive()};
+    const MatchOptions& options = context.options;
     const Replacer* replacer = context.cached.get();
     if (!replacer || replacer->Options() != options || replacer->Search() != Search ||
         replacer->Replacement() != New) {
@@ -94,7 +79,7 @@ std::optional<std::u16string> ReplaceStrIfChanged(ReplaceContext& context, const
         // Set before writing: a failed log write still leaves the text marked as changed.
         context.textChanged = true;
         std::u16string line = LogTimeStamp();
-        line.append(u" - ").append(Search).append(u" found in \"").append(CurrentEntryPath(context.window));
+        line.append(u" - ").append(Search).append(u" found in \"").append(context.entryPath);
         line.append(u"\" and replaced to ").append(New);
         LogWriteLine(context.logFile, FlattenLogLine(line));
     }

@@ -1,7 +1,5 @@
 #pragma once
 // Match and replace: the one replace routine of the program.
-#include "engine/app_window.h"
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,19 +40,20 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// What ReplaceStr needs besides its texts: the window (option boxes and the
-// current entry's path for the log line), the log file, and TextChanged.
+// What ReplaceStr needs besides its texts. A run fills it once from the
+// option boxes when it starts, and names each entry's path before replacing
+// in it; the boxes are not read again while the run goes on.
 struct ReplaceContext {
-    AppWindow& window;
     std::u16string logFile;    // DataFolder + "log.txt"
+    MatchOptions options{};    // the mode: Use RegEx, Match Whole Word Only, Case Sensitive
+    std::u16string entryPath;  // the file a log line names
     bool textChanged = false;  // set when a logged call changed the text
 
     // The last compiled Replacer, reused while the texts and options stay the same.
     std::unique_ptr<Replacer> cached{};
 };
 
-// Replaces every occurrence of Search in St by New in the mode the option
-// boxes choose. With DegistiyseLogla and a changed result: sets textChanged,
+// Replaces every occurrence of Search in St by New in the context's mode. With DegistiyseLogla and a changed result: sets textChanged,
 // then appends one log line (an error writing it reaches the caller).
 std::u16string ReplaceStr(ReplaceContext& context, const std::u16string& St, const std::u16string& Search,
                           const std::u16string& New, bool DegistiyseLogla);

@@ -27,9 +27,6 @@ public:
     // match data and JIT stack belong to the call.
     std::optional<std::u16string> ReplaceIfFound(std::u16string_view subject) const;
 
-    // Whether the JIT compiled the pattern (otherwise the interpreter runs it).
-    bool UsesJit() const { return jit_; }
-
 private:
     struct Code;
     class Matcher;

@@ -15,27 +15,15 @@
 namespace sorvane {
 namespace {
 
-class PointerScope {
-public:
-    PointerScope(AppWindow& window, PointerShape shape) : window_(window) { window_.SetPointer(shape); }
-    ~PointerScope() { window_.SetPointer(PointerShape::Default); }
-    PointerScope(const PointerScope&) = delete;
-    PointerScope& operator=(const PointerScope&) = delete;
-
-private:
-    AppWindow& window_;
-};
-
-bool Validate(AppWindow& window)
+bool Validate(Prompts& prompts, const RunInputs& inputs)
 {
-    const std::u16string find = window.FindText();
-    if (find.empty()) {
-        window.ShowMessage(u"Find text can't be blank!", u"Warning", MessageIcon::Warning);
+    if (inputs.find.empty()) {
+        prompts.ShowMessage(u"Find text can't be blank!", u"Warning", MessageIcon::Warning);
         return false;
     }
     // The raw texts, before any variable is expanded: abc and ABC differ.
-    if (find == window.ReplaceText()) {
-        window.ShowMessage(u"Find and replace texts can't be the same!", u"Warning", MessageIcon::Warning);
+    if (inputs.find == inputs.replace) {
+        prompts.ShowMessage(u"Find and replace texts can't be the same!", u"Warning", MessageIcon::Warning);
         return false;
     }
     return true;
@@ -55,83 +43,110 @@ private:
     std::optional<FileIdentity> identity_;
 };
 
-// One entry: expand, replace, and when the text changed count it, back it up
-// and write it back. Any failure throws to the caller.
-void ProcessEntry(AppWindow& window, ReplaceContext& context, ReplaceContext& variables, ReadAhead& ahead,
-                  const std::u16string& path, FileText file, std::uint64_t& changedCount)
-{
-    context.textChanged = false;
-    std::u16string find = window.FindText();
-    std::u16string replace = window.ReplaceText();
-    if (window.DynamicVariables()) {
-        find = ExpandDynamicVariables(variables, find, path);
-        replace = ExpandDynamicVariables(variables, replace, path);
+class Run {
+public:
+    explicit Run(const RunInputs& inputs) : inputs_(inputs)
+    {
+        context_.logFile = inputs.logFile;
+        context_.options = inputs.match;
+        variables_.logFile = inputs.logFile;
+        variables_.options = inputs.match;
     }
-    std::optional<std::u16string> result;
-    try {
-        result = ReplaceStrIfChanged(context, file.text, find, replace, true);
-    } catch (...) {
-        if (context.textChanged)  // the log line may be half written
-            ahead.NoteWrite(IdentityOf(context.logFile));
-        throw;
-    }
-    if (!context.textChanged)
-        return;
-    ahead.NoteWrite(IdentityOf(context.logFile));  // appended in place: same file before and after
-    file.text = std::u16string();  // the old text is no longer needed; keep the peak low
 
-    ++changedCount;
-    if (window.BackupFiles()) {
-        const std::u16string backup = UniqueFileName(path + u".bak");
-        // A failed backup does not stop the write-back and is not reported.
-        CopyFileTo(path, backup);
-        ahead.NoteWrite(IdentityOf(backup));
+    // One entry: expand, replace, and when the text changed count it, back it
+    // up and write it back. Any failure throws to the caller.
+    void ProcessEntry(const std::u16string& path, FileText file, std::uint64_t& changedCount)
+    {
+        context_.textChanged = false;
+        context_.entryPath = path;
+        std::u16string find = inputs_.find;
+        std::u16string replace = inputs_.replace;
+        if (inputs_.dynamicVariables) {
+            find = ExpandDynamicVariables(variables_, find, path);
+            replace = ExpandDynamicVariables(variables_, replace, path);
+        }
+        std::optional<std::u16string> result;
+        try {
+            result = ReplaceStrIfChanged(context_, file.text, find, replace, true);
+        } catch (...) {
+            if (context_.textChanged)  // the log line may be half written
+                ahead.NoteWrite(IdentityOf(context_.logFile));
+            throw;
+        }
+        if (!context_.textChanged)
+            return;
+        ahead.NoteWrite(IdentityOf(context_.logFile));  // appended in place: same file before and after
+        file.text = std::u16string();  // the old text is no longer needed; keep the peak low
+
+        ++changedCount;
+        if (inputs_.backup) {
+            const std::u16string backup = UniqueFileName(path + u".bak");
+            // A failed backup does not stop the write-back and is not reported.
+            CopyFileTo(path, backup);
+            ahead.NoteWrite(IdentityOf(backup));
+        }
+        WriteNotice written(ahead, path);
+        WriteTextLines(path, file.encoding, *result);
     }
-    WriteNotice written(ahead, path);
-    WriteTextLines(path, file.encoding, *result);
-}
+
+    ReadAhead ahead;
+
+private:
+    const RunInputs& inputs_;
+    ReplaceContext context_;
+    // The variables' own patterns are kept apart so that they do not push the
+    // compiled Find text out of the cache.
+    ReplaceContext variables_;
+};
 
 }  // namespace
 
-RunSummary BitBtn1Click(AppWindow& window, const std::u16string& logFile, bool executeFromCommandLine)
+RunInputs ReadRunInputs(const ReplaceForm& form, std::u16string logFile)
 {
-    PointerScope hourglass(window, PointerShape::Hourglass);
+    RunInputs inputs;
+    inputs.find = form.FindText();
+    inputs.replace = form.ReplaceText();
+    inputs.match = MatchOptions{form.UseRegex(), form.MatchWholeWord(), form.CaseSensitive()};
+    inputs.backup = form.BackupFiles();
+    inputs.dynamicVariables = form.DynamicVariables();
+    inputs.logFile = std::move(logFile);
+    return inputs;
+}
+
+RunSummary ReplaceAllFiles(const RunWindow& window, const RunInputs& inputs, bool showResults)
+{
+    PointerScope hourglass(window.pointer, PointerShape::Hourglass);
+    FileListView& list = window.list;
+    Prompts& prompts = window.prompts;
     RunSummary summary;
-    if (window.FileCount() == 0)
+    if (list.FileCount() == 0)
         return summary;
-    if (!Validate(window)) {
+    if (!Validate(prompts, inputs)) {
         summary.validationFailed = true;
         return summary;
     }
 
-    ReplaceContext context{window, logFile};
-    // The variables' own patterns are kept apart so that they do not push the
-    // compiled Find text out of the cache.
-    ReplaceContext variables{window, logFile};
-    ReadAhead ahead;
+    Run run(inputs);
     std::size_t queued = 0;  // entries handed to the read-ahead so far
-    window.SetCurrentFile(0);
-    for (std::size_t index = 0; index != window.FileCount(); ++index) {
-        window.SetCurrentFile(static_cast<std::ptrdiff_t>(index));
-        const std::u16string path = window.FileEntry(index).path;
-        for (queued = std::max(queued, index); queued < window.FileCount() && ahead.WantsMore(); ++queued)
-            ahead.Start(window.FileEntry(queued).path);
+    list.SetCurrentFile(0);
+    for (std::size_t index = 0; index != list.FileCount(); ++index) {
+        list.SetCurrentFile(static_cast<std::ptrdiff_t>(index));
+        const std::u16string path = list.FileEntry(index).path;
+        for (queued = std::max(queued, index); queued < list.FileCount() && run.ahead.WantsMore(); ++queued)
+            run.ahead.Start(list.FileEntry(queued).path);
         try {
-            ProcessEntry(window, context, variables, ahead, path, ahead.Take(path), summary.changed);
+            run.ProcessEntry(path, run.ahead.Take(path), summary.changed);
         } catch (const std::exception&) {
             // Whatever went wrong with this file, this one message is its report.
             ++summary.failed;
-            window.ShowMessage(u"Cannot open file: " + path + u"!", u"", MessageIcon::None);
+            prompts.ShowMessage(u"Cannot open file: " + path + u"!", u"", MessageIcon::None);
         }
     }
     summary.wentThroughList = true;
-    summary.searched = window.FileCount();
-
-    if (executeFromCommandLine) {
-        window.CloseWindow();
-    } else {
-        window.ShowResults(summary.searched, summary.changed);
-        window.SetCurrentFile(0);
+    summary.searched = list.FileCount();
+    if (showResults) {
+        window.view.ShowResults(summary.searched, summary.changed);
+        list.SetCurrentFile(0);
     }
     return summary;
 }

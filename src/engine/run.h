@@ -1,13 +1,28 @@
 #pragma once
 // The replace run: "Replace All Files" over the whole file list.
-#include "engine/app_window.h"
+#include "engine/replace.h"
+#include "window/file_list_view.h"
+#include "window/prompts.h"
+#include "window/replace_form.h"
 
 #include <cstdint>
 #include <string>
 
 namespace sorvane {
 
-// What a run did, for front ends that report it themselves (the headless one).
+// Everything a run takes from the window, read once when it starts.
+struct RunInputs {
+    std::u16string find;     // the raw Find text, before any variable is expanded
+    std::u16string replace;  // the raw Replace text
+    MatchOptions match;
+    bool backup = false;
+    bool dynamicVariables = false;
+    std::u16string logFile;  // DataFolder + "log.txt"
+};
+
+RunInputs ReadRunInputs(const ReplaceForm& form, std::u16string logFile);
+
+// What a run did.
 struct RunSummary {
     bool validationFailed = false;  // a warning stopped the run before any file
     bool wentThroughList = false;   // every entry was processed
@@ -16,9 +31,22 @@ struct RunSummary {
     std::uint64_t failed = 0;       // entries reported with "Cannot open file: "
 };
 
-// The click handler of "Replace All Files". Under executeFromCommandLine the
-// run ends by closing the window instead of showing the results dialog.
-RunSummary BitBtn1Click(AppWindow& window, const std::u16string& logFile, bool executeFromCommandLine);
+// The roles of the window that a run uses.
+struct RunWindow {
+    FileListView& list;
+    Prompts& prompts;
+    BusyPointer& pointer;
+    RunView& view;
+};
+
+// "Replace All Files": with the hourglass pointer, checks the texts, then
+// replaces in every entry of the list in order: the entry is made current,
+// its file read, replaced in, and written back (after a backup when asked)
+// when it changed. A failure on one file is shown and the run goes on. An
+// empty list does nothing. After the last entry, with `showResults`, the
+// results dialog shows the counts and the first entry becomes current; the
+// command line's press ends otherwise, which is its caller's to do.
+RunSummary ReplaceAllFiles(const RunWindow& window, const RunInputs& inputs, bool showResults);
 
 // `path` itself when no file of that name exists, otherwise the first of
 // "<folder><name> (2)<ext>", "(3)", ... under which no file exists.

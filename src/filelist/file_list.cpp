@@ -8,53 +8,50 @@
 
 namespace sorvane {
 
-void Ekle1(AppWindow& window, const std::u16string& eklenecek)
+void Ekle1(FileListView& list, const std::u16string& path)
 {
-    if (window.FileListContains(eklenecek))
+    if (list.FileListContains(path))
         return;
-    window.AppendFile({eklenecek, IsExistingFile(eklenecek) ? EntryColor::Black : EntryColor::Red});
+    list.AppendFile({path, IsExistingFile(path) ? EntryColor::Black : EntryColor::Red});
 }
 
-void KlasorEkle(AppWindow& window, const std::u16string& klasor)
+void KlasorEkle(FileListView& list, Prompts& prompts, BusyPointer& pointer, const std::u16string& folder)
 {
     // Two lone carriage returns and no line feed, on purpose: message boxes
     // show them as one blank line, and the text must stay byte for byte the
     // same on every front end.
-    const std::u16string question = u"Directory: " + klasor + u"\r\rInclude Subdirectories?";
-    const bool withSubfolders = window.AskYesNo(u"Confirmation", question);
-    KlasordekiDosyalarEkle1(window, klasor, withSubfolders);
+    const std::u16string question = u"Directory: " + folder + u"\r\rInclude Subdirectories?";
+    const bool withSubfolders = prompts.AskYesNo(u"Confirmation", question);
+    KlasordekiDosyalarEkle1(list, pointer, folder, withSubfolders);
 }
 
-void KlasordekiDosyalarEkle1(AppWindow& window, const std::u16string& klasor, bool altklasorlerdahil)
+void KlasordekiDosyalarEkle1(FileListView& list, BusyPointer& pointer, const std::u16string& folder,
+                             bool withSubfolders)
 {
-    if (TrimControlAndBlank(klasor).empty())
+    if (TrimControlAndBlank(folder).empty())
         return;
     std::vector<std::u16string> collectedFiles;
-    window.SetPointer(PointerShape::AppStarting);
     // The pointer must come back even when adding runs out of memory halfway.
-    struct PointerReset {
-        AppWindow& window;
-        ~PointerReset() { window.SetPointer(PointerShape::Default); }
-    } reset{window};
-    AddAllFilesInDir(klasor, altklasorlerdahil, collectedFiles);
+    PointerScope busy(pointer, PointerShape::AppStarting);
+    AddAllFilesInDir(folder, withSubfolders, collectedFiles);
     for (const auto& path : collectedFiles)
-        Ekle1(window, path);
+        Ekle1(list, path);
 }
 
-void AddFiles1Click(AppWindow& window)
+void AddFiles1Click(FileListView& list, FileDialogs& dialogs)
 {
-    for (const auto& path : window.ChooseFilesToAdd())
-        Ekle1(window, path);
+    for (const auto& path : dialogs.ChooseFilesToAdd())
+        Ekle1(list, path);
 }
 
-void RemoveS1Click(AppWindow& window)
+void RemoveS1Click(FileListView& list)
 {
-    window.RemoveSelectedFiles();
+    list.RemoveSelectedFiles();
 }
 
-void RemoveA1Click(AppWindow& window)
+void RemoveA1Click(FileListView& list)
 {
-    window.RemoveAllFiles();
+    list.RemoveAllFiles();
 }
 
 }  // namespace sorvane

@@ -1,9 +1,10 @@
 #pragma once
 // The file list's own rules: how a path enters it (Ekle1), how a folder's
 // files are added, the "Add Files..." and remove commands, and the colour an
-// entry is drawn in. They reach the list only through AppWindow, so the Qt
-// window, the headless front end and the tests share one implementation.
-#include "engine/app_window.h"
+// entry is drawn in. They reach the list only through the window's roles, so
+// the Qt window, the headless front end and the tests share one implementation.
+#include "window/file_list_view.h"
+#include "window/prompts.h"
 
 #include <string>
 
@@ -12,26 +13,25 @@ namespace sorvane {
 // Appends one path unless the very same UTF-16 text is listed already; black
 // when it names an existing file at this moment, red otherwise. The colour is
 // never looked at again.
-void Ekle1(AppWindow& window, const std::u16string& eklenecek);
+void Ekle1(FileListView& list, const std::u16string& path);
 
 // Asks "Include Subdirectories?" for a dropped folder, then adds its files.
-void KlasorEkle(AppWindow& window, const std::u16string& klasor);
+void KlasorEkle(FileListView& list, Prompts& prompts, BusyPointer& pointer, const std::u16string& folder);
 
 // Walks the folder first and only then adds what it found, one Ekle1 each, so
 // the list changes in one go after the walk. A text that is blank after
 // trimming codes 0 to 32 adds nothing.
-void KlasordekiDosyalarEkle1(AppWindow& window, const std::u16string& klasor, bool altklasorlerdahil);
+void KlasordekiDosyalarEkle1(FileListView& list, BusyPointer& pointer, const std::u16string& folder,
+                             bool withSubfolders);
 
 // "Add Files...": every chosen file, in the dialog's order.
-void AddFiles1Click(AppWindow& window);
+void AddFiles1Click(FileListView& list, FileDialogs& dialogs);
 
 // "Remove Selected" (button menu and context menu share it).
-void RemoveS1Click(AppWindow& window);
-inline void DeleteSelected1Click(AppWindow& window) { RemoveS1Click(window); }
+void RemoveS1Click(FileListView& list);
 
 // "Remove All" (button menu and context menu share it).
-void RemoveA1Click(AppWindow& window);
-inline void RemoveAll1Click(AppWindow& window) { RemoveA1Click(window); }
+void RemoveA1Click(FileListView& list);
 
 // ListBox1DrawItem: the row is filled for its state as the toolkit prepares
 // it, and the path is drawn in the entry's own colour whether or not the row

@@ -2,7 +2,7 @@
 // Storage behind a front end's file list: the ordered entries, an index of
 // their exact paths for the duplicate test, the selection and the current
 // entry. Every front end keeps its list in one of these.
-#include "engine/app_window.h"
+#include "window/file_list_view.h"
 
 #include <cstddef>
 #include <string>
@@ -40,9 +40,11 @@ private:
     std::ptrdiff_t current_ = -1;
 };
 
-// The file-list operations of the window over a FileListStore, for front ends
+// The file-list operations of a window over a FileListStore, for front ends
 // that have no list widget of their own (the headless one, tests, benchmarks).
-class ListBackedWindow : public AppWindow {
+// `Roles` is the window interface being implemented; it must include FileListView.
+template <class Roles>
+class ListBacked : public Roles {
 public:
     FileListStore list;
 

@@ -10,13 +10,11 @@
 namespace sorvane {
 namespace {
 
-constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
-
 // These failures are the ones the program reports in an error box of its
 // own; the reason is the system's text carried by the Error.
-void ShowError(AppWindow& window, const std::u16string& text)
+void ShowError(Prompts& prompts, const std::u16string& text)
 {
-    window.ShowMessage(text, u"Error", MessageIcon::Error);
+    prompts.ShowMessage(text, u"Error", MessageIcon::Error);
 }
 
 std::u16string Reason(const Error& error)
@@ -28,7 +26,7 @@ std::u16string Reason(const Error& error)
 
 std::string EncodeListFile(const std::vector<std::u16string>& paths)
 {
-    std::string bytes = kUtf8Mark;
+    std::string bytes(kUtf8Bom);
     for (const auto& path : paths) {
         bytes += ToUtf8(path);
         bytes += "\r\n";
@@ -46,93 +44,94 @@ void WriteListFile(const std::u16string& path, const std::vector<std::u16string>
     WriteNewFile(path, EncodeListFile(paths));
 }
 
-std::vector<std::u16string> ListedPaths(const AppWindow& window)
+std::vector<std::u16string> ListedPaths(const FileListView& list)
 {
     std::vector<std::u16string> paths;
-    const std::size_t count = window.FileCount();
+    const std::size_t count = list.FileCount();
     paths.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
-        paths.push_back(window.FileEntry(i).path);
+        paths.push_back(list.FileEntry(i).path);
     return paths;
 }
 
-void LoadListFile(AppWindow& window, const std::u16string& path)
+void LoadListFile(FileListView& list, Prompts& prompts, const std::u16string& path)
 {
     std::vector<std::u16string> lines;
     try {
         lines = ReadListFile(path);
     } catch (const Error& error) {
-        ShowError(window, u"Cannot open file \"" + path + u"\". " + Reason(error));
+        ShowError(prompts, u"Cannot open file \"" + path + u"\". " + Reason(error));
         return;
     }
     for (const auto& line : lines)
-        Ekle1(window, line);
+        Ekle1(list, line);
 }
 
-void SaveListFile(AppWindow& window, const std::u16string& path)
+void SaveListFile(const FileListView& list, Prompts& prompts, const std::u16string& path)
 {
     try {
-        WriteListFile(path, ListedPaths(window));
+        WriteListFile(path, ListedPaths(list));
     } catch (const Error& error) {
-        ShowError(window, u"Cannot create file \"" + path + u"\". " + Reason(error));
+        ShowError(prompts, u"Cannot create file \"" + path + u"\". " + Reason(error));
     }
 }
 
-void SpeedButton1Click(AppWindow& window)
+void SpeedButton1Click(FileListView& list, Prompts& prompts, FileDialogs& dialogs)
 {
-    if (const auto path = window.ChooseListToLoad(); path && !path->empty())
-        LoadListFile(window, *path);
+    if (const auto path = dialogs.ChooseListToLoad(); path && !path->empty())
+        LoadListFile(list, prompts, *path);
 }
 
-void SpeedButton2Click(AppWindow& window)
+void SpeedButton2Click(const FileListView& list, Prompts& prompts, FileDialogs& dialogs)
 {
-    if (const auto path = window.ChooseListToSave(); path && !path->empty())
-        SaveListFile(window, *path);
+    if (const auto path = dialogs.ChooseListToSave(); path && !path->empty())
+        SaveListFile(list, prompts, *path);
 }
 
-std::u16string ClipboardListText(const AppWindow& window)
+std::u16string ClipboardListText(const FileListView& list)
 {
     std::u16string text;
-    const std::size_t count = window.FileCount();
+    const std::size_t count = list.FileCount();
     for (std::size_t i = 0; i < count; ++i) {
-        text += window.FileEntry(i).path;
+        text += list.FileEntry(i).path;
         text += u"\r\n";
     }
     return text;
 }
 
-void Copy1Click(AppWindow& window)
+void Copy1Click(const FileListView& list, Prompts& prompts, ClipboardAccess& clipboard)
 {
     try {
-        window.SetClipboardText(ClipboardListText(window));
+        clipboard.SetClipboardText(ClipboardListText(list));
     } catch (const Error& error) {
-        ShowError(window, u"Cannot open clipboard: " + Reason(error));
+        ShowError(prompts, u"Cannot open clipboard: " + Reason(error));
     }
 }
 
-void Paste1Click(AppWindow& window)
+void Paste1Click(FileListView& list, Prompts& prompts, ClipboardAccess& clipboard)
 {
     std::u16string text;
     try {
-        text = window.ClipboardText();
+        text = clipboard.ClipboardText();
     } catch (const Error& error) {
-        ShowError(window, u"Cannot open clipboard: " + Reason(error));
+        ShowError(prompts, u"Cannot open clipboard: " + Reason(error));
         return;
     }
     for (const auto& line : SplitLines(text))
-        Ekle1(window, line);
+        Ekle1(list, line);
 }
 
-void HandleDroppedFiles(AppWindow& window, const std::vector<std::u16string>& paths)
+void HandleDroppedFiles(FileListView& list, Prompts& prompts, BusyPointer& pointer,
+                        const std::vector<std::u16string>& paths)
 {
     for (const auto& path : paths) {
         try {
             if (IsExistingFile(path))
-                Ekle1(window, path);
+                Ekle1(list, path);
             else if (IsExistingFolder(path))
-                KlasorEkle(window, path);
+                KlasorEkle(list, prompts, pointer, path);
             else
-                ShowError(window, u"Not a valid file: " + path);
+                ShowError(prompts, u"Not a valid file: " + path);
         } catch (...) {
             // Deliberately silent: one item of a drop that fails for any other
             // reason must not cost the user the rest of the drop.

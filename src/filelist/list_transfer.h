@@ -1,7 +1,8 @@
 #pragma once
 // The other ways paths enter and leave the file list: source list files, the
 // clipboard and dropped files. Every path that comes in goes through Ekle1.
-#include "engine/app_window.h"
+#include "window/file_list_view.h"
+#include "window/prompts.h"
 
 #include <string>
 #include <vector>
@@ -24,32 +25,31 @@ std::vector<std::u16string> ReadListFile(const std::u16string& path);
 void WriteListFile(const std::u16string& path, const std::vector<std::u16string>& paths);
 
 // Every path of the window's list, in order.
-std::vector<std::u16string> ListedPaths(const AppWindow& window);
+std::vector<std::u16string> ListedPaths(const FileListView& list);
 
 // Loads a list file into the window's list: Ekle1 for every line, blank ones
 // included. A file that cannot be read shows "Cannot open file "<path>".
 // <reason>" and leaves the list as it was.
-void LoadListFile(AppWindow& window, const std::u16string& path);
+void LoadListFile(FileListView& list, Prompts& prompts, const std::u16string& path);
 // Saves the window's list; a failure shows "Cannot create file "<path>".
 // <reason>".
-void SaveListFile(AppWindow& window, const std::u16string& path);
+void SaveListFile(const FileListView& list, Prompts& prompts, const std::u16string& path);
 
 // "Load source list from file..." (button and File menu).
-void SpeedButton1Click(AppWindow& window);
-inline void Loadsourcelistfromfile1Click(AppWindow& window) { SpeedButton1Click(window); }
+void SpeedButton1Click(FileListView& list, Prompts& prompts, FileDialogs& dialogs);
 // "Save source list to file..." (button and File menu).
-void SpeedButton2Click(AppWindow& window);
-inline void Savesourcelisttofile1Click(AppWindow& window) { SpeedButton2Click(window); }
+void SpeedButton2Click(const FileListView& list, Prompts& prompts, FileDialogs& dialogs);
 
 // "Copy All": every path followed by CR LF, the last one too.
-std::u16string ClipboardListText(const AppWindow& window);
-void Copy1Click(AppWindow& window);
+std::u16string ClipboardListText(const FileListView& list);
+void Copy1Click(const FileListView& list, Prompts& prompts, ClipboardAccess& clipboard);
 // "Paste": Ekle1 for every line of the clipboard's text.
-void Paste1Click(AppWindow& window);
+void Paste1Click(FileListView& list, Prompts& prompts, ClipboardAccess& clipboard);
 
 // One drop on the file list, paths in the order the toolkit reports them:
 // files are added, folders go through KlasorEkle (one question each), and
 // anything else shows "Not a valid file: <path>" and the drop goes on.
-void HandleDroppedFiles(AppWindow& window, const std::vector<std::u16string>& paths);
+void HandleDroppedFiles(FileListView& list, Prompts& prompts, BusyPointer& pointer,
+                        const std::vector<std::u16string>& paths);
 
 }  // namespace sorvane

@@ -2,8 +2,6 @@
 
 #include "platform/shell.h"
 
-#include <optional>
-
 namespace sorvane {
 namespace {
 
@@ -14,14 +12,6 @@ public:
     void OpenInTextEditor(const std::u16string& path) override { sorvane::OpenInTextEditor(path); }
 };
 
-std::optional<std::u16string> CurrentPath(const AppWindow& window)
-{
-    const std::ptrdiff_t index = window.CurrentFile();
-    if (index < 0 || static_cast<std::size_t>(index) >= window.FileCount())
-        return std::nullopt;
-    return window.FileEntry(static_cast<std::size_t>(index)).path;
-}
-
 }  // namespace
 
 ShellActions& DesktopShell()
@@ -30,21 +20,21 @@ ShellActions& DesktopShell()
     return desktop;
 }
 
-void OpenFile1Click(AppWindow& window, ShellActions& shell)
+void OpenFile1Click(const FileListView& list, ShellActions& shell)
 {
-    if (const auto path = CurrentPath(window))
+    if (const auto path = CurrentPath(list))
         shell.OpenDocument(*path);
 }
 
-void OpenFileLocation1Click(AppWindow& window, ShellActions& shell)
+void OpenFileLocation1Click(const FileListView& list, ShellActions& shell)
 {
-    if (const auto path = CurrentPath(window))
+    if (const auto path = CurrentPath(list))
         shell.ShowInFileManager(*path);
 }
 
-void OpenwithNotepad1Click(AppWindow& window, ShellActions& shell)
+void OpenwithNotepad1Click(const FileListView& list, ShellActions& shell)
 {
-    if (const auto path = CurrentPath(window))
+    if (const auto path = CurrentPath(list))
         shell.OpenInTextEditor(*path);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The list's context-menu commands that hand the current entry to another
 // program: "Open File", "Open File Location" and "Open with Notepad".
-#include "engine/app_window.h"
+#include "window/file_list_view.h"
 
 #include <string>
 
@@ -22,8 +22,8 @@ ShellActions& DesktopShell();
 
 // Each acts on the current entry, red ones included, and does nothing when
 // there is none.
-void OpenFile1Click(AppWindow& window, ShellActions& shell = DesktopShell());
-void OpenFileLocation1Click(AppWindow& window, ShellActions& shell = DesktopShell());
-void OpenwithNotepad1Click(AppWindow& window, ShellActions& shell = DesktopShell());
+void OpenFile1Click(const FileListView& list, ShellActions& shell = DesktopShell());
+void OpenFileLocation1Click(const FileListView& list, ShellActions& shell = DesktopShell());
+void OpenwithNotepad1Click(const FileListView& list, ShellActions& shell = DesktopShell());
 
 }  // namespace sorvane

@@ -2,15 +2,17 @@
 
 #include "online/version_info.h"
 
+#include <utility>
+
 namespace sorvane {
 namespace {
 
-TAppIdentity g_identity;
+AppIdentity g_identity;
 bool g_initialised = false;
 
 }  // namespace
 
-void ReadAppIdentity(const std::u16string& exePath, TAppIdentity& identity)
+void ReadAppIdentity(const std::u16string& exePath, AppIdentity& identity)
 {
     const TEXEVersionData data = GetEXEVersionData(exePath);
     identity.CompanyName = data.CompanyName;
@@ -25,6 +27,13 @@ void InitIdentity(const std::u16string& exePath)
         return;
     g_initialised = true;
     ReadAppIdentity(exePath, g_identity);
+}
+
+ScopedAppIdentity::ScopedAppIdentity(AppIdentity identity) : previous_(std::exchange(g_identity, std::move(identity))) {}
+
+ScopedAppIdentity::~ScopedAppIdentity()
+{
+    g_identity = std::move(previous_);
 }
 
 const std::u16string& AppCompanyName() { return g_identity.CompanyName; }

@@ -7,7 +7,7 @@
 
 namespace sorvane {
 
-struct TAppIdentity {
+struct AppIdentity {
     std::u16string CompanyName;
     std::u16string ProductName;
     std::u16string Version;  // "%d.%d" of the fixed file version
@@ -17,12 +17,26 @@ struct TAppIdentity {
 // Fills `identity` from the executable at `exePath`: the version block's
 // company and product names, then the short version, then the title. A
 // failure of GetEXEVersionData propagates and leaves every value untouched.
-void ReadAppIdentity(const std::u16string& exePath, TAppIdentity& identity);
+void ReadAppIdentity(const std::u16string& exePath, AppIdentity& identity);
 
 // Sets the program-wide identity with ReadAppIdentity. Only the first call
 // does anything, failed or not: the values must not change once another
 // part of the program may have read them.
 void InitIdentity(const std::u16string& exePath);
+
+// Puts other identity values in place for its lifetime and the previous ones
+// back afterwards, for code that runs under another product's name (and for
+// tests). Only while no worker reads the values.
+class ScopedAppIdentity {
+public:
+    explicit ScopedAppIdentity(AppIdentity identity);
+    ~ScopedAppIdentity();
+    ScopedAppIdentity(const ScopedAppIdentity&) = delete;
+    ScopedAppIdentity& operator=(const ScopedAppIdentity&) = delete;
+
+private:
+    AppIdentity previous_;
+};
 
 const std::u16string& AppCompanyName();
 const std::u16string& AppProductName();

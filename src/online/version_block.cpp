@@ -193,16 +193,16 @@ void TFixedFileInfo::SetProductVersion(const std::array<std::uint16_t, 4>& versi
     productVersionLS = Low(version);
 }
 
-std::optional<TVersionBlock> TVersionBlock::Parse(std::string bytes)
+std::optional<VersionBlock> VersionBlock::Parse(std::string bytes)
 {
     const std::optional<Node> root = ReadNode(bytes, 0, bytes.size());
     if (!root || !SameKey(root->key, u"VS_VERSION_INFO"))
         return std::nullopt;
     bytes.resize(root->end);
-    return TVersionBlock(std::move(bytes));
+    return VersionBlock(std::move(bytes));
 }
 
-std::optional<std::string_view> TVersionBlock::QueryValue(std::u16string_view path) const
+std::optional<std::string_view> VersionBlock::QueryValue(std::u16string_view path) const
 {
     std::optional<Node> node = ReadNode(bytes_, 0, bytes_.size());
     while (node && !path.empty()) {
@@ -217,7 +217,7 @@ std::optional<std::string_view> TVersionBlock::QueryValue(std::u16string_view pa
     return std::string_view(bytes_).substr(node->valueBegin, node->valueEnd - node->valueBegin);
 }
 
-std::optional<std::u16string> TVersionBlock::QueryText(std::u16string_view path) const
+std::optional<std::u16string> VersionBlock::QueryText(std::u16string_view path) const
 {
     const std::optional<std::string_view> value = QueryValue(path);
     if (!value)
@@ -232,7 +232,7 @@ std::optional<std::u16string> TVersionBlock::QueryText(std::u16string_view path)
     return text;
 }
 
-std::optional<TFixedFileInfo> TVersionBlock::QueryFixedFileInfo() const
+std::optional<TFixedFileInfo> VersionBlock::QueryFixedFileInfo() const
 {
     const std::optional<std::string_view> value = QueryValue(u"\\");
     if (!value || value->size() < kFixedFileInfoSize || Read32(*value, 0) != kFixedFileInfoSignature)
@@ -247,7 +247,7 @@ std::optional<TFixedFileInfo> TVersionBlock::QueryFixedFileInfo() const
     return f;
 }
 
-std::optional<std::vector<std::pair<std::uint16_t, std::uint16_t>>> TVersionBlock::QueryTranslations() const
+std::optional<std::vector<std::pair<std::uint16_t, std::uint16_t>>> VersionBlock::QueryTranslations() const
 {
     const std::optional<std::string_view> value = QueryValue(u"\\VarFileInfo\\Translation");
     if (!value)

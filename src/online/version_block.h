@@ -58,11 +58,11 @@ struct TFixedFileInfo {
 
 // A parsed block. Queries walk the tree by key, one path component at a
 // time, as "\", "\VarFileInfo\Translation" or "\StringFileInfo\040904E4\CompanyName".
-class TVersionBlock {
+class VersionBlock {
 public:
     // nullopt when the bytes do not start with a well-formed "VS_VERSION_INFO"
     // root. Bytes after the root's length are ignored.
-    static std::optional<TVersionBlock> Parse(std::string bytes);
+    static std::optional<VersionBlock> Parse(std::string bytes);
 
     // The value bytes of the node the path names; nullopt when no node has
     // that path. Empty components are skipped, so a trailing backslash is
@@ -81,7 +81,7 @@ public:
     std::optional<std::vector<std::pair<std::uint16_t, std::uint16_t>>> QueryTranslations() const;
 
 private:
-    explicit TVersionBlock(std::string bytes) : bytes_(std::move(bytes)) {}
+    explicit VersionBlock(std::string bytes) : bytes_(std::move(bytes)) {}
     std::string bytes_;
 };
 

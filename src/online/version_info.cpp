@@ -17,12 +17,12 @@ constexpr char kResourceNameNotFoundText[] = "The specified resource name cannot
 // The root's length is a 16-bit field, so nothing past this belongs to a block.
 constexpr std::size_t kMaxBlockSize = 0x10000;
 
-TVersionBlock ReadVersionBlock(const std::u16string& path)
+VersionBlock ReadVersionBlock(const std::u16string& path)
 {
     std::optional<std::string> bytes = ReadElfSection(path, kVersionSectionName, kMaxBlockSize);
-    std::optional<TVersionBlock> block;
+    std::optional<VersionBlock> block;
     if (bytes)
-        block = TVersionBlock::Parse(std::move(*bytes));
+        block = VersionBlock::Parse(std::move(*bytes));
     if (!block)
         throw Error(kResourceTypeNotFoundText, kErrorResourceTypeNotFound);
     return std::move(*block);
@@ -32,7 +32,7 @@ TVersionBlock ReadVersionBlock(const std::u16string& path)
 
 TEXEVersionData GetEXEVersionData(const std::u16string& path)
 {
-    const TVersionBlock block = ReadVersionBlock(path);
+    const VersionBlock block = ReadVersionBlock(path);
 
     // A table with no entry has nothing to take "the first entry" from, which
     // is the same failure for the caller as a missing table.

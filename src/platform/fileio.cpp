@@ -192,6 +192,15 @@ bool IsExistingFolder(const std::u16string& path)
     return KindOf(path) == PathKind::Folder;
 }
 
+std::optional<FileIdentity> IdentityOf(const std::u16string& path)
+{
+    const std::optional<std::string> native = SystemPath(path);
+    struct stat st {};
+    if (!native || ::stat(native->c_str(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 std::string ReadFileBytes(const std::u16string& path)
 {
     Fd fd(OpenOrThrow(SystemPathOrThrow(path), O_RDONLY));

@@ -3,6 +3,7 @@
 // file system's bytes with ToNativePath. Every failure throws Error with the
 // system's message.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,16 @@ PathKind KindOf(const std::u16string& path);
 bool IsExistingFile(const std::u16string& path);
 bool IsExistingFolder(const std::u16string& path);
 
+// Which file a path names (device and inode), following symbolic links: tells
+// when two names reach the same file, or a folder was met before.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// Nothing when the path names no file.
+std::optional<FileIdentity> IdentityOf(const std::u16string& path);
+
 // The whole content of a file, read in one pass.
 std::string ReadFileBytes(const std::u16string& path);
 
@@ -27,7 +38,7 @@ std::string ReadFileHead(const std::u16string& path, size_t count);
 
 // Replaces the content of an existing (or new) file without ever leaving it
 // half-written: the bytes go to a temporary file in the same folder, which is
-// flushed and renamed over the original, keeping its permission bits and,
+// renamed over the original, keeping its permission bits and,
 // where allowed, its owner. A path that is a symbolic link rewrites the link's
 // target; the link stays a link. Where the folder refuses a new file the file
 // is rewritten in place, and restored from memory if that write fails. On any

@@ -130,7 +130,7 @@ std::u16string ReadMachineGuidUnder(const std::string& root)
 
 std::u16string ReadMachineGuid() { return ReadMachineGuidUnder(""); }
 
-TKernelInfo CurrentKernel()
+KernelInfo CurrentKernel()
 {
     struct utsname names {};
     if (::uname(&names) != 0)
@@ -138,7 +138,7 @@ TKernelInfo CurrentKernel()
     return {names.sysname, names.release, names.machine};
 }
 
-std::u16string OSDescriptionUnder(const std::string& root, const TKernelInfo& kernel)
+std::u16string OSDescriptionUnder(const std::string& root, const KernelInfo& kernel)
 {
     std::string name = PrettyName(root);
     if (name.empty())

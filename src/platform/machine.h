@@ -21,17 +21,17 @@ std::u16string ReadMachineGuid();
 std::u16string ReadMachineGuidUnder(const std::string& root);
 
 // What uname reports about the running kernel.
-struct TKernelInfo {
+struct KernelInfo {
     std::string sysname;  // "Linux"
     std::string release;  // "6.8.0-45-generic"
     std::string machine;  // "x86_64"
 };
-TKernelInfo CurrentKernel();
+KernelInfo CurrentKernel();
 
 // "<name> (Version <major>.<minor>, Build <patch>, <32|64>-bit Edition)", the
 // name being PRETTY_NAME of os-release, else the kernel's sysname. Never fails.
 std::u16string GetOSDescription();
-std::u16string OSDescriptionUnder(const std::string& root, const TKernelInfo& kernel);
+std::u16string OSDescriptionUnder(const std::string& root, const KernelInfo& kernel);
 
 // The user's locale as the program found it at start-up, in language-region
 // form ("en-US"), or "xx" when it is C/POSIX, unset, malformed or not

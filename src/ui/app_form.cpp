@@ -128,7 +128,7 @@ TAppForm::~TAppForm()
 
 void TAppForm::FormCreate()
 {
-    Guarded([this] { app_.FormCreate(); });
+    Guarded([this] { app_.StartUp(); });
 }
 
 void TAppForm::CreateControls()
@@ -141,12 +141,12 @@ void TAppForm::CreateControls()
     LabelFileList = NewLabel(QStringLiteral("File List:"), central);
     column->addWidget(LabelFileList);
 
-    ListBox1 = new TFileListBox(central);
+    ListBox1 = new FileListBox(central);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1Model = new TFileListModel(ListBox1);
+    ListBox1Model = new FileListModel(ListBox1);
     ListBox1->setModel(ListBox1Model);
     ListBox1->setItemDelegate(new TFileListDelegate(ListBox1));
-    ListBox1->setMinimumHeight(TStripSplitter::kMinimumRoom);
+    ListBox1->setMinimumHeight(StripSplitter::kMinimumRoom);
     column->addWidget(ListBox1, 1);
 
     ButtonRow = new QWidget(central);
@@ -185,7 +185,7 @@ void TAppForm::CreateControls()
     find->addWidget(Edit2, 1);
     find->addWidget(NewOptionRow(kFindOptionRowHeight, {CheckBoxCS, CheckBoxMWW, CheckBoxRegex}, FindStrip));
 
-    Splitter1 = new TStripSplitter(FindStrip, ListBox1, central);
+    Splitter1 = new StripSplitter(FindStrip, ListBox1, central);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     column->addWidget(Splitter1);
     column->addWidget(FindStrip);
@@ -200,7 +200,7 @@ void TAppForm::CreateControls()
     replace->addWidget(LabelReplace);
     replace->addWidget(Edit3, 1);
 
-    Splitter2 = new TStripSplitter(ReplaceStrip, ListBox1, central);
+    Splitter2 = new StripSplitter(ReplaceStrip, ListBox1, central);
     Splitter2->setObjectName(QStringLiteral("Splitter2"));
     column->addWidget(Splitter2);
     column->addWidget(ReplaceStrip);
@@ -213,7 +213,7 @@ void TAppForm::CreateControls()
     CheckBoxBU = NewCheckBox("CheckBoxBU", QStringLiteral("Backup modifying files"), 135, BottomStrip);
     CheckBoxDV = NewCheckBox("CheckBoxDV", QStringLiteral("Use Dynamic Variables"), 137, BottomStrip);
     bottom->addWidget(NewOptionRow(kBottomOptionRowHeight, {CheckBoxBU, CheckBoxDV}, BottomStrip));
-    BitBtn1 = new TBitBtn(QStringLiteral("Replace All Files"), BottomStrip);
+    BitBtn1 = new GlyphButton(QStringLiteral("Replace All Files"), BottomStrip);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setFixedHeight(kBitBtnHeight);
     BitBtn1->setFont(PixelFont(QStringLiteral("Tahoma"), kBitBtnTextPixels, true));
@@ -330,7 +330,7 @@ void TAppForm::CreateMenus()
 
     // The windows behind these items come later; until then the items are
     // shown, so the menus keep their final shape, but cannot be chosen.
-    for (QAction* pending : {AddFilesAdvanced1, AddFilesAdvanced2, SendFeedback1, About1})
+    for (QAction* pending : {SendFeedback1})
         pending->setEnabled(false);
 }
 

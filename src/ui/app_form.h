@@ -3,7 +3,7 @@
 // option boxes, the menus and the "Replace All Files" button. It is the Qt
 // front end of AppWindow; what the commands do lives in the logic below it.
 #include "app/application.h"
-#include "engine/app_window.h"
+#include "window/app_window.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -25,10 +25,10 @@ class QToolButton;
 namespace sorvane {
 
 class ShellActions;
-class TBitBtn;
-class TFileListBox;
-class TFileListModel;
-class TStripSplitter;
+class GlyphButton;
+class FileListBox;
+class FileListModel;
+class StripSplitter;
 
 class TAppForm : public QMainWindow, public AppWindow {
     Q_OBJECT
@@ -85,28 +85,28 @@ public:
 
     // Controls and menu items, by the names the rest of the program knows them by.
     QLabel* LabelFileList;
-    TFileListBox* ListBox1;
-    TFileListModel* ListBox1Model;
+    FileListBox* ListBox1;
+    FileListModel* ListBox1Model;
     QWidget* ButtonRow;
     QPushButton* Button1;
     QPushButton* Button2;
     QToolButton* SpeedButton1;
     QToolButton* SpeedButton2;
-    TStripSplitter* Splitter1;
+    StripSplitter* Splitter1;
     QWidget* FindStrip;
     QLabel* LabelFind;
     QPlainTextEdit* Edit2;
     QCheckBox* CheckBoxCS;
     QCheckBox* CheckBoxMWW;
     QCheckBox* CheckBoxRegex;
-    TStripSplitter* Splitter2;
+    StripSplitter* Splitter2;
     QWidget* ReplaceStrip;
     QLabel* LabelReplace;
     QPlainTextEdit* Edit3;
     QWidget* BottomStrip;
     QCheckBox* CheckBoxBU;
     QCheckBox* CheckBoxDV;
-    TBitBtn* BitBtn1;
+    GlyphButton* BitBtn1;
     QStatusBar* StatusBar1;
     QTimer* TimerParam;
 
@@ -162,8 +162,8 @@ private:
     void ListBox1FilesDropped(const std::vector<std::u16string>& paths);
     // Runs one command; a failure nothing else caught is shown, and the window goes on.
     void Guarded(const std::function<void()>& command);
-    // Hands one of the logic's file-list commands this window.
-    std::function<void()> Command(void (*handler)(AppWindow&));
+    // A command run through Guarded.
+    std::function<void()> Command(std::function<void()> action);
 
     Application app_;
     std::vector<std::u16string> arguments_;

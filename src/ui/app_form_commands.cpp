@@ -7,6 +7,8 @@
 #include "filelist/open_commands.h"
 #include "online/identity.h"
 #include "online/service_host.h"
+#include "ui/about_box.h"
+#include "ui/advanced_search_form.h"
 #include "ui/file_list_view.h"
 #include "ui/form_widgets.h"
 #include "ui/popup_below_button.h"
@@ -33,9 +35,9 @@ void TAppForm::Guarded(const std::function<void()>& command)
     }
 }
 
-std::function<void()> TAppForm::Command(void (*handler)(AppWindow&))
+std::function<void()> TAppForm::Command(std::function<void()> action)
 {
-    return [this, handler] { Guarded([this, handler] { handler(*this); }); };
+    return [this, action = std::move(action)] { Guarded(action); };
 }
 
 void TAppForm::ConnectCommands()
@@ -46,30 +48,28 @@ void TAppForm::ConnectCommands()
 
     // A menu item that does what a button or another item does runs that
     // one's handler: one implementation per command.
-    const auto addFiles = Command(&AddFiles1Click);
+    const auto addFiles = Command([this] { AddFiles1Click(*this, *this); });
     connect(AddFiles1, &QAction::triggered, this, addFiles);
     connect(AddFiles2, &QAction::triggered, this, addFiles);
     connect(AddFilesAdvanced1, &QAction::triggered, this, &TAppForm::AddFilesAdvanced1Click);
     connect(AddFilesAdvanced2, &QAction::triggered, this, &TAppForm::AddFilesAdvanced1Click);
-    const auto removeSelected = Command(&RemoveS1Click);
+    const auto removeSelected = Command([this] { RemoveS1Click(*this); });
     connect(RemoveS1, &QAction::triggered, this, removeSelected);
     connect(DeleteSelected1, &QAction::triggered, this, removeSelected);
-    const auto removeAll = Command(&RemoveA1Click);
+    const auto removeAll = Command([this] { RemoveA1Click(*this); });
     connect(RemoveA1, &QAction::triggered, this, removeAll);
     connect(RemoveAll1, &QAction::triggered, this, removeAll);
-    const auto load = Command(&SpeedButton1Click);
+    const auto load = Command([this] { SpeedButton1Click(*this, *this, *this); });
     connect(SpeedButton1, &QToolButton::clicked, this, load);
     connect(Loadsourcelistfromfile1, &QAction::triggered, this, load);
-    const auto save = Command(&SpeedButton2Click);
+    const auto save = Command([this] { SpeedButton2Click(*this, *this, *this); });
     connect(SpeedButton2, &QToolButton::clicked, this, save);
     connect(Savesourcelisttofile1, &QAction::triggered, this, save);
-    connect(Copy1, &QAction::triggered, this, Command(&Copy1Click));
-    connect(Paste1, &QAction::triggered, this, Command(&Paste1Click));
-    connect(OpenFile1, &QAction::triggered, this, [this] { Guarded([this] { OpenFile1Click(*this, *shell_); }); });
-    connect(OpenFileLocation1, &QAction::triggered, this,
-            [this] { Guarded([this] { OpenFileLocation1Click(*this, *shell_); }); });
-    connect(OpenwithNotepad1, &QAction::triggered, this,
-            [this] { Guarded([this] { OpenwithNotepad1Click(*this, *shell_); }); });
+    connect(Copy1, &QAction::triggered, this, Command([this] { Copy1Click(*this, *this, *this); }));
+    connect(Paste1, &QAction::triggered, this, Command([this] { Paste1Click(*this, *this, *this); }));
+    connect(OpenFile1, &QAction::triggered, this, Command([this] { OpenFile1Click(*this, *shell_); }));
+    connect(OpenFileLocation1, &QAction::triggered, this, Command([this] { OpenFileLocation1Click(*this, *shell_); }));
+    connect(OpenwithNotepad1, &QAction::triggered, this, Command([this] { OpenwithNotepad1Click(*this, *shell_); }));
 
     connect(Exit1, &QAction::triggered, this, &TAppForm::Exit1Click);
     connect(Help2, &QAction::triggered, this, &TAppForm::Help2Click);
@@ -77,12 +77,12 @@ void TAppForm::ConnectCommands()
     connect(About1, &QAction::triggered, this, &TAppForm::About1Click);
 
     connect(ListBox1, &QWidget::customContextMenuRequested, this, &TAppForm::ListBox1ContextMenu);
-    connect(ListBox1, &TFileListBox::filesDropped, this, &TAppForm::ListBox1FilesDropped);
+    connect(ListBox1, &FileListBox::filesDropped, this, &TAppForm::ListBox1FilesDropped);
     connect(ListBox1->selectionModel(), &QItemSelectionModel::selectionChanged, ListBox1Model,
-            &TFileListModel::SyncSelection);
+            &FileListModel::SyncSelection);
     connect(ListBox1->selectionModel(), &QItemSelectionModel::currentChanged, ListBox1Model,
             [this](const QModelIndex& current) { ListBox1Model->SyncCurrent(current); });
-    connect(ListBox1Model, &TFileListModel::currentSettled, this, [this](int row) {
+    connect(ListBox1Model, &FileListModel::currentSettled, this, [this](int row) {
         const QModelIndex index = row >= 0 ? ListBox1Model->index(row) : QModelIndex();
         ListBox1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     });
@@ -100,13 +100,13 @@ void TAppForm::Button2Click()
 
 void TAppForm::BitBtn1Click()
 {
-    Guarded([this] { app_.BitBtn1Click(); });
+    Guarded([this] { app_.RunReplacement(); });
 }
 
 void TAppForm::TimerParamTimer()
 {
     TimerParam->stop();
-    Guarded([this] { app_.TimerParamTimer(arguments_); });
+    Guarded([this] { app_.HandleCommandLine(arguments_); });
 }
 
 void TAppForm::Exit1Click()
@@ -129,7 +129,10 @@ void TAppForm::Help2Click()
 
 void TAppForm::AddFilesAdvanced1Click()
 {
-    // The advanced file search window comes with the file searcher.
+    // Not modal, and a new one each time: several may be open at once, and
+    // each frees itself when closed.
+    auto* form = new TAdvancedFileSearchForm(*this, this);
+    form->show();
 }
 
 void TAppForm::SendFeedback1Click()
@@ -139,7 +142,9 @@ void TAppForm::SendFeedback1Click()
 
 void TAppForm::About1Click()
 {
-    // The about window comes later.
+    // Frees itself when it closes.
+    auto* box = new TAboutBox(openUrl_, *shell_, this);
+    box->exec();
 }
 
 void TAppForm::ListBox1ContextMenu(const QPoint& position)
@@ -152,7 +157,7 @@ void TAppForm::ListBox1FilesDropped(const std::vector<std::u16string>& paths)
     // Handled once the drop itself has finished: the folder questions are
     // modal, and a file manager waits for the end of the drop before it
     // reacts again.
-    QTimer::singleShot(0, this, [this, paths] { Guarded([this, &paths] { HandleDroppedFiles(*this, paths); }); });
+    QTimer::singleShot(0, this, [this, paths] { Guarded([this, &paths] { HandleDroppedFiles(*this, *this, *this, paths); }); });
 }
 
 void TAppForm::closeEvent(QCloseEvent* event)
@@ -162,7 +167,7 @@ void TAppForm::closeEvent(QCloseEvent* event)
         return;
     }
     try {
-        app_.FormClose();
+        app_.WriteCloseLine();
         event->accept();
     } catch (const std::exception& e) {
         ShowErrorReport(this, QString::fromUtf8(e.what()));

@@ -28,14 +28,14 @@ QColor ToQColor(EntryColor color)
 
 }  // namespace
 
-TFileListModel::TFileListModel(QObject* parent) : QAbstractListModel(parent) {}
+FileListModel::FileListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-int TFileListModel::rowCount(const QModelIndex& parent) const
+int FileListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(shown_);
 }
 
-QVariant TFileListModel::data(const QModelIndex& index, int role) const
+QVariant FileListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || static_cast<std::size_t>(index.row()) >= shown_)
         return {};
@@ -50,15 +50,15 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const
     }
 }
 
-void TFileListModel::Append(const FileListEntry& entry)
+void FileListModel::Append(const FileListEntry& entry)
 {
     if (!store_.Append(entry) || flushQueued_)
         return;
     flushQueued_ = true;
-    QTimer::singleShot(0, this, &TFileListModel::Flush);
+    QTimer::singleShot(0, this, &FileListModel::Flush);
 }
 
-void TFileListModel::Flush()
+void FileListModel::Flush()
 {
     flushQueued_ = false;
     const std::size_t count = store_.Count();
@@ -69,7 +69,7 @@ void TFileListModel::Flush()
     endInsertRows();
 }
 
-void TFileListModel::RemoveSelected()
+void FileListModel::RemoveSelected()
 {
     Flush();
     const std::vector<std::size_t> selected = store_.Selected();
@@ -85,7 +85,7 @@ void TFileListModel::RemoveSelected()
     RemoveRanges(ranges);
 }
 
-void TFileListModel::RemoveRanges(const std::vector<std::pair<std::size_t, std::size_t>>& ranges)
+void FileListModel::RemoveRanges(const std::vector<std::pair<std::size_t, std::size_t>>& ranges)
 {
     mutating_ = true;
     if (ranges.size() > kMostRangesRemovedOneByOne) {
@@ -110,7 +110,7 @@ void TFileListModel::RemoveRanges(const std::vector<std::pair<std::size_t, std::
     emit currentSettled(static_cast<int>(store_.Current()));
 }
 
-void TFileListModel::RemoveAll()
+void FileListModel::RemoveAll()
 {
     mutating_ = true;
     beginResetModel();
@@ -122,7 +122,7 @@ void TFileListModel::RemoveAll()
     emit currentSettled(-1);
 }
 
-void TFileListModel::SyncSelection(const QItemSelection& selected, const QItemSelection& deselected)
+void FileListModel::SyncSelection(const QItemSelection& selected, const QItemSelection& deselected)
 {
     if (mutating_)
         return;
@@ -136,7 +136,7 @@ void TFileListModel::SyncSelection(const QItemSelection& selected, const QItemSe
     }
 }
 
-void TFileListModel::SyncCurrent(const QModelIndex& current)
+void FileListModel::SyncCurrent(const QModelIndex& current)
 {
     if (!mutating_)
         store_.SetCurrent(current.isValid() ? current.row() : -1);
@@ -176,7 +176,7 @@ QSize TFileListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex
     return QSize(1, kListBox1ItemHeight);
 }
 
-TFileListBox::TFileListBox(QWidget* parent) : QListView(parent)
+FileListBox::FileListBox(QWidget* parent) : QListView(parent)
 {
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -188,7 +188,7 @@ TFileListBox::TFileListBox(QWidget* parent) : QListView(parent)
     setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
-std::optional<std::u16string> TFileListBox::DroppedPath(const QUrl& url)
+std::optional<std::u16string> FileListBox::DroppedPath(const QUrl& url)
 {
     if (!url.isLocalFile())
         return std::nullopt;
@@ -198,7 +198,7 @@ std::optional<std::u16string> TFileListBox::DroppedPath(const QUrl& url)
     return FromNativePath(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-void TFileListBox::mousePressEvent(QMouseEvent* event)
+void FileListBox::mousePressEvent(QMouseEvent* event)
 {
     // A right click opens the context menu over whatever is selected; it
     // neither selects nor moves the current entry.
@@ -209,7 +209,7 @@ void TFileListBox::mousePressEvent(QMouseEvent* event)
     QListView::mousePressEvent(event);
 }
 
-void TFileListBox::dragEnterEvent(QDragEnterEvent* event)
+void FileListBox::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasUrls())
         event->acceptProposedAction();
@@ -217,7 +217,7 @@ void TFileListBox::dragEnterEvent(QDragEnterEvent* event)
         event->ignore();
 }
 
-void TFileListBox::dragMoveEvent(QDragMoveEvent* event)
+void FileListBox::dragMoveEvent(QDragMoveEvent* event)
 {
     if (event->mimeData()->hasUrls())
         event->acceptProposedAction();
@@ -225,12 +225,12 @@ void TFileListBox::dragMoveEvent(QDragMoveEvent* event)
         event->ignore();
 }
 
-void TFileListBox::dragLeaveEvent(QDragLeaveEvent* event)
+void FileListBox::dragLeaveEvent(QDragLeaveEvent* event)
 {
     event->accept();
 }
 
-void TFileListBox::dropEvent(QDropEvent* event)
+void FileListBox::dropEvent(QDropEvent* event)
 {
     std::vector<std::u16string> paths;
     for (const QUrl& url : event->mimeData()->urls()) {

@@ -2,7 +2,7 @@
 // ListBox1: the file list as a Qt model over FileListStore, the view that
 // takes drops from the file manager, and the delegate that draws each path
 // in its entry's own colour.
-#include "engine/app_window.h"
+#include "window/file_list_view.h"
 #include "filelist/file_list_store.h"
 
 #include <QAbstractListModel>
@@ -22,10 +22,10 @@ namespace sorvane {
 // to the event loop (or when Flush is called), so a folder add or a list load
 // of a million paths costs one notification instead of a million. Until then
 // rowCount() reports only the rows the view has been told about.
-class TFileListModel : public QAbstractListModel {
+class FileListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    explicit TFileListModel(QObject* parent = nullptr);
+    explicit FileListModel(QObject* parent = nullptr);
 
     const FileListStore& Store() const { return store_; }
 
@@ -70,10 +70,10 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
-class TFileListBox : public QListView {
+class FileListBox : public QListView {
     Q_OBJECT
 public:
-    explicit TFileListBox(QWidget* parent = nullptr);
+    explicit FileListBox(QWidget* parent = nullptr);
 
     // The native bytes of a file URL's path, as a program path; nullopt for
     // anything that is not a local file.

@@ -10,7 +10,7 @@
 
 namespace sorvane {
 
-TStripSplitter::TStripSplitter(QWidget* strip, QWidget* absorber, QWidget* parent)
+StripSplitter::StripSplitter(QWidget* strip, QWidget* absorber, QWidget* parent)
     : QWidget(parent), strip_(strip), absorber_(absorber)
 {
     setFixedHeight(kThickness);
@@ -18,13 +18,13 @@ TStripSplitter::TStripSplitter(QWidget* strip, QWidget* absorber, QWidget* paren
     setFocusPolicy(Qt::NoFocus);
 }
 
-void TStripSplitter::paintEvent(QPaintEvent*)
+void StripSplitter::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     qDrawShadePanel(&painter, rect(), palette(), false, 1);
 }
 
-void TStripSplitter::mousePressEvent(QMouseEvent* event)
+void StripSplitter::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
@@ -37,7 +37,7 @@ void TStripSplitter::mousePressEvent(QMouseEvent* event)
     event->accept();
 }
 
-void TStripSplitter::mouseMoveEvent(QMouseEvent* event)
+void StripSplitter::mouseMoveEvent(QMouseEvent* event)
 {
     if (!dragging_) {
         QWidget::mouseMoveEvent(event);
@@ -52,7 +52,7 @@ void TStripSplitter::mouseMoveEvent(QMouseEvent* event)
     event->accept();
 }
 
-void TStripSplitter::mouseReleaseEvent(QMouseEvent* event)
+void StripSplitter::mouseReleaseEvent(QMouseEvent* event)
 {
     if (dragging_ && event->button() == Qt::LeftButton) {
         dragging_ = false;
@@ -62,9 +62,9 @@ void TStripSplitter::mouseReleaseEvent(QMouseEvent* event)
     QWidget::mouseReleaseEvent(event);
 }
 
-TBitBtn::TBitBtn(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
+GlyphButton::GlyphButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
 
-void TBitBtn::paintEvent(QPaintEvent*)
+void GlyphButton::paintEvent(QPaintEvent*)
 {
     QStylePainter painter(this);
     QStyleOptionButton option;

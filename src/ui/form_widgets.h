@@ -9,13 +9,13 @@ namespace sorvane {
 // it; the file list above takes up the difference. QSplitter would share the
 // change between its two neighbours instead, which is not what the window
 // wants: every change of height belongs to the file list.
-class TStripSplitter : public QWidget {
+class StripSplitter : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kThickness = 5;
     static constexpr int kMinimumRoom = 30;  // for the strip and for the list alike
 
-    TStripSplitter(QWidget* strip, QWidget* absorber, QWidget* parent = nullptr);
+    StripSplitter(QWidget* strip, QWidget* absorber, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,12 +35,12 @@ private:
 // A push button whose icon sits a fixed margin from its left edge while the
 // caption stays centred in the room right of it, as on a bitmap button;
 // QPushButton centres icon and caption together.
-class TBitBtn : public QPushButton {
+class GlyphButton : public QPushButton {
     Q_OBJECT
 public:
     static constexpr int kGlyphMargin = 3;
 
-    explicit TBitBtn(const QString& text, QWidget* parent = nullptr);
+    explicit GlyphButton(const QString& text, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

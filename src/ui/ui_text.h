@@ -11,7 +11,7 @@ class QWidget;
 namespace sorvane {
 
 // The application title: the caption of plain message boxes and error reports.
-inline constexpr char16_t kApplicationTitle[] = u"Sorvane";
+inline constexpr char16_t kApplicationTitle[] = u"" SORVANE_PRODUCT_NAME;
 
 inline QString ToQString(const std::u16string& text) { return QString::fromStdU16String(text); }
 inline std::u16string FromQString(const QString& text) { return text.toStdU16String(); }

@@ -169,7 +169,7 @@ TEST_F(CommandLineRun, ListFileAddsEveryLineOnceIncludingBlankAndMissing)
 {
     const std::string a = dir.Write("a.txt", "x");
     dir.Write("list.txt", "\xEF\xBB\xBF" + a + "\r\n" + a + "\n\n" + dir / "missing.txt" + "\r");
-    app.TimerParamTimer({Arg("list.txt")});
+    app.HandleCommandLine({Arg("list.txt")});
     ASSERT_EQ(window.list.Count(), 3u);
     EXPECT_EQ(window.list.Entry(0).path, FromNativePath(a));
     EXPECT_EQ(window.list.Entry(0).textColor, EntryColor::Black);
@@ -186,7 +186,7 @@ TEST_F(CommandLineRun, TextFilesKeepTheirFinalBreakAsCrLf)
     dir.Write("list.txt", "");
     dir.Write("find.txt", "one\ntwo\n");
     dir.Write("replace.txt", "\xFF\xFEu\0\r\0"s);  // UTF-16 LE: "u" and a lone CR
-    app.TimerParamTimer({Arg("list.txt"), Arg("find.txt"), Arg("replace.txt")});
+    app.HandleCommandLine({Arg("list.txt"), Arg("find.txt"), Arg("replace.txt")});
     EXPECT_EQ(window.findText, u"one\r\ntwo\r\n");
     EXPECT_EQ(window.replaceText, u"u\r\n");
     EXPECT_EQ(window.eventsProcessed, 1);
@@ -198,9 +198,9 @@ TEST_F(CommandLineRun, FourthArgumentPressesTheButtonOnlyWhenItIsTheSwitch)
 {
     dir.Write("list.txt", "");
     dir.Write("t.txt", "x");
-    app.TimerParamTimer({Arg("list.txt"), Arg("t.txt"), Arg("t.txt"), u"/execute", u"-execute"});
+    app.HandleCommandLine({Arg("list.txt"), Arg("t.txt"), Arg("t.txt"), u"/execute", u"-execute"});
     EXPECT_EQ(presses, 0);
-    app.TimerParamTimer({Arg("list.txt"), Arg("t.txt"), Arg("t.txt"), u"-ExEcUtE"});
+    app.HandleCommandLine({Arg("list.txt"), Arg("t.txt"), Arg("t.txt"), u"-ExEcUtE"});
     EXPECT_EQ(presses, 1);
     EXPECT_TRUE(app.ExecuteFromCommandLine());
 }
@@ -208,7 +208,7 @@ TEST_F(CommandLineRun, FourthArgumentPressesTheButtonOnlyWhenItIsTheSwitch)
 TEST_F(CommandLineRun, MissingListFileThrowsWithTheSystemsReasonAndAddsNothing)
 {
     try {
-        app.TimerParamTimer({Arg("nope.txt"), Arg("nope.txt")});
+        app.HandleCommandLine({Arg("nope.txt"), Arg("nope.txt")});
         FAIL() << "expected an error";
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + dir / "nope.txt" + "\". No such file or directory");
@@ -220,10 +220,44 @@ TEST_F(CommandLineRun, MissingFindFileLeavesTheListAddedAndTheTextsUntouched)
 {
     const std::string a = dir.Write("a.txt", "x");
     dir.Write("list.txt", a);
-    EXPECT_THROW(app.TimerParamTimer({Arg("list.txt"), Arg("nope.txt"), Arg("list.txt"), u"-execute"}), Error);
+    EXPECT_THROW(app.HandleCommandLine({Arg("list.txt"), Arg("nope.txt"), Arg("list.txt"), u"-execute"}), Error);
     EXPECT_EQ(window.list.Count(), 1u);
     EXPECT_EQ(window.replaceText, u"");
     EXPECT_EQ(presses, 0);
+}
+
+TEST(ReplaceAllFilesPress, CommandLineSwitchClosesTheWindowEvenWhenEveryEntryFailed)
+{
+    TempDir dir;
+    FakeWindow window;
+    Application app(window, FromNativePath(dir / ""));
+    window.onPressReplace = [&app] { app.RunReplacement(); };
+    dir.Write("list.txt", dir / "missing1" + "\n" + dir / "missing2" + "\n");
+    dir.Write("find.txt", "x");
+    dir.Write("replace.txt", "y");
+    app.HandleCommandLine({dir.u16("list.txt"), dir.u16("find.txt"), dir.u16("replace.txt"), u"-execute"});
+    EXPECT_EQ(window.closed, 1);
+    EXPECT_FALSE(window.results);
+    EXPECT_EQ(window.messages.size(), 2u);
+    EXPECT_EQ(app.LastRun().searched, 2u);
+    EXPECT_EQ(app.LastRun().failed, 2u);
+}
+
+TEST(ReplaceAllFilesPress, UserPressShowsTheResultsAndKeepsTheWindow)
+{
+    TempDir dir;
+    FakeWindow window;
+    Application app(window, FromNativePath(dir / ""));
+    const std::string a = dir.Write("a.txt", "x");
+    window.AppendFile({FromNativePath(a), EntryColor::Black});
+    window.findText = u"x";
+    window.replaceText = u"y";
+    app.RunReplacement();
+    EXPECT_EQ(window.closed, 0);
+    ASSERT_TRUE(window.results);
+    EXPECT_EQ(*window.results, std::make_pair(std::uint64_t{1}, std::uint64_t{1}));
+    EXPECT_EQ(ReadBytes(dir / "a.txt"), "y\r\n");
+    EXPECT_NE(ReadBytes(dir / "log.txt").find("x found in"), std::string::npos);
 }
 
 TEST(OnlineHelp, AddressUsesTheLowerCaseHyphenatedProductName)

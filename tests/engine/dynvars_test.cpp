@@ -1,6 +1,5 @@
 // Dynamic variables in the Find and Replace texts.
 #include "engine/dynvars.h"
-#include "support/fake_window.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -9,14 +8,12 @@ namespace sorvane {
 namespace {
 
 using testing::Exists;
-using testing::FakeWindow;
 using testing::TempDir;
 
 class DynamicVariables : public ::testing::Test {
 protected:
     TempDir dir;
-    FakeWindow window;
-    ReplaceContext context{window, dir.u16("log.txt")};
+    ReplaceContext context{dir.u16("log.txt")};
 
     std::u16string Expand(const std::u16string& text, const std::u16string& path,
                           const PathRules& rules = kWindowsPathRules)
@@ -71,9 +68,9 @@ TEST_F(DynamicVariables, ValueHoldingALaterNameIsExpandedAgain)
 
 TEST_F(DynamicVariables, NamesAreCaselessUnlessCaseSensitive)
 {
-    window.caseSensitive = false;
+    context.options.caseSensitive = false;
     EXPECT_EQ(Expand(u"$FileName $FILE $FILEEXT", u"C:\\a.txt"), u"a.txt a txt");
-    window.caseSensitive = true;
+    context.options.caseSensitive = true;
     EXPECT_EQ(Expand(u"$FileName $FILE $fileext", u"C:\\a.txt"), u"$FileName $FILE txt");
 }
 
@@ -83,8 +80,8 @@ TEST_F(DynamicVariables, RegularExpressionAndWholeWordModesLeaveThemAlone)
         bool regex, wholeWord;
     } modes[] = {{true, false}, {false, true}, {true, true}};
     for (const auto& mode : modes) {
-        window.useRegex = mode.regex;
-        window.wholeWord = mode.wholeWord;
+        context.options.useRegex = mode.regex;
+        context.options.wholeWord = mode.wholeWord;
         EXPECT_EQ(Expand(u"$filedir\\$file.bak", u"C:\\docs\\a.txt"), u"$filedir\\$file.bak")
             << mode.regex << mode.wholeWord;
     }

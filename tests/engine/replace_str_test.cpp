@@ -1,9 +1,8 @@
-// ReplaceStr: the mode from the window's boxes, the compiled pattern kept
+// ReplaceStr: the mode from the run's options, the compiled pattern kept
 // between calls, the log line and TextChanged.
 #include "engine/replace.h"
 #include "platform/error.h"
 #include "platform/text.h"
-#include "support/fake_window.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -12,28 +11,20 @@ namespace sorvane {
 namespace {
 
 using testing::Exists;
-using testing::FakeWindow;
 using testing::ReadBytes;
 using testing::TempDir;
 
 class ReplaceStrTest : public ::testing::Test {
 protected:
     TempDir dir;
-    FakeWindow window;
-    ReplaceContext context{window, dir.u16("log.txt")};
+    ReplaceContext context{dir.u16("log.txt")};
 
     std::string Log() const { return Exists(dir / "log.txt") ? ReadBytes(dir / "log.txt") : std::string(); }
     void SetBoxes(bool regex, bool wholeWord, bool caseSensitive)
     {
-        window.useRegex = regex;
-        window.wholeWord = wholeWord;
-        window.caseSensitive = caseSensitive;
+        context.options = MatchOptions{regex, wholeWord, caseSensitive};
     }
-    void AddCurrentEntry(const std::u16string& path)
-    {
-        window.AppendFile({path, EntryColor::Black});
-        window.SetCurrentFile(static_cast<std::ptrdiff_t>(window.FileCount()) - 1);
-    }
+    void AddCurrentEntry(const std::u16string& path) { context.entryPath = path; }
 };
 
 struct ModeRow {
@@ -53,7 +44,7 @@ const ModeRow kModeRows[] = {
     {"plain, caseless", false, false, false, u"<$&> <$&> con<$&> c.t"},
 };
 
-TEST_F(ReplaceStrTest, BoxesChooseTheModeAtEveryCall)
+TEST_F(ReplaceStrTest, OptionsChooseTheModeAtEveryCall)
 {
     for (const ModeRow& row : kModeRows) {
         SetBoxes(row.regex, row.wholeWord, row.caseSensitive);
@@ -80,7 +71,7 @@ TEST_F(ReplaceStrTest, CompiledPatternIsKeptWhileNothingChanges)
     EXPECT_EQ(context.cached->Replacement(), u"c");
     ReplaceStr(context, u"a", u"b", u"c", false);
     EXPECT_EQ(context.cached->Search(), u"b");
-    window.caseSensitive = false;
+    context.options.caseSensitive = false;
     ReplaceStr(context, u"a", u"b", u"c", false);
     EXPECT_EQ(context.cached->Options(), (MatchOptions{true, false, false}));
 }
@@ -168,7 +159,7 @@ TEST_F(ReplaceStrTest, EachChangedCallAppendsOneLine)
 
 TEST_F(ReplaceStrTest, LogFailurePropagatesAfterSettingTheFlag)
 {
-    ReplaceContext broken{window, dir.u16("missing-folder/log.txt")};
+    ReplaceContext broken{dir.u16("missing-folder/log.txt")};
     SetBoxes(false, false, true);
     EXPECT_THROW(ReplaceStr(broken, u"a", u"a", u"b", true), Error);
     EXPECT_TRUE(broken.textChanged);

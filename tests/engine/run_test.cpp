@@ -27,7 +27,12 @@ protected:
     {
         window.AppendFile({FromNativePath(nativePath), color});
     }
-    RunSummary Run(bool fromCommandLine = false) { return BitBtn1Click(window, LogFile(), fromCommandLine); }
+    RunSummary Run(bool fromCommandLine = false) { return RunOn(window, LogFile(), fromCommandLine); }
+    // A press of "Replace All Files" on `w`: by the user (results shown), or by the command line.
+    static RunSummary RunOn(FakeWindow& w, const std::u16string& logFile, bool fromCommandLine)
+    {
+        return ReplaceAllFiles(RunWindow{w, w, w, w}, ReadRunInputs(w, logFile), !fromCommandLine);
+    }
     std::string Log() const { return Exists(dir / "log.txt") ? ReadBytes(dir / "log.txt") : std::string(); }
     static size_t CountLines(const std::string& text)
     {
@@ -62,7 +67,7 @@ TEST_F(ReplaceRun, ValidationWarningsTouchNoFile)
         w.AppendFile({FromNativePath(file), EntryColor::Black});
         w.findText = row.find;
         w.replaceText = row.replace;
-        const RunSummary s = BitBtn1Click(w, LogFile(), true);
+        const RunSummary s = RunOn(w, LogFile(), true);
         ASSERT_EQ(w.messages.size(), 1u);
         EXPECT_EQ(w.messages[0].text, row.message);
         EXPECT_EQ(w.messages[0].caption, u"Warning");
@@ -169,13 +174,12 @@ TEST_F(ReplaceRun, SameFileListedTwiceSeesTheFirstResult)
     EXPECT_EQ(window.results->second, 2u);
 }
 
-TEST_F(ReplaceRun, CommandLineRunClosesTheWindowEvenWhenEveryEntryFailed)
+TEST_F(ReplaceRun, CommandLineRunShowsNoResultsEvenWhenEveryEntryFailed)
 {
     Add(dir / "missing1");
     Add(dir / "missing2");
     window.findText = u"x";
     const RunSummary s = Run(true);
-    EXPECT_EQ(window.closed, 1);
     EXPECT_FALSE(window.results);
     EXPECT_EQ(window.messages.size(), 2u);
     EXPECT_EQ(s.searched, 2u);
@@ -204,7 +208,7 @@ TEST_F(ReplaceRun, UnwritableLogFailsTheFileBeforeItIsCountedOrWritten)
     Add(a);
     window.findText = u"x";
     window.replaceText = u"y";
-    BitBtn1Click(window, dir.u16("no-such-folder/log.txt"), false);
+    RunOn(window, dir.u16("no-such-folder/log.txt"), false);
     EXPECT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(ReadBytes(a), "x\n");
     EXPECT_EQ(window.results->second, 0u);
@@ -235,7 +239,7 @@ TEST_F(ReplaceRun, PermissionBitsSurviveTheRewrite)
         w.AppendFile({FromNativePath(file), EntryColor::Black});
         w.findText = u"old";
         w.replaceText = u"new";
-        BitBtn1Click(w, LogFile(), false);
+        RunOn(w, LogFile(), false);
         struct stat st {};
         ::stat(file.c_str(), &st);
         EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;

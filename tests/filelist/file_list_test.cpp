@@ -120,7 +120,7 @@ TEST(KlasorEkleTest, AsksOnceWithTwoLoneCarriageReturns)
     dir.Write("sub/inner.txt", "x");
     FakeWindow window;
     window.answers = {true};
-    KlasorEkle(window, dir.u16(""));  // a trailing separator stays as given
+    KlasorEkle(window, window, window, dir.u16(""));  // a trailing separator stays as given
     EXPECT_EQ(window.questions,
               std::vector<std::u16string>{u"Confirmation|Directory: " + dir.u16("") + u"\r\rInclude Subdirectories?"});
     EXPECT_EQ(window.list.Count(), 2u);
@@ -134,7 +134,7 @@ TEST(KlasorEkleTest, AnythingButYesLeavesSubfoldersOut)
     dir.Write("top.txt", "x");
     dir.Write("sub/inner.txt", "x");
     FakeWindow window;  // no scripted answer: No, Escape and the close box all arrive as false
-    KlasorEkle(window, FromNativePath(dir.path()));
+    KlasorEkle(window, window, window, FromNativePath(dir.path()));
     EXPECT_EQ(window.Paths(), std::vector<std::u16string>{dir.u16("top.txt")});
 }
 
@@ -148,7 +148,7 @@ class BlankFolderTest : public ::testing::TestWithParam<BlankFolderRow> {};
 TEST_P(BlankFolderTest, AddsNothingAndLeavesPointerAlone)
 {
     FakeWindow window;
-    KlasordekiDosyalarEkle1(window, GetParam().folder, true);
+    KlasordekiDosyalarEkle1(window, window, GetParam().folder, true);
     EXPECT_EQ(window.list.Count(), 0u);
     EXPECT_TRUE(window.pointers.empty());
 }
@@ -167,7 +167,7 @@ TEST(KlasordekiDosyalarEkle1Test, PointerShowsStartingShapeDuringWalkThenDefault
     TempDir dir;
     dir.Write("a.txt", "x");
     FakeWindow window;
-    KlasordekiDosyalarEkle1(window, FromNativePath(dir.path()), false);
+    KlasordekiDosyalarEkle1(window, window, FromNativePath(dir.path()), false);
     EXPECT_EQ(window.pointers, (std::vector<PointerShape>{PointerShape::AppStarting, PointerShape::Default}));
     EXPECT_EQ(window.Paths(), std::vector<std::u16string>{dir.u16("a.txt")});
 }
@@ -180,7 +180,7 @@ TEST(KlasordekiDosyalarEkle1Test, ListedFilesKeepTheirPlace)
     FakeWindow window;
     Ekle1(window, u"first");
     Ekle1(window, dir.u16("b.txt"));
-    KlasordekiDosyalarEkle1(window, FromNativePath(dir.path()), false);
+    KlasordekiDosyalarEkle1(window, window, FromNativePath(dir.path()), false);
     EXPECT_EQ(window.Paths(), (std::vector<std::u16string>{u"first", dir.u16("b.txt"), dir.u16("a.txt")}));
 }
 
@@ -191,7 +191,7 @@ TEST(KlasordekiDosyalarEkle1Test, UntrimmedFolderTextIsWalkedAsGiven)
     TempDir dir;
     dir.Write("a.txt", "x");
     FakeWindow window;
-    KlasordekiDosyalarEkle1(window, FromNativePath(dir.path()) + u" ", false);
+    KlasordekiDosyalarEkle1(window, window, FromNativePath(dir.path()) + u" ", false);
     EXPECT_EQ(window.list.Count(), 0u);
 }
 
@@ -201,7 +201,7 @@ TEST(AddFiles1ClickTest, AddsChosenFilesInOrder)
     dir.Write("b.txt", "x");
     FakeWindow window;
     window.filesToAdd = {dir.u16("b.txt"), dir.u16("missing.txt"), dir.u16("b.txt")};
-    AddFiles1Click(window);
+    AddFiles1Click(window, window);
     EXPECT_EQ(window.Paths(), (std::vector<std::u16string>{dir.u16("b.txt"), dir.u16("missing.txt")}));
     EXPECT_EQ(window.Colors(), (std::vector<EntryColor>{EntryColor::Black, EntryColor::Red}));
 }
@@ -209,7 +209,7 @@ TEST(AddFiles1ClickTest, AddsChosenFilesInOrder)
 TEST(AddFiles1ClickTest, CancelAddsNothing)
 {
     FakeWindow window;
-    AddFiles1Click(window);
+    AddFiles1Click(window, window);
     EXPECT_EQ(window.list.Count(), 0u);
 }
 
@@ -220,11 +220,11 @@ TEST(RemoveCommandsTest, RemoveSelectedAndRemoveAll)
         Ekle1(window, path);
     window.list.SetSelected(0, true);
     window.list.SetSelected(2, true);
-    DeleteSelected1Click(window);
+    RemoveS1Click(window);
     EXPECT_EQ(window.Paths(), (std::vector<std::u16string>{u"b", u"d"}));
     RemoveS1Click(window);  // nothing selected now
     EXPECT_EQ(window.Paths(), (std::vector<std::u16string>{u"b", u"d"}));
-    RemoveAll1Click(window);
+    RemoveA1Click(window);
     EXPECT_EQ(window.list.Count(), 0u);
     Ekle1(window, u"a");
     RemoveA1Click(window);

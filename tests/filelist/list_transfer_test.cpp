@@ -36,7 +36,7 @@ TEST_P(SaveLayoutTest, WritesMarkAndCrLfLines)
     for (const auto& path : GetParam().paths)
         window.list.Append({path, EntryColor::Red});
     window.listToSave = dir.u16("list.txt");
-    SpeedButton2Click(window);
+    SpeedButton2Click(window, window, window);
     EXPECT_TRUE(window.messages.empty());
     EXPECT_EQ(ReadBytes(dir / "list.txt"), GetParam().bytes);
 }
@@ -59,7 +59,7 @@ TEST(SaveListTest, ReplacesExistingContent)
     FakeWindow window;
     window.list.Append({u"p", EntryColor::Red});
     window.listToSave = dir.u16("list.txt");
-    Savesourcelisttofile1Click(window);
+    SpeedButton2Click(window, window, window);
     EXPECT_EQ(ReadBytes(dir / "list.txt"), "\xEF\xBB\xBFp\r\n");
 }
 
@@ -67,7 +67,7 @@ TEST(SaveListTest, CancelWritesNothing)
 {
     FakeWindow window;
     window.list.Append({u"p", EntryColor::Red});
-    SpeedButton2Click(window);
+    SpeedButton2Click(window, window, window);
     EXPECT_TRUE(window.messages.empty());
 }
 
@@ -78,7 +78,7 @@ TEST(SaveListTest, FileThatCannotBeCreatedIsReported)
     window.list.Append({u"p", EntryColor::Red});
     const std::u16string target = dir.u16("missing-folder/list.txt");
     window.listToSave = target;
-    SpeedButton2Click(window);
+    SpeedButton2Click(window, window, window);
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(window.messages[0].text, u"Cannot create file \"" + target + u"\". No such file or directory");
     EXPECT_EQ(window.messages[0].caption, u"Error");
@@ -107,7 +107,7 @@ TEST_P(LoadListTest, DecodesAndSplits)
     dir.Write("list.txt", GetParam().bytes);
     FakeWindow window;
     window.listToLoad = dir.u16("list.txt");
-    SpeedButton1Click(window);
+    SpeedButton1Click(window, window, window);
     EXPECT_TRUE(window.messages.empty());
     EXPECT_EQ(window.Paths(), GetParam().paths);
 }
@@ -140,11 +140,11 @@ TEST(LoadListRoundTripTest, SavedListComesBackWithColoursRecomputed)
     first.list.Append({u"", EntryColor::Red});
     first.list.Append({dir.u16("caf\xC3\xA9 \"q\".txt"), EntryColor::Red});
     first.listToSave = dir.u16("list.txt");
-    SpeedButton2Click(first);
+    SpeedButton2Click(first, first, first);
 
     FakeWindow second;
     second.listToLoad = dir.u16("list.txt");
-    Loadsourcelistfromfile1Click(second);
+    SpeedButton1Click(second, second, second);
     EXPECT_EQ(second.Paths(), first.Paths());
     EXPECT_EQ(second.Colors(), (std::vector<EntryColor>{EntryColor::Red, EntryColor::Black, EntryColor::Red,
                                                          EntryColor::Red}));
@@ -157,7 +157,7 @@ TEST(LoadListAppendTest, AppendsToTheListAndSkipsListedPaths)
     FakeWindow window;
     Ekle1(window, u"a");
     Ekle1(window, u"b");
-    LoadListFile(window, dir.u16("list.txt"));
+    LoadListFile(window, window, dir.u16("list.txt"));
     EXPECT_EQ(window.Paths(), (std::vector<std::u16string>{u"a", u"b", u"c"}));
 }
 
@@ -168,7 +168,7 @@ TEST(LoadListFailureTest, MissingFileIsReportedAndListUnchanged)
     Ekle1(window, u"a");
     const std::u16string path = dir.u16("nope.txt");
     window.listToLoad = path;
-    SpeedButton1Click(window);
+    SpeedButton1Click(window, window, window);
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(window.messages[0].text, u"Cannot open file \"" + path + u"\". No such file or directory");
     EXPECT_EQ(window.messages[0].caption, u"Error");
@@ -180,7 +180,7 @@ TEST(LoadListFailureTest, FolderIsReported)
 {
     TempDir dir;
     FakeWindow window;
-    LoadListFile(window, FromNativePath(dir.path()));
+    LoadListFile(window, window, FromNativePath(dir.path()));
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(window.messages[0].text, u"Cannot open file \"" + FromNativePath(dir.path()) + u"\". Is a directory");
     EXPECT_EQ(window.list.Count(), 0u);
@@ -189,7 +189,7 @@ TEST(LoadListFailureTest, FolderIsReported)
 TEST(LoadListFailureTest, CancelDoesNothing)
 {
     FakeWindow window;
-    SpeedButton1Click(window);
+    SpeedButton1Click(window, window, window);
     EXPECT_TRUE(window.messages.empty());
     EXPECT_EQ(window.list.Count(), 0u);
 }
@@ -201,7 +201,7 @@ TEST(ClipboardTest, CopyAllPutsEveryPathWithCrLf)
     FakeWindow window;
     for (const char16_t* path : {u"a", u"", u"c d"})
         Ekle1(window, path);
-    Copy1Click(window);
+    Copy1Click(window, window, window);
     EXPECT_EQ(window.clipboard, std::u16string(u"a\r\n\r\nc d\r\n"));
 }
 
@@ -209,7 +209,7 @@ TEST(ClipboardTest, CopyAllOfEmptyListLeavesEmptyText)
 {
     FakeWindow window;
     window.clipboard = u"something";
-    Copy1Click(window);
+    Copy1Click(window, window, window);
     EXPECT_EQ(window.clipboard, std::u16string());
 }
 
@@ -218,8 +218,8 @@ TEST(ClipboardTest, CopyThenPasteAddsNothing)
     FakeWindow window;
     for (const char16_t* path : {u"a", u"", u" b "})
         Ekle1(window, path);
-    Copy1Click(window);
-    Paste1Click(window);
+    Copy1Click(window, window, window);
+    Paste1Click(window, window, window);
     EXPECT_EQ(window.Paths(), (std::vector<std::u16string>{u"a", u"", u" b "}));
 }
 
@@ -229,7 +229,7 @@ TEST(ClipboardTest, PasteSplitsEveryKindOfBreak)
     dir.Write("x.txt", "x");
     FakeWindow window;
     window.clipboard = dir.u16("x.txt") + u"\nmissing\r\n\r\n\rlast";
-    Paste1Click(window);
+    Paste1Click(window, window, window);
     EXPECT_EQ(window.Paths(), (std::vector<std::u16string>{dir.u16("x.txt"), u"missing", u"", u"last"}));
     EXPECT_EQ(window.Colors(),
               (std::vector<EntryColor>{EntryColor::Black, EntryColor::Red, EntryColor::Red, EntryColor::Red}));
@@ -238,7 +238,7 @@ TEST(ClipboardTest, PasteSplitsEveryKindOfBreak)
 TEST(ClipboardTest, PasteOfEmptyClipboardAddsNothing)
 {
     FakeWindow window;
-    Paste1Click(window);
+    Paste1Click(window, window, window);
     EXPECT_EQ(window.list.Count(), 0u);
     EXPECT_TRUE(window.messages.empty());
 }
@@ -248,8 +248,8 @@ TEST(ClipboardTest, ClipboardThatCannotBeOpenedIsReportedAndNothingChanges)
     FakeWindow window;
     Ekle1(window, u"a");
     window.clipboard.reset();
-    Paste1Click(window);
-    Copy1Click(window);
+    Paste1Click(window, window, window);
+    Copy1Click(window, window, window);
     ASSERT_EQ(window.messages.size(), 2u);
     for (const auto& message : window.messages) {
         EXPECT_EQ(message.text, u"Cannot open clipboard: Clipboard is busy");
@@ -271,7 +271,7 @@ TEST(DropTest, TwoFilesAndAFolderInReportedOrder)
     dir.Write("folder/sub/deep.txt", "d");
     FakeWindow window;
     window.answers = {true};
-    HandleDroppedFiles(window, {dir.u16("two.txt"), dir.u16("folder"), dir.u16("one.txt")});
+    HandleDroppedFiles(window, window, window, {dir.u16("two.txt"), dir.u16("folder"), dir.u16("one.txt")});
     EXPECT_EQ(window.questions, std::vector<std::u16string>{u"Confirmation|Directory: " + dir.u16("folder") +
                                                             u"\r\rInclude Subdirectories?"});
     ASSERT_EQ(window.list.Count(), 4u);
@@ -291,7 +291,7 @@ TEST(DropTest, OneQuestionPerFolderAnsweredEachTime)
     dir.Write("f2/s/d.txt", "d");
     FakeWindow window;
     window.answers = {false, true};
-    HandleDroppedFiles(window, {dir.u16("f1"), dir.u16("f2")});
+    HandleDroppedFiles(window, window, window, {dir.u16("f1"), dir.u16("f2")});
     EXPECT_EQ(window.questions.size(), 2u);
     EXPECT_EQ(window.list.Count(), 3u);
     EXPECT_FALSE(window.list.Contains(dir.u16("f1/s/b.txt")));
@@ -305,7 +305,7 @@ TEST(DropTest, NeitherFileNorFolderIsReportedAndTheDropGoesOn)
     ASSERT_EQ(::symlink("nowhere", (dir / "dangling").c_str()), 0);
     FakeWindow window;
     const std::u16string missing = dir.u16("missing.txt");
-    HandleDroppedFiles(window, {missing, dir.u16("dangling"), u"", dir.u16("ok.txt")});
+    HandleDroppedFiles(window, window, window, {missing, dir.u16("dangling"), u"", dir.u16("ok.txt")});
     EXPECT_EQ(window.MessageTexts(), (std::vector<std::u16string>{u"Not a valid file: " + missing,
                                                                   u"Not a valid file: " + dir.u16("dangling"),
                                                                   u"Not a valid file: "}));
@@ -322,7 +322,7 @@ TEST(DropTest, LinkToFolderCountsAsFolder)
     dir.Write("real/a.txt", "a");
     ASSERT_EQ(::symlink("real", (dir / "link").c_str()), 0);
     FakeWindow window;
-    HandleDroppedFiles(window, {dir.u16("link")});
+    HandleDroppedFiles(window, window, window, {dir.u16("link")});
     EXPECT_EQ(window.questions.size(), 1u);
     EXPECT_EQ(window.Paths(), std::vector<std::u16string>{dir.u16("link/a.txt")});
 }
@@ -338,7 +338,7 @@ TEST(DropTest, LongPathsArriveWhole)
     const std::u16string path = dir.u16(relative);
     ASSERT_GT(path.size(), 300u);
     FakeWindow window;
-    HandleDroppedFiles(window, {path, path + u"-missing"});
+    HandleDroppedFiles(window, window, window, {path, path + u"-missing"});
     EXPECT_EQ(window.Paths(), std::vector<std::u16string>{path});
     EXPECT_EQ(window.list.Entry(0).textColor, EntryColor::Black);
     EXPECT_EQ(window.MessageTexts(), std::vector<std::u16string>{u"Not a valid file: " + path + u"-missing"});
@@ -349,7 +349,7 @@ TEST(DropTest, DuplicateFileIsSkipped)
     TempDir dir;
     dir.Write("a.txt", "a");
     FakeWindow window;
-    HandleDroppedFiles(window, {dir.u16("a.txt"), dir.u16("a.txt")});
+    HandleDroppedFiles(window, window, window, {dir.u16("a.txt"), dir.u16("a.txt")});
     EXPECT_EQ(window.list.Count(), 1u);
 }
 

@@ -21,7 +21,7 @@ public:
     void OpenInTextEditor(const std::u16string& path) override { calls.push_back(u"edit " + path); }
 };
 
-using Command = void (*)(AppWindow&, ShellActions&);
+using Command = void (*)(const FileListView&, ShellActions&);
 
 struct OpenRow {
     const char* name;

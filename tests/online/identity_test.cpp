@@ -12,7 +12,7 @@ namespace {
 
 TEST(ReadAppIdentity, TakesNamesAndVersionFromTheExecutable)
 {
-    TAppIdentity identity;
+    AppIdentity identity;
     ReadAppIdentity(FromNativePath(SORVANE_CLI), identity);
     EXPECT_EQ(identity.CompanyName, u"ZANDREL");
     EXPECT_EQ(identity.ProductName, u"Sorvane");
@@ -24,7 +24,7 @@ TEST(ReadAppIdentity, AFailureLeavesEveryValueEmpty)
 {
     testing::TempDir dir;
     dir.Write("program", "not an executable");
-    TAppIdentity identity;
+    AppIdentity identity;
     EXPECT_THROW(ReadAppIdentity(dir.u16("program"), identity), Error);
     EXPECT_TRUE(identity.CompanyName.empty());
     EXPECT_TRUE(identity.ProductName.empty());

@@ -71,7 +71,7 @@ TEST(VersionBlockLayout, FixedInfoFollowsTheRootKeyWithItsSignature)
 
 TEST(VersionBlockQuery, PathsReachTheirNodes)
 {
-    const auto block = TVersionBlock::Parse(WriteVersionBlock(Full()));
+    const auto block = VersionBlock::Parse(WriteVersionBlock(Full()));
     ASSERT_TRUE(block);
     struct Row {
         const char16_t* path;
@@ -94,7 +94,7 @@ TEST(VersionBlockQuery, PathsReachTheirNodes)
 
 TEST(VersionBlockQuery, FixedInfoAndTranslationsRoundTrip)
 {
-    const auto block = TVersionBlock::Parse(WriteVersionBlock(Full()));
+    const auto block = VersionBlock::Parse(WriteVersionBlock(Full()));
     ASSERT_TRUE(block);
     const auto fixed = block->QueryFixedFileInfo();
     ASSERT_TRUE(fixed);
@@ -111,7 +111,7 @@ TEST(VersionBlockQuery, FixedInfoAndTranslationsRoundTrip)
 
 TEST(VersionBlockQuery, RootWithoutValueHasNoFixedInfo)
 {
-    const auto block = TVersionBlock::Parse(WriteVersionBlock(OneString()));
+    const auto block = VersionBlock::Parse(WriteVersionBlock(OneString()));
     ASSERT_TRUE(block);
     EXPECT_FALSE(block->QueryFixedFileInfo());
 }
@@ -120,7 +120,7 @@ TEST(VersionBlockQuery, FixedInfoWithoutSignatureIsNotTrusted)
 {
     TVersionBlockContent content = Full();
     content.fixed->signature = 0x12345678;
-    const auto block = TVersionBlock::Parse(WriteVersionBlock(content));
+    const auto block = VersionBlock::Parse(WriteVersionBlock(content));
     ASSERT_TRUE(block);
     EXPECT_FALSE(block->QueryFixedFileInfo());
 }
@@ -152,7 +152,7 @@ TEST(VersionBlockParse, DamagedBlocksAreRefusedOrReadSafely)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto block = TVersionBlock::Parse(row.bytes);
+        const auto block = VersionBlock::Parse(row.bytes);
         EXPECT_EQ(block.has_value(), row.parses);
         if (block) {
             // Whatever the damage, queries stay inside the bytes.
@@ -172,7 +172,7 @@ TEST(VersionBlockParse, EveryPrefixOfABlockIsReadSafely)
             cut[0] = static_cast<char>(size & 0xFF);
             cut[1] = static_cast<char>(size >> 8);
         }
-        if (const auto block = TVersionBlock::Parse(cut)) {
+        if (const auto block = VersionBlock::Parse(cut)) {
             block->QueryFixedFileInfo();
             block->QueryText(u"\\StringFileInfo\\040904E4\\ProductName");
             block->QueryTranslations();

@@ -76,13 +76,13 @@ TEST(ReadMachineGuid, TheRealMachineDoesNotFail)
 struct OsRow {
     const char* name;
     std::map<std::string, std::string> files;
-    TKernelInfo kernel;
+    KernelInfo kernel;
     std::string expected;
 };
 
 TEST(OSDescription, NameVersionBuildAndEdition)
 {
-    const TKernelInfo x64{"Linux", "6.8.0-45-generic", "x86_64"};
+    const KernelInfo x64{"Linux", "6.8.0-45-generic", "x86_64"};
     const OsRow rows[] = {
         {"double quotes",
          {{"etc/os-release", "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"}},

@@ -6,7 +6,7 @@ namespace sorvane::testing {
 
 void FakeWindow::SetCurrentFile(std::ptrdiff_t index)
 {
-    ListBackedWindow::SetCurrentFile(index);
+    ListBacked::SetCurrentFile(index);
     currentHistory.push_back(index);
 }
 

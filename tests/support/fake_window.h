@@ -2,7 +2,7 @@
 // A window for tests: holds the texts, option boxes and file list, records
 // every message and pointer change, and answers questions and dialogs from
 // scripted values.
-#include "engine/app_window.h"
+#include "window/app_window.h"
 #include "filelist/file_list_store.h"
 
 #include <deque>
@@ -19,7 +19,7 @@ struct ShownMessage {
     MessageIcon icon;
 };
 
-class FakeWindow : public ListBackedWindow {
+class FakeWindow : public ListBacked<AppWindow> {
 public:
     std::u16string findText, replaceText;
     bool caseSensitive = false, wholeWord = false, useRegex = false, backup = false, dynamicVariables = false;

@@ -124,10 +124,10 @@ TEST(DroppedPath, KeepsTheBytesOfANameThatIsNotUtf8AndItsWholeLength)
 {
     const std::string raw = "/tmp/caf\xE9 " + std::string(300, 'x') + ".txt";
     const QUrl url = QUrl::fromEncoded("file://" + QByteArray::fromStdString(raw).toPercentEncoding("/"));
-    const auto path = TFileListBox::DroppedPath(url);
+    const auto path = FileListBox::DroppedPath(url);
     ASSERT_TRUE(path.has_value());
     EXPECT_EQ(ToNativePath(*path), raw);
-    EXPECT_FALSE(TFileListBox::DroppedPath(QUrl(QStringLiteral("https://example.org/a.txt"))).has_value());
+    EXPECT_FALSE(FileListBox::DroppedPath(QUrl(QStringLiteral("https://example.org/a.txt"))).has_value());
 }
 
 TEST_F(FormTest, SavedListLoadsBackInTheSameOrder)

@@ -1,0 +1,61 @@
+#include "platform/folders.h"
+
+#include "platform/text.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sorvane {
+
+bool CanCreateFileIn(const std::u16string& folder, const std::u16string& probeName)
+{
+    std::u16string probe = folder;
+    if (probe.empty() || probe.back() != u'/')
+        probe.push_back(u'/');
+    const std::string native = ToNativePath(probe + probeName);
+    const int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(native.c_str());
+    return true;
+}
+
+std::u16string UserDataBase()
+{
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+        return FromNativePath(xdg);
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        const passwd* pw = ::getpwuid(::getuid());
+        home = pw ? pw->pw_dir : nullptr;
+    }
+    if (!home || !*home)
+        return {};
+    return FromNativePath(home) + u"/.local/share";
+}
+
+void CreateFolderPath(const std::u16string& folder)
+{
+    const std::string native = ToNativePath(folder);
+    for (size_t slash = native.find('/', 1); slash != std::string::npos; slash = native.find('/', slash + 1))
+        ::mkdir(native.substr(0, slash).c_str(), 0777);
+    ::mkdir(native.c_str(), 0777);
+}
+
+void HoldRuntimeLock(const std::u16string& name)
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* temp = std::getenv("TMPDIR");
+    const std::string folder = runtime && *runtime ? runtime : (temp && *temp ? temp : "/tmp");
+    // The descriptor stays open until the process ends; a shared lock lets every instance hold it.
+    const int fd = ::open((folder + "/" + ToNativePath(name)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::flock(fd, LOCK_SH | LOCK_NB);
+}
+
+}  // namespace sorvane

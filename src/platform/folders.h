@@ -1,0 +1,26 @@
+#pragma once
+// Folders the program keeps its own files in, and the per-user lock that
+// marks a running instance.
+#include <string>
+
+namespace sorvane {
+
+// True when a new file named `probeName` can be created in the folder: it is
+// created (create-new, so an existing file of that name counts as not
+// writable) and removed at once.
+bool CanCreateFileIn(const std::u16string& folder, const std::u16string& probeName);
+
+// $XDG_DATA_HOME, or $HOME/.local/share (the home folder from the user
+// database when HOME is unset); empty when neither can be found.
+std::u16string UserDataBase();
+
+// Creates the folder and every missing folder above it; failures (an
+// existing folder among them) are passed over.
+void CreateFolderPath(const std::u16string& folder);
+
+// Holds a shared lock on a file of this name in $XDG_RUNTIME_DIR (or $TMPDIR,
+// or /tmp) until the process ends. Failures are passed over: the lock only
+// marks that an instance runs.
+void HoldRuntimeLock(const std::u16string& name);
+
+}  // namespace sorvane

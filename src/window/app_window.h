@@ -1,0 +1,22 @@
+#pragma once
+// Every role of the main window together: what a front end's main window
+// implements and what the application drives. Logic below the application
+// takes only the roles it uses. Every call comes from the thread that owns
+// the window.
+#include "window/file_list_view.h"
+#include "window/program_window.h"
+#include "window/prompts.h"
+#include "window/replace_form.h"
+
+namespace sorvane {
+
+class AppWindow : public FileListView,
+                  public ReplaceForm,
+                  public Prompts,
+                  public BusyPointer,
+                  public FileDialogs,
+                  public ClipboardAccess,
+                  public RunView,
+                  public ProgramWindow {};
+
+}  // namespace sorvane
