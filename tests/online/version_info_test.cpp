@@ -1,7 +1,7 @@
 #include "online/version_info.h"
 
 #include "online/version_block.h"
-#include "online/version_elf.h"
+#include "platform/elf_section.h"
 #include "platform/error.h"
 #include "platform/text.h"
 #include "support/temp_dir.h"

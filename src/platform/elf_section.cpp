@@ -1,4 +1,4 @@
-#include "online/version_elf.h"
+#include "platform/elf_section.h"
 
 #include "platform/error.h"
 #include "platform/text.h"
