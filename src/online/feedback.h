@@ -1,0 +1,71 @@
+#pragma once
+// Feedback: a short message, optionally rated and with a reply address,
+// posted to the maker's feedback service.
+#include "online/form_post.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace sorvane {
+
+// What the feedback window's controls hold at most, in UTF-16 code units.
+inline constexpr int kMaxFeedbackMessage = 10000;
+inline constexpr int kMaxReplyAddress = 100;
+
+enum class FeedbackChoice { None, Like, Dislike };
+
+// The feedback window's operations the sending needs.
+class FeedbackWindow {
+public:
+    virtual ~FeedbackWindow() = default;
+    virtual std::u16string MessageText() const = 0;
+    virtual std::u16string ReplyAddressText() const = 0;
+    virtual FeedbackChoice Choice() const = 0;
+    virtual void FocusMessage() = 0;
+    virtual void FocusReplyAddress() = 0;
+    virtual void Beep() = 0;
+    // Runs `work` under the application-starting pointer; the window may go
+    // on painting meanwhile but takes no input until it returns.
+    virtual void RunBusy(const std::function<void()>& work) = 0;
+    virtual void ShowInformation(const std::u16string& text, const std::u16string& caption) = 0;
+    virtual void ShowError(const std::u16string& text, const std::u16string& caption) = 0;
+    virtual void CloseWindow() = 0;
+};
+
+// Where and as whom the feedback is posted.
+struct FeedbackService {
+    std::u16string AppTitle;
+    std::u16string AppVersion;
+    std::u16string Address;  // host + path, no scheme
+    int TimeoutMs = 3000;
+    // How one attempt is made; tests watch the attempts through it.
+    std::function<std::u16string(const std::u16string& url, const FormFields& fields, int timeoutMs)> Post =
+        [](const std::u16string& url, const FormFields& fields, int timeoutMs) {
+            return PostFormFields(url, fields, timeoutMs);
+        };
+};
+// The program's identity and FeedbackServiceAddress.
+FeedbackService DefaultFeedbackService();
+
+// The whole address matches
+// ^[a-zA-Z0-9_.+-]+@[a-zA-Z0-9-]+\.[a-zA-Z0-9-.]*[a-zA-Z0-9]+$
+// (case-sensitive, an empty match does not count).
+bool IsValidEmail(std::u16string_view address);
+
+// The choice's line and one carriage return, then the trimmed message.
+std::u16string FeedbackText(FeedbackChoice choice, std::u16string_view message);
+
+// cmd, appname, version, feedback and, only when there is one, email.
+FormFields FeedbackFields(const FeedbackService& service, const std::u16string& feedback,
+                          const std::u16string& replyAddress);
+
+// Secure first, plain only when the secure post obtained no reply; true when
+// the reply, trimmed, is exactly "OK".
+bool PostFeedback(const FeedbackService& service, const FormFields& fields);
+
+// "Send": validates, posts and tells the user. After a failure the window
+// keeps everything the user entered, so that Send can be tried again.
+void SendFeedback(FeedbackWindow& window, const FeedbackService& service);
+
+}  // namespace sorvane
