@@ -11,6 +11,7 @@ packages=(
   libcurl4-openssl-dev ca-certificates libglib2.0-dev libsystemd-dev
   libcpp-httplib-dev libssl-dev
   fonts-dejavu-core
+  locales
 )
 
 missing=()

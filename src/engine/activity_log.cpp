@@ -15,7 +15,7 @@ std::u16string LogTimeStamp()
 
 void LogWriteLine(const std::u16string& fileName, std::u16string_view logLine)
 {
-    AppendExclusive(fileName, "\xEF\xBB\xBF", ToUtf8(logLine) + "\r\n");
+    AppendExclusive(fileName, kUtf8Bom, ToUtf8(logLine) + "\r\n");
 }
 
 std::u16string FlattenLogLine(std::u16string_view text)

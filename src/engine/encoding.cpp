@@ -2,28 +2,11 @@
 
 #include "platform/error.h"
 #include "platform/fileio.h"
+#include "platform/text.h"
 #include "platform/textcodec.h"
-
-#include <algorithm>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace sorvane {
 namespace {
-
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-constexpr std::string_view kUtf16LEMark = "\xFF\xFE";
-constexpr std::string_view kUtf16BEMark = "\xFE\xFF";
-constexpr std::string_view kUtf32LEMark{"\xFF\xFE\x00\x00", 4};
-constexpr std::string_view kUtf32BEMark{"\x00\x00\xFE\xFF", 4};
-constexpr std::string_view kUtf7Signature = "+/v";
-
-bool StartsWith(std::string_view bytes, std::string_view prefix)
-{
-    return bytes.substr(0, prefix.size()) == prefix;
-}
 
 // The UTF-32 marks come first: FF FE 00 00 also begins with the UTF-16 LE mark.
 struct Mark {
@@ -31,8 +14,8 @@ struct Mark {
     TextEncoding encoding;
 };
 constexpr Mark kMarks[] = {
-    {kUtf8Mark, TextEncoding::Utf8},       {kUtf32LEMark, TextEncoding::Utf32LE}, {kUtf32BEMark, TextEncoding::Utf32BE},
-    {kUtf16BEMark, TextEncoding::Utf16BE}, {kUtf16LEMark, TextEncoding::Utf16LE},
+    {kUtf8Bom, TextEncoding::Utf8},       {kUtf32LEBom, TextEncoding::Utf32LE}, {kUtf32BEBom, TextEncoding::Utf32BE},
+    {kUtf16BEBom, TextEncoding::Utf16BE}, {kUtf16LEBom, TextEncoding::Utf16LE},
 };
 
 std::string_view MarkOf(TextEncoding encoding)
@@ -43,100 +26,6 @@ std::string_view MarkOf(TextEncoding encoding)
     return {};  // Ansi and Utf7 are written without one
 }
 
-// How many units at the start hold no CR or LF. Most of a text is such
-// runs, so they are found eight units at a time where the processor allows.
-size_t PlainUnits(const char16_t* units, size_t count)
-{
-    size_t i = 0;
-#ifdef __SSE2__
-    const __m128i belowCr = _mm_set1_epi16(u'\r');
-    const __m128i zero = _mm_setzero_si128();
-    for (; count - i >= 8; i += 8) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-        // Zero after the saturating subtraction: the unit is CR or below,
-        // which a tab or a zero character is too.
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(chunk, belowCr), zero)) == 0)
-            continue;
-        for (size_t k = i; k < i + 8; ++k)
-            if (units[k] == u'\r' || units[k] == u'\n')
-                return k;
-    }
-#endif
-    for (; i < count && units[i] != u'\r' && units[i] != u'\n'; ++i) {
-    }
-    return i;
-}
-
-// Builds the text matching sees, one piece at a time as the decoder delivers
-// it: every line break (CR LF, LF, lone CR) becomes CR LF, and a last line
-// without a break gets one. The output is written through a pointer into
-// room made ahead, since this runs over every character of files that may be
-// hundreds of megabytes.
-class JoinedTextSink final : public TextSink {
-public:
-    explicit JoinedTextSink(size_t expectedUnits) { text_.resize(expectedUnits + expectedUnits / 16 + 2); }
-
-    void Put(std::u16string_view piece) override
-    {
-        // Room is made for the worst case (every unit a break) one slice at a
-        // time, so a whole text handed over at once does not double the
-        // memory it takes.
-        constexpr size_t kSlice = 1 << 16;
-        for (size_t at = 0; at < piece.size(); at += kSlice)
-            PutSlice(piece.substr(at, kSlice), at == 0 ? afterCr_ : piece[at - 1] == u'\r');
-        if (!piece.empty())
-            afterCr_ = piece.back() == u'\r';
-    }
-
-    std::u16string Finish()
-    {
-        // Every LF in the output ends a line break, so this tells whether the
-        // last line still needs one.
-        if (used_ != 0 && text_[used_ - 1] != u'\n') {
-            if (used_ + 2 > text_.size())
-                text_.resize(used_ + 2);
-            text_[used_++] = u'\r';
-            text_[used_++] = u'\n';
-        }
-        text_.resize(used_);
-        return std::move(text_);
-    }
-
-private:
-    void PutSlice(std::u16string_view slice, bool afterCr)
-    {
-        const size_t needed = used_ + 2 * slice.size();
-        if (needed > text_.size())
-            text_.resize(std::max(needed, 2 * text_.size()));
-        char16_t* out = text_.data() + used_;
-        const char16_t* const begin = slice.data();
-        const char16_t* const end = begin + slice.size();
-        for (const char16_t* p = begin; p != end; ++p) {
-            const size_t plain = PlainUnits(p, static_cast<size_t>(end - p));
-            std::copy(p, p + plain, out);
-            out += plain;
-            p += plain;
-            if (p == end)
-                break;
-            const char16_t c = *p;
-            if (c > u'\r' || (c != u'\r' && c != u'\n')) {
-                *out++ = c;
-                continue;
-            }
-            // The LF of a CR LF was written with the CR.
-            if (c == u'\n' && (p == begin ? afterCr : p[-1] == u'\r'))
-                continue;
-            *out++ = u'\r';
-            *out++ = u'\n';
-        }
-        used_ = static_cast<size_t>(out - text_.data());
-    }
-
-    std::u16string text_;
-    size_t used_ = 0;
-    bool afterCr_ = false;
-};
-
 // Whether the text is already its lines each followed by CR LF, so a write
 // can encode it as it is.
 bool IsJoined(std::u16string_view text)
@@ -146,7 +35,7 @@ bool IsJoined(std::u16string_view text)
     if (text.size() < 2 || text[text.size() - 2] != u'\r' || text.back() != u'\n')
         return false;
     for (size_t i = 0; i < text.size(); ++i) {
-        i += PlainUnits(text.data() + i, text.size() - i);
+        i += UnitsBeforeLineBreak(text.data() + i, text.size() - i);
         if (i == text.size())
             break;
         const char16_t c = text[i];
@@ -196,7 +85,7 @@ void Decode(std::string_view bytes, TextEncoding encoding, TextSink& sink)
         DecodeAnsiTo(bytes, sink);
         break;
     case TextEncoding::Utf8:
-        if (!DecodeUtf8StrictTo(bytes, sink))
+        if (!DecodeUtf8To(bytes, sink, BadUtf8::Fail))
             throw Error("The file is not valid UTF-8.");
         break;
     case TextEncoding::Utf16LE:
@@ -222,7 +111,7 @@ void Encode(std::u16string_view text, TextEncoding encoding, std::string& out)
         EncodeAnsiTo(text, out);
         break;
     case TextEncoding::Utf8:
-        EncodeUtf8To(text, out);
+        EncodeUtf8To(text, out, LoneSurrogate::Replace);
         break;
     case TextEncoding::Utf16LE:
     case TextEncoding::Utf16BE:
@@ -258,9 +147,9 @@ TextEncoding DetectFileEncoding(const std::u16string& path)
 std::u16string DecodeJoinedText(std::string_view bytes, TextEncoding encoding)
 {
     encoding = TakeMark(bytes, encoding);
-    JoinedTextSink joined(ExpectedUnits(bytes, encoding));
+    CrLfSink joined(ExpectedUnits(bytes, encoding));
     Decode(bytes, encoding, joined);
-    return joined.Finish();
+    return joined.Finish(true);
 }
 
 std::u16string ReadJoinedText(const std::u16string& path, TextEncoding encoding)
@@ -284,9 +173,9 @@ std::string EncodeTextFile(TextEncoding encoding, std::u16string_view text)
 {
     std::u16string normalized;
     if (!IsJoined(text)) {
-        JoinedTextSink joined(text.size());
+        CrLfSink joined(text.size());
         joined.Put(text);
-        normalized = joined.Finish();
+        normalized = joined.Finish(true);
         text = normalized;
     }
     std::string bytes(MarkOf(encoding));

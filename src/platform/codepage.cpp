@@ -11,10 +11,6 @@
 #include <memory>
 #include <mutex>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace sorvane::codec_detail {
 namespace {
 
@@ -166,48 +162,14 @@ private:
 
 }  // namespace
 
-// Text is mostly ASCII, and these two loops carry the large files.
-size_t WidenAscii(const unsigned char* bytes, size_t count, char16_t* out)
-{
-    size_t i = 0;
-#ifdef __SSE2__
-    const __m128i zero = _mm_setzero_si128();
-    for (; count - i >= 16; i += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        if (_mm_movemask_epi8(chunk) != 0)
-            break;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(chunk, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(chunk, zero));
-    }
-#endif
-    for (; i < count && bytes[i] < 0x80; ++i)
-        out[i] = bytes[i];
-    return i;
-}
-
-size_t NarrowAscii(const char16_t* units, size_t count, char* out)
-{
-    size_t i = 0;
-#ifdef __SSE2__
-    const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
-    const __m128i zero = _mm_setzero_si128();
-    for (; count - i >= 16; i += 16) {
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
-        const __m128i outside = _mm_and_si128(_mm_or_si128(low, high), nonAscii);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(outside, zero)) != 0xFFFF)
-            break;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
-    }
-#endif
-    for (; i < count && units[i] < 0x80; ++i)
-        out[i] = static_cast<char>(units[i]);
-    return i;
-}
-
-CodePage::CodePage(std::string name) : name_(std::move(name)), charToBytes_(0x10000, kUnmapped)
+CodePage::CodePage(std::string name) : name_(std::move(name))
 {
     Converter converter = OpenConverter(name_);
+    if (ucnv_getType(converter.get()) == UCNV_UTF8) {
+        utf8_ = true;
+        return;
+    }
+    charToBytes_.assign(0x10000, kUnmapped);
     SetStopCallbacks(converter.get());
     singleByte_ = ucnv_getMaxCharSize(converter.get()) == 1;
     BuildEncodeTable(converter.get());
@@ -240,7 +202,7 @@ bool CodePage::BuildAsciiTable(UConverter* converter)
         UErrorCode err = U_ZERO_ERROR;
         ucnv_resetToUnicode(converter);
         const int32_t length = ucnv_toUChars(converter, chars.data(), chars.size(), &byte, 1, &err);
-        if (U_FAILURE(err) || length != 1 || IsHigh(chars[0]) || IsLow(chars[0]) ||
+        if (U_FAILURE(err) || length != 1 || IsHighSurrogate(chars[0]) || IsLowSurrogate(chars[0]) ||
             charToBytes_[chars[0]] != Pack({&byte, 1}))
             return false;
         byteToChar_[b] = chars[0];
@@ -263,7 +225,7 @@ void CodePage::BuildEncodeTable(UConverter* converter)
         err = U_ZERO_ERROR;
         uset_getItem(set.get(), r, &start, &end, nullptr, 0, &err);
         for (UChar32 cp = start; cp <= std::min<UChar32>(end, 0xFFFF); ++cp) {
-            if (IsHigh(static_cast<char16_t>(cp)) || IsLow(static_cast<char16_t>(cp)))
+            if (IsHighSurrogate(static_cast<char16_t>(cp)) || IsLowSurrogate(static_cast<char16_t>(cp)))
                 continue;
             const UChar unit = static_cast<UChar>(cp);
             std::array<char, 8> bytes;
@@ -284,7 +246,7 @@ void CodePage::BuildDecodeTable(UConverter* converter)
         std::array<UChar, 4> chars;
         UErrorCode err = U_ZERO_ERROR;
         const int32_t length = ucnv_toUChars(converter, chars.data(), chars.size(), &byte, 1, &err);
-        const bool roundTrips = U_SUCCESS(err) && length == 1 && !IsLow(chars[0]) && !IsHigh(chars[0]) &&
+        const bool roundTrips = U_SUCCESS(err) && length == 1 && !IsLowSurrogate(chars[0]) && !IsHighSurrogate(chars[0]) &&
                                 charToBytes_[chars[0]] == Pack({&byte, 1});
         byteToChar_[b] = roundTrips ? chars[0] : EscapeOf(static_cast<unsigned char>(b));
     }
@@ -292,6 +254,10 @@ void CodePage::BuildDecodeTable(UConverter* converter)
 
 void CodePage::Decode(std::string_view bytes, TextSink& sink) const
 {
+    if (utf8_) {
+        DecodeUtf8To(bytes, sink, BadUtf8::Escape);
+        return;
+    }
     if (!singleByte_) {
         DecodeMultiByte(bytes, sink);
         return;
@@ -391,7 +357,7 @@ void CodePage::DecodeMultiByte(std::string_view bytes, TextSink& sink) const
 
 bool CodePage::EncodesTo(std::u16string_view chars, std::string_view bytes) const
 {
-    if (chars.size() == 1 && !IsHigh(chars[0]) && !IsLow(chars[0])) {
+    if (chars.size() == 1 && !IsHighSurrogate(chars[0]) && !IsLowSurrogate(chars[0])) {
         const Packed packed = charToBytes_[chars[0]];
         return packed != kTooLong && packed != kUnmapped && Pack(bytes) == packed;
     }
@@ -406,15 +372,8 @@ void CodePage::EncodeCodePoint(char32_t cp, std::string& out) const
 {
     Converter converter = OpenConverter(name_);
     SetStopCallbacks(converter.get());
-    std::array<UChar, 2> units;
-    int32_t count = 1;
-    if (cp >= 0x10000) {
-        units[0] = static_cast<UChar>(0xD800 + ((cp - 0x10000) >> 10));
-        units[1] = static_cast<UChar>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        count = 2;
-    } else {
-        units[0] = static_cast<UChar>(cp);
-    }
+    std::array<char16_t, 2> units;
+    const auto count = static_cast<int32_t>(PutUtf16(cp, units.data()));
     std::array<char, 16> bytes;
     UErrorCode err = U_ZERO_ERROR;
     const int32_t length = ucnv_fromUChars(converter.get(), bytes.data(), bytes.size(), units.data(), count, &err);
@@ -453,7 +412,7 @@ void CodePage::EncodeSingleByte(std::u16string_view text, std::string& out) cons
         } else if (IsEscape(c)) {
             *w++ = static_cast<char>(c - kEscapeBase);
         } else {
-            if (IsHigh(c) && i + 1 < count && IsLow(units[i + 1]))
+            if (IsHighSurrogate(c) && i + 1 < count && IsLowSurrogate(units[i + 1]))
                 ++i;
             *w++ = kSubstitute;
         }
@@ -463,6 +422,10 @@ void CodePage::EncodeSingleByte(std::u16string_view text, std::string& out) cons
 
 void CodePage::Encode(std::u16string_view text, std::string& out) const
 {
+    if (utf8_) {
+        EncodeUtf8To(text, out, LoneSurrogate::ByteEscape);
+        return;
+    }
     if (singleByte_) {
         EncodeSingleByte(text, out);
         return;
@@ -470,12 +433,12 @@ void CodePage::Encode(std::u16string_view text, std::string& out) const
     out.reserve(out.size() + text.size() + text.size() / 8);
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
-        if (IsHigh(c) && i + 1 < text.size() && IsLow(text[i + 1])) {
+        if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
             EncodeCodePoint(0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00), out);
             ++i;
         } else if (IsEscape(c)) {
             out.push_back(static_cast<char>(c - kEscapeBase));
-        } else if (IsHigh(c) || IsLow(c)) {
+        } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
             out.push_back(kSubstitute);
         } else {
             const Packed packed = charToBytes_[c];

@@ -1,7 +1,8 @@
 #pragma once
 // The ICU side of the text conversions: ANSI code pages built from ICU's
-// tables, UTF-7 through ICU's converter, and the escapes that keep bytes no
-// character stands for. Internal to the platform library's text codecs.
+// tables and UTF-7 through ICU's converter, both keeping the bytes no
+// character stands for as escapes. Internal to the platform library's text
+// codecs.
 #include "platform/textcodec.h"
 
 #include <array>
@@ -17,25 +18,14 @@ namespace sorvane::codec_detail {
 // Decoders hand their text to sinks in pieces of this many code units.
 inline constexpr size_t kPiece = 4096;
 
-// A byte that no character stands for travels as U+DC00 + byte.
-inline constexpr char16_t kEscapeBase = 0xDC00;
-inline bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-inline bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-inline bool IsEscape(char16_t c) { return c >= kEscapeBase && c <= kEscapeBase + 0xFF; }
-inline char16_t EscapeOf(unsigned char byte) { return static_cast<char16_t>(kEscapeBase + byte); }
-
-// Copies the leading ASCII bytes to UTF-16, or the leading ASCII code units to
-// bytes; each returns how many there were.
-size_t WidenAscii(const unsigned char* bytes, size_t count, char16_t* out);
-size_t NarrowAscii(const char16_t* units, size_t count, char* out);
-
 // The bytes of one character: length in the top byte, the bytes from the lowest one up.
 using Packed = std::uint32_t;
 
 // One ANSI code page. Built once from ICU's tables and immutable afterwards,
 // so it can be shared by all threads. Single-byte pages decode through a
-// 256-entry table (the benchmarked path); multi-byte pages decode through ICU
-// and keep only what encodes back to the same bytes.
+// 256-entry table; multi-byte pages decode through ICU and keep only what
+// encodes back to the same bytes; UTF-8 goes through the text kernel, with
+// escapes for the bytes that are not well-formed UTF-8.
 class CodePage {
 public:
     explicit CodePage(std::string name);
@@ -52,6 +42,7 @@ private:
     bool EncodesTo(std::u16string_view chars, std::string_view bytes) const;
 
     std::string name_;
+    bool utf8_ = false;
     bool singleByte_ = false;
     bool asciiSame_ = false;  // every ASCII character is its own byte
     bool asciiRuns_ = false;  // multi-byte page whose ASCII runs need no ICU
@@ -62,6 +53,9 @@ private:
 // The page of that ICU name, built at its first use. Throws Error for a name ICU does not know.
 const CodePage& CodePageNamed(std::string_view name);
 bool IsKnownCodePage(std::string_view name);
+
+// The page AnsiCodePageName() names, without a lookup by name.
+const CodePage& AnsiCodePage();
 
 // UTF-7 through ICU; bytes that are not UTF-7 decode to their escapes.
 void DecodeUtf7WithIcu(std::string_view bytes, TextSink& sink);

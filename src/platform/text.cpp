@@ -1,135 +1,304 @@
 #include "platform/text.h"
 
+#include <algorithm>
+#include <array>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace sorvane {
 namespace {
 
-void AppendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
+// Decoders hand their text to sinks in pieces of this many code units.
+constexpr std::size_t kPiece = 4096;
 
-void AppendUtf16(std::u16string& out, char32_t cp)
-{
-    if (cp < 0x10000) {
-        out.push_back(static_cast<char16_t>(cp));
-    } else {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    }
-}
+bool IsTrail(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-// Decodes one well-formed UTF-8 sequence at text[i]; returns its length, or 0
-// when the bytes there are not well-formed (overlong, surrogate, > U+10FFFF, cut).
-size_t DecodeUtf8At(std::string_view text, size_t i, char32_t& cp)
+// Length of the well-formed UTF-8 sequence at p (at most `left` bytes), with
+// its code point; 0 when the bytes there are not one.
+std::size_t Utf8SequenceAt(const unsigned char* p, std::size_t left, char32_t& cp)
 {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    }
-    size_t len;
-    char32_t min;
+    const unsigned b0 = p[0];
     if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2; min = 0x80; cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3; min = 0x800; cp = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4; min = 0x10000; cp = b0 & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + len > text.size())
-        return 0;
-    for (size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(text[i + k]);
-        if ((b & 0xC0) != 0x80)
+        if (left < 2 || !IsTrail(p[1]))
             return 0;
-        cp = (cp << 6) | (b & 0x3F);
+        cp = ((b0 & 0x1F) << 6) | (p[1] & 0x3F);
+        return 2;
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return len;
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+        // E0 needs A0..BF after it (no overlongs), ED 80..9F (no surrogates).
+        const unsigned low = b0 == 0xE0 ? 0xA0 : 0x80, high = b0 == 0xED ? 0x9F : 0xBF;
+        if (left < 3 || p[1] < low || p[1] > high || !IsTrail(p[2]))
+            return 0;
+        cp = ((b0 & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+        return 3;
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+        // F0 needs 90..BF (no overlongs), F4 80..8F (nothing above U+10FFFF).
+        const unsigned low = b0 == 0xF0 ? 0x90 : 0x80, high = b0 == 0xF4 ? 0x8F : 0xBF;
+        if (left < 4 || p[1] < low || p[1] > high || !IsTrail(p[2]) || !IsTrail(p[3]))
+            return 0;
+        cp = ((b0 & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+        return 4;
+    }
+    return 0;  // a trail byte where a character should start, C0, C1 or F5..FF
 }
 
-template <typename OnBadByte>
-std::u16string DecodeUtf8(std::string_view text, OnBadByte onBad)
+// Writes a code point of at least U+0080 as UTF-8 at w; returns the end.
+char* PutUtf8(char32_t cp, char* w)
 {
-    std::u16string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        char32_t cp;
-        const size_t len = DecodeUtf8At(text, i, cp);
-        if (len == 0) {
-            out.push_back(onBad(static_cast<unsigned char>(text[i])));
-            ++i;
-        } else {
-            AppendUtf16(out, cp);
-            i += len;
-        }
+    if (cp < 0x800) {
+        *w++ = static_cast<char>(0xC0 | (cp >> 6));
+    } else if (cp < 0x10000) {
+        *w++ = static_cast<char>(0xE0 | (cp >> 12));
+        *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    } else {
+        *w++ = static_cast<char>(0xF0 | (cp >> 18));
+        *w++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     }
-    return out;
+    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+    return w;
 }
 
-template <typename OnLoneSurrogate>
-std::string EncodeUtf8(std::u16string_view text, OnLoneSurrogate onLone)
+std::u16string DecodeUtf8(std::string_view bytes, BadUtf8 onBad)
+{
+    StringSink sink(bytes.size());
+    DecodeUtf8To(bytes, sink, onBad);
+    return std::move(sink.text);
+}
+
+std::string EncodeUtf8(std::u16string_view text, LoneSurrogate lone)
 {
     std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            AppendUtf8(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            onLone(out, c);
-        } else {
-            AppendUtf8(out, c);
-        }
-    }
+    EncodeUtf8To(text, out, lone);
     return out;
 }
 
 }  // namespace
 
+std::size_t WidenAscii(const unsigned char* bytes, std::size_t count, char16_t* out)
+{
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; count - i >= 16; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        if (_mm_movemask_epi8(chunk) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(chunk, zero));
+    }
+#endif
+    for (; i < count && bytes[i] < 0x80; ++i)
+        out[i] = bytes[i];
+    return i;
+}
+
+std::size_t NarrowAscii(const char16_t* units, std::size_t count, char* out)
+{
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; count - i >= 16; i += 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+        const __m128i outside = _mm_and_si128(_mm_or_si128(low, high), nonAscii);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(outside, zero)) != 0xFFFF)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < count && units[i] < 0x80; ++i)
+        out[i] = static_cast<char>(units[i]);
+    return i;
+}
+
+bool DecodeUtf8To(std::string_view bytes, TextSink& sink, BadUtf8 onBad)
+{
+    std::array<char16_t, kPiece> piece;
+    std::size_t used = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        if (used + 2 > kPiece) {
+            sink.Put({piece.data(), used});
+            used = 0;
+        }
+        if (*p < 0x80) {
+            const std::size_t ascii =
+                WidenAscii(p, std::min<std::size_t>(kPiece - used, static_cast<std::size_t>(end - p)),
+                           piece.data() + used);
+            used += ascii;
+            p += ascii;
+            continue;
+        }
+        char32_t cp = 0;
+        const std::size_t length = Utf8SequenceAt(p, static_cast<std::size_t>(end - p), cp);
+        if (length != 0) {
+            used += PutUtf16(cp, piece.data() + used);
+            p += length;
+            continue;
+        }
+        // One byte at a time, so the next sequence is looked for right after it.
+        if (onBad == BadUtf8::Fail)
+            return false;
+        piece[used++] = onBad == BadUtf8::Escape ? EscapeOf(*p) : u'\uFFFD';
+        ++p;
+    }
+    if (used != 0)
+        sink.Put({piece.data(), used});
+    return true;
+}
+
+void EncodeUtf8To(std::u16string_view text, std::string& out, LoneSurrogate lone)
+{
+    // Written through a pointer into room made ahead, since large ANSI files
+    // in a UTF-8 locale come here. The room starts at one byte per unit, what
+    // ASCII text needs, and grows only when other characters need more.
+    const char16_t* const units = text.data();
+    const std::size_t count = text.size();
+    out.resize(out.size() + count + 4);
+    char* w = out.data() + out.size() - count - 4;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t ascii = NarrowAscii(units + i, count - i, w);
+        w += ascii;
+        i += ascii;
+        if (i == count)
+            break;
+        // Every unit left needs at least one byte, this one at most four.
+        const std::size_t needed = count - i + 4;
+        if (static_cast<std::size_t>(out.data() + out.size() - w) < needed) {
+            const std::size_t used = static_cast<std::size_t>(w - out.data());
+            out.resize(std::max(used + needed + (count - i) / 2, out.size() + out.size() / 2));
+            w = out.data() + used;
+        }
+        const char16_t c = units[i];
+        if (IsHighSurrogate(c) && i + 1 < count && IsLowSurrogate(units[i + 1])) {
+            w = PutUtf8(0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00), w);
+            ++i;
+        } else if (lone == LoneSurrogate::ByteEscape && c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF) {
+            *w++ = static_cast<char>(c - kEscapeBase);
+        } else {
+            w = PutUtf8(IsHighSurrogate(c) || IsLowSurrogate(c) ? 0xFFFD : c, w);
+        }
+    }
+    out.resize(static_cast<std::size_t>(w - out.data()));
+}
+
 std::string ToUtf8(std::u16string_view text)
 {
-    return EncodeUtf8(text, [](std::string& out, char16_t) { AppendUtf8(out, 0xFFFD); });
+    return EncodeUtf8(text, LoneSurrogate::Replace);
 }
 
 std::u16string FromUtf8(std::string_view text)
 {
-    return DecodeUtf8(text, [](unsigned char) { return char16_t(0xFFFD); });
+    return DecodeUtf8(text, BadUtf8::Replace);
 }
 
 std::u16string FromNativePath(std::string_view bytes)
 {
-    return DecodeUtf8(bytes, [](unsigned char b) { return static_cast<char16_t>(0xDC00 + b); });
+    return DecodeUtf8(bytes, BadUtf8::Escape);
 }
 
 std::string ToNativePath(std::u16string_view path)
 {
-    return EncodeUtf8(path, [](std::string& out, char16_t c) {
-        if (c >= 0xDC80 && c <= 0xDCFF)
-            out.push_back(static_cast<char>(c - 0xDC00));
-        else
-            AppendUtf8(out, 0xFFFD);
-    });
+    return EncodeUtf8(path, LoneSurrogate::ByteEscape);
 }
+
+// ---- Line breaks
+
+std::size_t UnitsBeforeLineBreak(const char16_t* units, std::size_t count)
+{
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i belowCr = _mm_set1_epi16(u'\r');
+    const __m128i zero = _mm_setzero_si128();
+    for (; count - i >= 8; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        // Zero after the saturating subtraction: the unit is CR or below,
+        // which a tab or a zero character is too.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(chunk, belowCr), zero)) == 0)
+            continue;
+        for (std::size_t k = i; k < i + 8; ++k)
+            if (units[k] == u'\r' || units[k] == u'\n')
+                return k;
+    }
+#endif
+    for (; i < count && units[i] != u'\r' && units[i] != u'\n'; ++i) {
+    }
+    return i;
+}
+
+// The output is written through a pointer into room made ahead, since this
+// runs over every character of files that may be hundreds of megabytes.
+CrLfSink::CrLfSink(std::size_t expectedUnits)
+{
+    text_.resize(expectedUnits + expectedUnits / 16 + 2);
+}
+
+void CrLfSink::Put(std::u16string_view piece)
+{
+    // Room is made for the worst case (every unit a break) one slice at a
+    // time, so a whole text handed over at once does not double the memory
+    // it takes.
+    constexpr std::size_t kSlice = 1 << 16;
+    for (std::size_t at = 0; at < piece.size(); at += kSlice)
+        PutSlice(piece.substr(at, kSlice), at == 0 ? afterCr_ : piece[at - 1] == u'\r');
+    if (!piece.empty())
+        afterCr_ = piece.back() == u'\r';
+}
+
+std::u16string CrLfSink::Finish(bool endLastLine)
+{
+    // Every LF in the output ends a line break, so this tells whether the
+    // last line still needs one.
+    if (endLastLine && used_ != 0 && text_[used_ - 1] != u'\n') {
+        if (used_ + 2 > text_.size())
+            text_.resize(used_ + 2);
+        text_[used_++] = u'\r';
+        text_[used_++] = u'\n';
+    }
+    text_.resize(used_);
+    used_ = 0;
+    afterCr_ = false;
+    return std::move(text_);
+}
+
+void CrLfSink::PutSlice(std::u16string_view slice, bool afterCr)
+{
+    const std::size_t needed = used_ + 2 * slice.size();
+    if (needed > text_.size())
+        text_.resize(std::max(needed, 2 * text_.size()));
+    char16_t* out = text_.data() + used_;
+    const char16_t* const begin = slice.data();
+    const char16_t* const end = begin + slice.size();
+    for (const char16_t* p = begin; p != end; ++p) {
+        const std::size_t plain = UnitsBeforeLineBreak(p, static_cast<std::size_t>(end - p));
+        std::copy(p, p + plain, out);
+        out += plain;
+        p += plain;
+        if (p == end)
+            break;
+        // The LF of a CR LF was written with the CR.
+        if (*p == u'\n' && (p == begin ? afterCr : p[-1] == u'\r'))
+            continue;
+        *out++ = u'\r';
+        *out++ = u'\n';
+    }
+    used_ = static_cast<std::size_t>(out - text_.data());
+}
+
+std::u16string NormalizeLineBreaks(std::u16string_view text)
+{
+    CrLfSink sink(text.size());
+    sink.Put(text);
+    return sink.Finish(false);
+}
+
+// ---- Small helpers
 
 std::u16string Ascii16(std::string_view ascii)
 {
@@ -138,8 +307,8 @@ std::u16string Ascii16(std::string_view ascii)
 
 std::u16string TrimControlAndBlank(std::u16string_view text)
 {
-    size_t begin = 0;
-    size_t end = text.size();
+    std::size_t begin = 0;
+    std::size_t end = text.size();
     while (begin < end && text[begin] <= u' ')
         ++begin;
     while (end > begin && text[end - 1] <= u' ')

@@ -1,24 +1,22 @@
 #pragma once
-// Byte <-> UTF-16 conversions through ICU, and the ANSI code page.
+// Byte <-> UTF-16 conversions in the encodings text files come in: the ANSI
+// code page, strict UTF-8, UTF-16, UTF-32 and UTF-7.
+#include "platform/ansi_codepage.h"
+#include "platform/text.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace sorvane {
 
-// The ICU converter name of the ANSI code page: SORVANE_ANSI_CODEPAGE when
-// set to a name ICU knows, otherwise the Windows code page the language of
-// LC_ALL, LC_CTYPE or LANG (the first one set) uses ("windows-1252" for
-// western languages and for C/POSIX). Chosen once per process.
-std::string AnsiCodePageName();
-// The choice from a language tag such as "tr_TR.UTF-8" (exposed for tests).
-std::string AnsiCodePageForLocale(std::string_view localeName);
-
-// Decoding in the ANSI code page never fails. Bytes the code page leaves
-// undefined decode to the lone surrogate U+DC00 + byte and encode back to the
-// same byte, so an untouched byte is always written back as it was.
+// Decoding in the ANSI code page (AnsiCodePageName()) never fails. Bytes the
+// code page leaves undefined, and in UTF-8 the bytes that are not
+// well-formed UTF-8, decode to their escapes and encode back to the same
+// bytes, so an untouched byte is always written back as it was.
 std::u16string DecodeAnsi(std::string_view bytes);
-// Characters the code page cannot hold become its substitution character "?".
+// Characters the code page cannot hold become its substitution character "?"
+// (U+FFFD in UTF-8, which holds every character but a lone surrogate).
 std::string EncodeAnsi(std::u16string_view text);
 
 // Strict UTF-8 (no mark handling): nullopt on any malformed sequence.
@@ -37,21 +35,10 @@ std::u16string DecodeListFile(std::string_view bytes);
 std::u16string DecodeCodePage(std::string_view codePage, std::string_view bytes);
 std::string EncodeCodePage(std::string_view codePage, std::u16string_view text);
 
-// Receives decoded text piece by piece, in order, so that a caller can reshape
-// a large file's text while it is decoded instead of copying it afterwards.
-class TextSink {
-public:
-    virtual void Put(std::u16string_view piece) = 0;
-
-protected:
-    ~TextSink() = default;
-};
-
-// Decoders that feed a sink. Those returning bool give false where the input
-// is malformed; the sink may then have received part of the text.
-bool DecodeUtf8StrictTo(std::string_view bytes, TextSink& sink);
+// Decoders that feed a sink (strict UTF-8 is DecodeUtf8To with BadUtf8::Fail).
+// Those returning bool give false where the input is malformed; the sink may
+// then have received part of the text.
 void DecodeAnsiTo(std::string_view bytes, TextSink& sink);
-void DecodeCodePageTo(std::string_view codePage, std::string_view bytes, TextSink& sink);
 // An odd final byte is kept as the lone surrogate U+DC00 + byte.
 void DecodeUtf16To(std::string_view bytes, bool bigEndian, TextSink& sink);
 // False for a code unit above U+10FFFF or in the surrogate range, or a cut final unit.
@@ -59,10 +46,10 @@ bool DecodeUtf32To(std::string_view bytes, bool bigEndian, TextSink& sink);
 // Never fails: bytes that are not UTF-7 come back as U+DC00 + byte.
 void DecodeUtf7To(std::string_view bytes, TextSink& sink);
 
-// Encoders that append to `out`. UTF-16 writes every code unit as it is, lone
-// surrogates included; UTF-8 and UTF-32 write U+FFFD for a lone surrogate.
+// Encoders that append to `out` (UTF-8 is EncodeUtf8To). UTF-16 writes every
+// code unit as it is, lone surrogates included; UTF-32 writes U+FFFD for a
+// lone surrogate.
 void EncodeAnsiTo(std::u16string_view text, std::string& out);
-void EncodeUtf8To(std::u16string_view text, std::string& out);
 void EncodeUtf16To(std::u16string_view text, bool bigEndian, std::string& out);
 void EncodeUtf32To(std::u16string_view text, bool bigEndian, std::string& out);
 void EncodeUtf7To(std::u16string_view text, std::string& out);

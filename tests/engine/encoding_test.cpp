@@ -1,6 +1,7 @@
 // Text files in their own encodings: detection, reading into the text
 // matching sees, and writing back, checked byte by byte on disk.
 #include "engine/encoding.h"
+#include "platform/ansi_codepage.h"
 #include "platform/error.h"
 #include "platform/text.h"
 #include "platform/textcodec.h"
@@ -8,19 +9,17 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 namespace sorvane {
 namespace {
 
 using testing::ReadBytes;
 using testing::TempDir;
 
-std::string Utf8Mark() { return "\xEF\xBB\xBF"; }
-std::string Utf16LEMark() { return "\xFF\xFE"; }
-std::string Utf16BEMark() { return "\xFE\xFF"; }
-std::string Utf32LEMark() { return std::string("\xFF\xFE\0\0", 4); }
-std::string Utf32BEMark() { return std::string("\0\0\xFE\xFF", 4); }
+std::string Utf8Mark() { return std::string(kUtf8Bom); }
+std::string Utf16LEMark() { return std::string(kUtf16LEBom); }
+std::string Utf16BEMark() { return std::string(kUtf16BEBom); }
+std::string Utf32LEMark() { return std::string(kUtf32LEBom); }
+std::string Utf32BEMark() { return std::string(kUtf32BEBom); }
 
 // ASCII text as UTF-16 LE or BE bytes.
 std::string Utf16(std::string_view ascii, bool bigEndian)
@@ -37,13 +36,6 @@ std::string Utf32(std::string_view ascii, bool bigEndian)
     for (char c : ascii)
         bytes += bigEndian ? std::string{'\0', '\0', '\0', c} : std::string{c, '\0', '\0', '\0'};
     return bytes;
-}
-
-std::string SelfPath()
-{
-    char self[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    return length > 0 ? std::string(self, static_cast<size_t>(length)) : std::string();
 }
 
 class TextFile : public ::testing::Test {
@@ -68,6 +60,13 @@ protected:
         WriteTextLines(path, encoding, text);
         return Bytes();
     }
+
+    // Checks that hold in every ANSI code page.
+    void CheckRoundTrips();
+    void CheckUntouchedAnsiBytes();
+    // Checks for legacy code pages, where UTF-8 is not the ANSI code page.
+    void CheckUtf8SeenAsLegacyCharacters();
+    void CheckUnholdableCharactersAsQuestionMarks();
 };
 
 TEST_F(TextFile, DetectionByTheFirstBytes)
@@ -106,7 +105,7 @@ TEST_F(TextFile, MissingFileFailsEveryStep)
     EXPECT_TRUE(lines.empty());
 }
 
-TEST_F(TextFile, RoundTripsKeepTheEncodingAndEndEveryLineWithCrLf)
+void TextFile::CheckRoundTrips()
 {
     const struct {
         const char* name;
@@ -144,6 +143,11 @@ TEST_F(TextFile, RoundTripsKeepTheEncodingAndEndEveryLineWithCrLf)
         EXPECT_EQ(RoundTrip(row.bytes, &joined), row.written) << row.name;
         EXPECT_EQ(joined, row.joined) << row.name;
     }
+}
+
+TEST_F(TextFile, RoundTripsKeepTheEncodingAndEndEveryLineWithCrLf)
+{
+    CheckRoundTrips();
 }
 
 TEST_F(TextFile, ReadTextLinesSplitsAtEveryKindOfBreak)
@@ -221,10 +225,9 @@ TEST_F(TextFile, BrokenUtf32FailsTheReadAndStaysUntouched)
     }
 }
 
-// ---- ANSI files. These hold for whatever code page the process uses; the
-// test below runs them again under other code pages.
+// ---- ANSI files
 
-TEST_F(TextFile, AnsiFileKeepsEveryUntouchedByte)
+void TextFile::CheckUntouchedAnsiBytes()
 {
     std::string bytes;
     for (int round = 0; round < 3; ++round) {
@@ -247,7 +250,7 @@ TEST_F(TextFile, AnsiFileKeepsEveryUntouchedByte)
     EXPECT_EQ(Bytes(), expected);
 }
 
-TEST_F(TextFile, Utf8WithoutMarkIsAnsiAndItsCharactersAreWrittenBackUntouched)
+void TextFile::CheckUtf8SeenAsLegacyCharacters()
 {
     const std::string bytes = "h\xC3\xA9llo w\xC3\xB6rld\n\xE2\x82\xAC 5\n";
     const std::u16string path = Write(bytes);
@@ -261,24 +264,85 @@ TEST_F(TextFile, Utf8WithoutMarkIsAnsiAndItsCharactersAreWrittenBackUntouched)
     EXPECT_EQ(Bytes(), "h\xC3\xA9llo w\xC3\xB6rld\r\n\xE2\x82\xAC 6\r\n");
 }
 
-TEST_F(TextFile, AnsiWritesWhatTheCodePageCannotHoldAsQuestionMarks)
+void TextFile::CheckUnholdableCharactersAsQuestionMarks()
 {
     const std::u16string path = Write("");
     WriteTextLines(path, TextEncoding::Ansi, u"a\u16A0b\U0001F600c");
     EXPECT_EQ(Bytes(), "a?b?c\r\n");
 }
 
+TEST_F(TextFile, AnsiFileKeepsEveryUntouchedByte)
+{
+    CheckUntouchedAnsiBytes();
+}
+
+TEST_F(TextFile, Utf8WithoutMarkIsAnsiAndItsCharactersAreWrittenBackUntouched)
+{
+    const ScopedAnsiCodePage western("windows-1252");
+    CheckUtf8SeenAsLegacyCharacters();
+}
+
+TEST_F(TextFile, AnsiWritesWhatTheCodePageCannotHoldAsQuestionMarks)
+{
+    const ScopedAnsiCodePage western("windows-1252");
+    CheckUnholdableCharactersAsQuestionMarks();
+}
+
 TEST_F(TextFile, AnsiFilesInOtherCodePages)
 {
-    const std::string self = SelfPath();
-    ASSERT_FALSE(self.empty());
     for (const char* page : {"windows-1252", "windows-1254", "windows-1253", "windows-932", "windows-936"}) {
-        const auto result = testing::RunProgram(
-            self, {"--gtest_filter=TextFile.AnsiFileKeepsEveryUntouchedByte:TextFile.Utf8WithoutMark*:TextFile."
-                   "AnsiWrites*:TextFile.RoundTrips*"},
-            {std::string("SORVANE_ANSI_CODEPAGE=") + page});
-        EXPECT_EQ(result.exitCode, 0) << page << "\n" << result.out;
-        EXPECT_NE(result.out.find("[  PASSED  ] 4 tests"), std::string::npos) << page << "\n" << result.out;
+        SCOPED_TRACE(page);
+        const ScopedAnsiCodePage ansi(page);
+        CheckRoundTrips();
+        CheckUntouchedAnsiBytes();
+        CheckUtf8SeenAsLegacyCharacters();
+        CheckUnholdableCharactersAsQuestionMarks();
+    }
+}
+
+// ---- ANSI in a UTF-8 locale
+
+TEST_F(TextFile, AnsiUtf8KeepsEveryUntouchedByte)
+{
+    const ScopedAnsiCodePage utf8("UTF-8");
+    CheckRoundTrips();
+    CheckUntouchedAnsiBytes();
+}
+
+TEST_F(TextFile, AnsiUtf8ReadsUtf8WithoutMarkAndWritesNoMark)
+{
+    const ScopedAnsiCodePage utf8("UTF-8");
+    const std::u16string path = Write("un caf\xC3\xA9 noir\n");
+    ASSERT_EQ(DetectFileEncoding(path), TextEncoding::Ansi);
+    std::u16string text = ReadJoinedText(path, TextEncoding::Ansi);
+    const size_t at = text.find(u"caf\u00E9");
+    ASSERT_EQ(at, 3u);
+    text.replace(at, 4, u"th\u00E9");
+    WriteTextLines(path, TextEncoding::Ansi, text);
+    EXPECT_EQ(Bytes(), "un th\xC3\xA9 noir\r\n");
+}
+
+TEST_F(TextFile, AnsiUtf8KeepsBytesThatAreNotUtf8BesideAChange)
+{
+    const ScopedAnsiCodePage utf8("UTF-8");
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string written;
+    } rows[] = {
+        {"latin-1 letters", "caf\xE9noir\n\xE9t\xE9 noir", "caf\xE9" "blanc\r\n\xE9t\xE9 blanc\r\n"},
+        {"sequence cut by the end", "un caf\xC3\xA9 noir \xE2\x82", "un caf\xC3\xA9 blanc \xE2\x82\r\n"},
+        {"stray bytes", "\x80noir\xFF\xC0", "\x80" "blanc\xFF\xC0\r\n"},
+    };
+    for (const auto& row : rows) {
+        const std::u16string path = Write(row.bytes);
+        std::u16string text = ReadJoinedText(path, DetectFileEncoding(path));
+        // The escapes stand only for their bytes: no letter matches them.
+        EXPECT_EQ(text.find(u"\u00E9t"), std::u16string::npos) << row.name;
+        for (size_t at; (at = text.find(u"noir")) != std::u16string::npos;)
+            text.replace(at, 4, u"blanc");
+        WriteTextLines(path, TextEncoding::Ansi, text);
+        EXPECT_EQ(Bytes(), row.written) << row.name;
     }
 }
 

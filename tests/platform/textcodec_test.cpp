@@ -7,10 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <optional>
 #include <random>
-#include <set>
-#include <unistd.h>
 
 namespace sorvane {
 namespace {
@@ -37,113 +35,6 @@ public:
     void Put(std::u16string_view piece) override { text.append(piece); }
     std::u16string text;
 };
-
-// ---- Locale to code page
-
-TEST(AnsiCodePageForLocale, PicksTheWindowsCodePageOfTheLanguage)
-{
-    const struct {
-        const char* locale;
-        const char* codePage;
-    } rows[] = {
-        {"", "windows-1252"},
-        {"C", "windows-1252"},
-        {"POSIX", "windows-1252"},
-        {"C.UTF-8", "windows-1252"},
-        {"en_US.UTF-8", "windows-1252"},
-        {"de_DE@euro", "windows-1252"},
-        {"fr_FR.ISO-8859-1", "windows-1252"},
-        {"hi_IN", "windows-1252"},
-        {"cs_CZ.UTF-8", "windows-1250"},
-        {"pl_PL", "windows-1250"},
-        {"hu_HU", "windows-1250"},
-        {"sk_SK", "windows-1250"},
-        {"sl_SI", "windows-1250"},
-        {"hr_HR", "windows-1250"},
-        {"ro_RO", "windows-1250"},
-        {"sq_AL", "windows-1250"},
-        {"bs_BA", "windows-1250"},
-        {"sr_RS@latin", "windows-1250"},
-        {"sr-Latn-RS", "windows-1250"},
-        {"sr_RS", "windows-1251"},
-        {"ru_RU.UTF-8", "windows-1251"},
-        {"uk_UA", "windows-1251"},
-        {"be_BY", "windows-1251"},
-        {"bg_BG", "windows-1251"},
-        {"mk_MK", "windows-1251"},
-        {"kk_KZ", "windows-1251"},
-        {"el_GR.UTF-8", "windows-1253"},
-        {"tr_TR.UTF-8", "windows-1254"},
-        {"az_AZ", "windows-1254"},
-        {"az_AZ@cyrillic", "windows-1251"},
-        {"he_IL", "windows-1255"},
-        {"ar_EG", "windows-1256"},
-        {"fa_IR", "windows-1256"},
-        {"ur_PK", "windows-1256"},
-        {"et_EE", "windows-1257"},
-        {"lv_LV", "windows-1257"},
-        {"lt_LT", "windows-1257"},
-        {"vi_VN", "windows-1258"},
-        {"th_TH.UTF-8", "windows-874"},
-        {"ja_JP.UTF-8", "windows-932"},
-        {"zh_CN.UTF-8", "windows-936"},
-        {"zh_SG", "windows-936"},
-        {"zh_TW.UTF-8", "windows-950"},
-        {"zh_HK", "windows-950"},
-        {"zh-Hant", "windows-950"},
-        {"ko_KR.EUC-KR", "windows-949"},
-        {"TR_tr", "windows-1254"},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(AnsiCodePageForLocale(row.locale), row.codePage) << row.locale;
-}
-
-TEST(AnsiCodePageForLocale, EveryChoiceIsAConverterIcuKnows)
-{
-    std::set<std::string> names;
-    for (const char* locale : {"", "cs", "ru", "el", "tr", "he", "ar", "et", "vi", "th", "ja", "zh_CN", "ko", "zh_TW"})
-        names.insert(AnsiCodePageForLocale(locale));
-    EXPECT_EQ(names.size(), 14u);
-    for (const std::string& name : names)
-        EXPECT_EQ(DecodeCodePage(name, "abc"), u"abc") << name;
-}
-
-// The process chooses once, from its environment at the first use, so each
-// case runs this test program again with the environment under test.
-TEST(AnsiCodePageName, ReportsTheChoiceOfThisProcess)
-{
-    const char* expected = std::getenv("SORVANE_TEST_EXPECTED_CODEPAGE");
-    if (!expected)
-        GTEST_SKIP() << "runs only as a child of AnsiCodePageName.ChosenFromTheEnvironment";
-    EXPECT_EQ(AnsiCodePageName(), expected);
-}
-
-TEST(AnsiCodePageName, ChosenFromTheEnvironment)
-{
-    const struct {
-        std::vector<std::string> environment;
-        const char* expected;
-    } rows[] = {
-        {{"SORVANE_ANSI_CODEPAGE=windows-1254", "LC_ALL=ru_RU.UTF-8"}, "windows-1254"},
-        {{"SORVANE_ANSI_CODEPAGE=no-such-code-page", "LC_ALL=ru_RU.UTF-8"}, "windows-1251"},
-        {{"SORVANE_ANSI_CODEPAGE=", "LC_ALL=el_GR.UTF-8", "LC_CTYPE=ja_JP", "LANG=ko_KR"}, "windows-1253"},
-        {{"SORVANE_ANSI_CODEPAGE=", "LC_ALL=", "LC_CTYPE=ja_JP.UTF-8", "LANG=ko_KR"}, "windows-932"},
-        {{"SORVANE_ANSI_CODEPAGE=", "LC_ALL=", "LC_CTYPE=", "LANG=vi_VN"}, "windows-1258"},
-        {{"SORVANE_ANSI_CODEPAGE=", "LC_ALL=", "LC_CTYPE=", "LANG="}, "windows-1252"},
-    };
-    char self[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(length, 0);
-    self[length] = '\0';
-    for (const auto& row : rows) {
-        std::vector<std::string> environment = row.environment;
-        environment.push_back(std::string("SORVANE_TEST_EXPECTED_CODEPAGE=") + row.expected);
-        const auto result =
-            testing::RunProgram(self, {"--gtest_filter=AnsiCodePageName.ReportsTheChoiceOfThisProcess"}, environment);
-        EXPECT_EQ(result.exitCode, 0) << row.expected << "\n" << result.out;
-        EXPECT_NE(result.out.find("[  PASSED  ] 1 test"), std::string::npos) << row.expected << "\n" << result.out;
-    }
-}
 
 // ---- ANSI code pages
 
@@ -284,6 +175,41 @@ TEST(CodePage, CharactersTheCodePageCannotHoldBecomeQuestionMarks)
     };
     for (const auto& row : rows)
         EXPECT_EQ(EncodeCodePage(row.page, row.text), row.bytes) << row.page;
+}
+
+TEST(CodePage, Utf8KeepsEveryByteThatIsNotUtf8AsItsEscape)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::u16string text;
+    } rows[] = {
+        {"well-formed", "caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80", u"caf\u00E9 \u20AC\U0001F600"},
+        {"latin-1 letter", "caf\xE9 noir", u"caf\xDCE9 noir"},
+        {"cut sequence at the end", "th\xC3\xA9\xE2\x82", u"th\u00E9\xDCE2\xDC82"},
+        {"stray trail byte", "a\x80" "b", u"a\xDC80" "b"},
+        {"overlong", "\xC0\xAF", u"\xDCC0\xDCAF"},
+        {"encoded surrogate", "\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},
+        {"mark kept as a character", "\xEF\xBB\xBFx", u"\uFEFFx"},
+    };
+    for (const char* page : {"UTF-8", "utf8"}) {
+        for (const auto& row : rows) {
+            EXPECT_EQ(DecodeCodePage(page, row.bytes), row.text) << page << " " << row.name;
+            EXPECT_EQ(EncodeCodePage(page, row.text), row.bytes) << page << " " << row.name;
+        }
+    }
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        const std::string bytes = RandomBytes(20000, seed);
+        EXPECT_EQ(EncodeCodePage("UTF-8", DecodeCodePage("UTF-8", bytes)), bytes) << seed;
+    }
+    EXPECT_EQ(EncodeCodePage("UTF-8", DecodeCodePage("UTF-8", AllBytes())), AllBytes());
+}
+
+TEST(CodePage, Utf8WritesEveryCharacterAndReplacesLoneSurrogates)
+{
+    EXPECT_EQ(EncodeCodePage("UTF-8", u"\u0100\u16A0\U0001F600"), "\xC4\x80\xE1\x9A\xA0\xF0\x9F\x98\x80");
+    // Only the escapes of bytes that cannot stand alone in UTF-8 are bytes.
+    EXPECT_EQ(EncodeCodePage("UTF-8", u"\xD800|\xDC41|\xDE00"), "\xEF\xBF\xBD|\xEF\xBF\xBD|\xEF\xBF\xBD");
 }
 
 TEST(CodePage, UnknownNameIsAnError)
@@ -436,7 +362,7 @@ TEST(Encoders, WriteEveryUnicodeForm)
 {
     const std::u16string text = u"A\u00E9\U0001F600";
     std::string utf8, le, be, le32, be32;
-    EncodeUtf8To(text, utf8);
+    EncodeUtf8To(text, utf8, LoneSurrogate::Replace);
     EncodeUtf16To(text, false, le);
     EncodeUtf16To(text, true, be);
     EncodeUtf32To(text, false, le32);
@@ -448,7 +374,7 @@ TEST(Encoders, WriteEveryUnicodeForm)
     EXPECT_EQ(be32, std::string("\0\0\0A\0\0\0\xE9\x00\x01\xF6\x00", 12));
 
     std::string lone8, lone16, lone32;
-    EncodeUtf8To(u"\xDC42", lone8);
+    EncodeUtf8To(u"\xDC42", lone8, LoneSurrogate::Replace);
     EncodeUtf16To(u"\xDC42", false, lone16);
     EncodeUtf32To(u"\xD800", true, lone32);
     EXPECT_EQ(lone8, "\xEF\xBF\xBD");
@@ -519,6 +445,16 @@ TEST(DecodeListFile, Utf8FirstThenByMarkThenAnsi)
         EXPECT_EQ(DecodeListFile(row.bytes), row.text) << row.name;
     EXPECT_EQ(DecodeListFile("/caf\xE9\r\n"), DecodeAnsi("/caf\xE9\r\n"));
     EXPECT_THROW(DecodeListFile("\xEF\xBB\xBF/caf\xE9"), Error);
+}
+
+TEST(DecodeListFile, AgreesWithTheReadingByMarkWhenAnsiIsUtf8)
+{
+    const ScopedAnsiCodePage utf8("UTF-8");
+    for (const std::string bytes : {"/caf\xC3\xA9\r\n/b\n", "/caf\xE9\r\n", "/cut\xC3", "\xEF\xBB\xBF/a\r\n"})
+        EXPECT_EQ(DecodeListFile(bytes), DecodeByMark(bytes)) << bytes;
+    EXPECT_EQ(DecodeByMark("/caf\xC3\xA9"), u"/caf\u00E9");
+    // A path in a legacy character set reaches the file system as the same bytes.
+    EXPECT_EQ(ToNativePath(DecodeByMark("/caf\xE9.txt")), "/caf\xE9.txt");
 }
 
 }  // namespace
