@@ -103,7 +103,9 @@ void AppendFirstUpper(std::u16string& out, std::u16string_view text)
 
 bool StartsWordAfter(char32_t c)
 {
-    return c <= 38 || c == 40 || (c >= 42 && c <= 46) || c == 60 || c == 63 || c == 91 || c == 123 || c == 183;
+    // Controls, blank, !"#$%& ( *+,-. < ? [ { and the middle dot.
+    return c <= U'&' || c == U'(' || (c >= U'*' && c <= U'.') || c == U'<' || c == U'?' || c == U'[' ||
+           c == U'{' || c == U'\u00B7';
 }
 
 void AppendWordsCapitalized(std::u16string& out, std::u16string_view text)

@@ -16,11 +16,11 @@ private:
 
 }  // namespace
 
-void AddAllFilesInDir(const std::u16string& dirName, bool altklasorlerdahil,
+void AddAllFilesInDir(const std::u16string& dirName, bool withSubfolders,
                       std::vector<std::u16string>& collectedFiles)
 {
     Collector collector(collectedFiles);
-    WalkDir(dirName, altklasorlerdahil, collector);
+    WalkDir(dirName, withSubfolders, collector);
 }
 
 }  // namespace sorvane

@@ -64,7 +64,7 @@ void ChooseFromContextMenu(TAppForm& form, QAction* item)
     });
     OpenContextMenu(form);
     EXPECT_TRUE(WaitUntil([&] { return chooser->answered() == 1 && !form.PopupMenu1->isVisible(); }));
-    QTest::qWait(10);
+    QApplication::processEvents();
 }
 
 void ClickRow(TAppForm& form, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -104,8 +104,7 @@ TEST_F(FormTest, DropOfTwoFilesAndAFolderAsksAboutTheFolderAtItsTurn)
     std::sort(fromFolder.begin(), fromFolder.end());
     EXPECT_EQ(fromFolder, (std::vector<std::u16string>{Path("folder/inside.txt"), Path("folder/sub/deeper.txt")}));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    QTest::qWait(20);
-    EXPECT_EQ(form->ListBox1->model()->rowCount(), 4);
+    EXPECT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 4; }));
 }
 
 TEST_F(FormTest, AnsweringNoAddsTheFolderWithoutItsSubfolders)
@@ -116,7 +115,6 @@ TEST_F(FormTest, AnsweringNoAddsTheFolderWithoutItsSubfolders)
     auto no = WhenModal<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
     Drop(form->ListBox1->viewport(), {FileUrl(folder)});
     ASSERT_TRUE(WaitUntil([&] { return no->answered() == 1 && form->FileCount() == 1; }));
-    QTest::qWait(20);
     EXPECT_EQ(Paths(), std::vector<std::u16string>{Path("folder/inside.txt")});
 }
 
@@ -180,8 +178,7 @@ TEST_F(FormTest, SavedListLoadsBackInTheSameOrder)
     EXPECT_EQ(Paths(), saved);
     EXPECT_EQ(form->FileEntry(0).textColor, EntryColor::Black);
     EXPECT_EQ(form->FileEntry(1).textColor, EntryColor::Red);
-    QTest::qWait(20);
-    EXPECT_EQ(form->ListBox1->model()->rowCount(), 3);
+    EXPECT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 3; }));
 }
 
 TEST_F(FormTest, AddFilesTakesEveryChosenFile)
@@ -207,7 +204,7 @@ TEST_F(FormTest, CopyAllThenPasteAddsNothing)
     dir.Write("a.txt", "a");
     Ekle1(*form, Path("a.txt"));
     Ekle1(*form, Path("b.txt"));
-    QTest::qWait(10);
+    ASSERT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 2; }));
 
     ChooseFromContextMenu(*form, form->Copy1);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdU16String(),
@@ -224,7 +221,7 @@ TEST_F(FormTest, RemoveSelectedTakesExactlyTheNonAdjacentSelectedRows)
 {
     for (const char* name : {"0", "1", "2", "3", "4", "5"})
         Ekle1(*form, Path(name));
-    QTest::qWait(10);
+    ASSERT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 6; }));
     ClickRow(*form, 0);
     ClickRow(*form, 2, Qt::ControlModifier);
     ClickRow(*form, 4, Qt::ControlModifier);
@@ -257,7 +254,7 @@ TEST_F(FormTest, RightClickLeavesTheSelectionAndOpenCommandsUseTheCurrentEntry)
     EXPECT_TRUE(shell.calls.empty()) << "an empty list has no current entry, nothing to open";
     Ekle1(*form, Path("with blank.txt"));
     Ekle1(*form, Path("other.txt"));
-    QTest::qWait(10);
+    ASSERT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 2; }));
 
     ClickRow(*form, 0);
     const QRect second = form->ListBox1->visualRect(form->ListBox1->model()->index(1, 0));

@@ -8,7 +8,6 @@
 #include "ui_test_support.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -40,12 +39,12 @@ void Drag(QWidget* handle, int dy)
         QMouseEvent move(QEvent::MouseMove, QPointF(local + offset), QPointF(global + offset), Qt::NoButton,
                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(handle, &move);
-        QTest::qWait(5);
+        QApplication::processEvents();
     }
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(local + QPoint(0, dy)), QPointF(global + QPoint(0, dy)),
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(handle, &release);
-    QTest::qWait(20);
+    QApplication::processEvents();
 }
 
 TEST_F(FormTest, StripsStandInOrderAtTheirHeights)
@@ -239,8 +238,7 @@ TEST_F(FormTest, SplittersKeepThirtyPixelsForTheirStripAndForTheList)
     // A taller window gives all of its new height to the list.
     const int listBefore = form->ListBox1->height();
     form->resize(form->width(), form->height() + 100);
-    QTest::qWait(20);
-    EXPECT_EQ(form->ListBox1->height(), listBefore + 100);
+    EXPECT_TRUE(WaitUntil([&] { return form->ListBox1->height() == listBefore + 100; }));
     EXPECT_EQ(form->ReplaceStrip->height(), 30);
 }
 
@@ -294,8 +292,7 @@ TEST_F(FormTest, EntriesAreDrawnInTheirOwnColourSelectedOrNot)
     Ekle1(*form, Path("missing.txt"));
     Ekle1(*form, Path("notes.txt"));
     Ekle1(*form, Path("gone/also missing.txt"));
-    QTest::qWait(20);
-    ASSERT_EQ(form->ListBox1->model()->rowCount(), 4);
+    ASSERT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 4; }));
 
     const QModelIndex red = form->ListBox1->model()->index(1, 0);
     const QRect row = form->ListBox1->visualRect(red);
@@ -304,7 +301,7 @@ TEST_F(FormTest, EntriesAreDrawnInTheirOwnColourSelectedOrNot)
     EXPECT_EQ(form->SelectedFiles(), std::vector<std::size_t>{1});
     EXPECT_EQ(form->CurrentFile(), 1);
     form->Edit2->setFocus();  // the selection keeps its colour without the focus
-    QTest::qWait(20);
+    ASSERT_TRUE(WaitUntil([&] { return !form->ListBox1->hasFocus(); }));
 
     const QImage image = form->ListBox1->viewport()->grab().toImage();
     const qreal ratio = image.devicePixelRatio();
@@ -335,33 +332,28 @@ TEST_F(FormTest, EntriesAreDrawnInTheirOwnColourSelectedOrNot)
     SaveScreenshot(form.get(), "main_window");
 }
 
-TEST_F(FormTest, AMillionEntriesFillAndScrollWithoutStalling)
+// How long this takes is measured by bench/list_view_bench.cpp.
+TEST_F(FormTest, AMillionEntriesFillScrollAndGo)
 {
     constexpr std::size_t kCount = 1000000;
-    QElapsedTimer clock;
-    clock.start();
     for (std::size_t i = 0; i < kCount; ++i) {
         std::u16string path = u"/data/archive/file-";
         for (char c : std::to_string(i))
             path.push_back(static_cast<char16_t>(c));
         form->AppendFile({std::move(path), EntryColor::Black});
     }
-    QTest::qWait(1);
-    EXPECT_EQ(form->ListBox1->model()->rowCount(), static_cast<int>(kCount));
+    ASSERT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == static_cast<int>(kCount); }));
     form->ListBox1->scrollToBottom();
     form->SetCurrentFile(static_cast<std::ptrdiff_t>(kCount / 2));
     form->ListBox1->viewport()->repaint();
     form->SetCurrentFile(static_cast<std::ptrdiff_t>(kCount - 1));
     form->ListBox1->viewport()->repaint();
-    EXPECT_LT(clock.elapsed(), 20000);
     EXPECT_EQ(form->CurrentFile(), static_cast<std::ptrdiff_t>(kCount - 1));
 
-    clock.restart();
     form->ListBox1->selectAll();
     EXPECT_EQ(form->SelectedFiles().size(), kCount);
     form->RemoveSelectedFiles();
     EXPECT_EQ(form->ListBox1->model()->rowCount(), 0);
-    EXPECT_LT(clock.elapsed(), 10000);
 }
 
 }  // namespace

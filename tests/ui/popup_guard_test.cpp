@@ -40,7 +40,7 @@ protected:
     void Click(QPushButton* button)
     {
         QTest::mouseClick(button, Qt::LeftButton);
-        QTest::qWait(5);
+        QApplication::processEvents();
     }
 
     std::uint32_t now = 1000;

@@ -122,7 +122,7 @@ TEST_F(FormTest, ReplaceAllFilesChecksItsInputFirst)
             ClickBoxButton(box, QMessageBox::Ok);
         });
         QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
-        QTest::qWait(30);
+        QApplication::processEvents();
         EXPECT_EQ(shown, row.message ? std::vector<std::string>{row.message} : std::vector<std::string>{});
         EXPECT_EQ(ReadBytes(dir / "a.txt"), "abc");
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -1,0 +1,54 @@
+// How long the main window's file list takes to take in, scroll through and
+// drop a million entries (run with QT_QPA_PLATFORM=offscreen where there is
+// no display). Prints seconds per step.
+#include "ui/app_form.h"
+#include "ui/file_list_view.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    sorvane::TAppForm form;
+    form.show();
+    constexpr std::size_t kCount = 1000000;
+
+    QElapsedTimer clock;
+    clock.start();
+    for (std::size_t i = 0; i < kCount; ++i) {
+        std::u16string path = u"/data/archive/file-";
+        for (char c : std::to_string(i))
+            path.push_back(static_cast<char16_t>(c));
+        form.AppendFile({std::move(path), sorvane::EntryColor::Black});
+    }
+    const double append = clock.nsecsElapsed() / 1e9;
+
+    clock.restart();
+    while (form.ListBox1->model()->rowCount() != static_cast<int>(kCount))
+        QApplication::processEvents();
+    const double shown = clock.nsecsElapsed() / 1e9;
+
+    clock.restart();
+    form.ListBox1->scrollToBottom();
+    form.SetCurrentFile(static_cast<std::ptrdiff_t>(kCount / 2));
+    form.ListBox1->viewport()->repaint();
+    form.SetCurrentFile(static_cast<std::ptrdiff_t>(kCount - 1));
+    form.ListBox1->viewport()->repaint();
+    const double scroll = clock.nsecsElapsed() / 1e9;
+
+    clock.restart();
+    form.ListBox1->selectAll();
+    form.RemoveSelectedFiles();
+    const double remove = clock.nsecsElapsed() / 1e9;
+
+    std::printf("%-44s %10s\n", "one million entries in the main window", "s");
+    std::printf("%-44s %10.3f\n", "append (AppendFile per entry)", append);
+    std::printf("%-44s %10.3f\n", "rows announced to the view", shown);
+    std::printf("%-44s %10.3f\n", "scroll to the end, move the current entry", scroll);
+    std::printf("%-44s %10.3f\n", "select all and remove", remove);
+    return 0;
+}
