@@ -246,8 +246,8 @@ void CodePage::BuildDecodeTable(UConverter* converter)
         std::array<UChar, 4> chars;
         UErrorCode err = U_ZERO_ERROR;
         const int32_t length = ucnv_toUChars(converter, chars.data(), chars.size(), &byte, 1, &err);
-        const bool roundTrips = U_SUCCESS(err) && length == 1 && !IsLowSurrogate(chars[0]) && !IsHighSurrogate(chars[0]) &&
-                                charToBytes_[chars[0]] == Pack({&byte, 1});
+        const bool roundTrips = U_SUCCESS(err) && length == 1 && !IsLowSurrogate(chars[0]) &&
+                                !IsHighSurrogate(chars[0]) && charToBytes_[chars[0]] == Pack({&byte, 1});
         byteToChar_[b] = roundTrips ? chars[0] : EscapeOf(static_cast<unsigned char>(b));
     }
 }
@@ -434,7 +434,7 @@ void CodePage::Encode(std::u16string_view text, std::string& out) const
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
         if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            EncodeCodePoint(0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00), out);
+            EncodeCodePoint(CodePointOfPair(c, text[i + 1]), out);
             ++i;
         } else if (IsEscape(c)) {
             out.push_back(static_cast<char>(c - kEscapeBase));

@@ -177,7 +177,7 @@ void EncodeUtf8To(std::u16string_view text, std::string& out, LoneSurrogate lone
         }
         const char16_t c = units[i];
         if (IsHighSurrogate(c) && i + 1 < count && IsLowSurrogate(units[i + 1])) {
-            w = PutUtf8(0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00), w);
+            w = PutUtf8(CodePointOfPair(c, units[i + 1]), w);
             ++i;
         } else if (lone == LoneSurrogate::ByteEscape && c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF) {
             *w++ = static_cast<char>(c - kEscapeBase);

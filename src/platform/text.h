@@ -35,6 +35,12 @@ inline constexpr char16_t kEscapeBase = 0xDC00;
 inline bool IsEscape(char16_t c) { return c >= kEscapeBase && c <= kEscapeBase + 0xFF; }
 inline char16_t EscapeOf(unsigned char byte) { return static_cast<char16_t>(kEscapeBase + byte); }
 
+// The code point of a surrogate pair.
+inline char32_t CodePointOfPair(char16_t high, char16_t low)
+{
+    return 0x10000 + ((char32_t(high) - 0xD800) << 10) + (char32_t(low) - 0xDC00);
+}
+
 // Writes a code point as one or two UTF-16 units at `out`; returns how many.
 inline std::size_t PutUtf16(char32_t cp, char16_t* out)
 {

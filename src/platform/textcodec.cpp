@@ -126,7 +126,7 @@ void EncodeUtf32To(std::u16string_view text, bool bigEndian, std::string& out)
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t cp = text[i];
         if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
+            cp = CodePointOfPair(text[i], text[i + 1]);
             ++i;
         } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
             cp = 0xFFFD;  // UTF-32 has no room for half a pair
