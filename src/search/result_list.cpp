@@ -55,6 +55,7 @@ void SearchResultList::StartSearch()
 {
     rows_.clear();
     order_.clear();
+    placed_ = 0;
     sortedColumn_ = 0;
 }
 
@@ -66,25 +67,29 @@ bool SearchResultList::Before(std::uint32_t a, std::uint32_t b) const
     return result != 0 ? result < 0 : a < b;
 }
 
-void SearchResultList::Add(std::vector<SearchResultRow>& rows)
+void SearchResultList::Append(std::vector<SearchResultRow>& rows)
 {
     const auto first = static_cast<std::uint32_t>(rows_.size());
     rows_.reserve(rows_.size() + rows.size());
     std::move(rows.begin(), rows.end(), std::back_inserter(rows_));
-    std::vector<std::uint32_t> added(rows.size());
-    std::iota(added.begin(), added.end(), first);
-    if (!sortMode_) {
-        order_.insert(order_.end(), added.begin(), added.end());
+    order_.reserve(rows_.size());
+    for (auto id = first; id < rows_.size(); ++id)
+        order_.push_back(id);
+    if (!sortMode_)
+        placed_ = order_.size();
+}
+
+void SearchResultList::PlaceAppended()
+{
+    if (placed_ == order_.size())
         return;
-    }
     // One merge per batch keeps a large search linear in the rows shown,
     // where inserting row by row would move the whole list each time.
     auto before = [this](std::uint32_t a, std::uint32_t b) { return Before(a, b); };
-    std::sort(added.begin(), added.end(), before);
-    std::vector<std::uint32_t> merged;
-    merged.reserve(order_.size() + added.size());
-    std::merge(order_.begin(), order_.end(), added.begin(), added.end(), std::back_inserter(merged), before);
-    order_.swap(merged);
+    const auto tail = order_.begin() + static_cast<std::ptrdiff_t>(placed_);
+    std::sort(tail, order_.end(), before);
+    std::inplace_merge(order_.begin(), tail, order_.end(), before);
+    placed_ = order_.size();
 }
 
 void SearchResultList::ColumnClick(int column)
@@ -97,6 +102,7 @@ void SearchResultList::ColumnClick(int column)
     }
     sortMode_ = true;
     Sort();
+    placed_ = order_.size();
 }
 
 void SearchResultList::Sort()

@@ -38,7 +38,17 @@ public:
 
     // Appends the rows in their order, or places each in sorted order when
     // the sort mode is on; rows that compare equal keep their arrival order.
-    void Add(std::vector<SearchResultRow>& rows);
+    void Add(std::vector<SearchResultRow>& rows)
+    {
+        Append(rows);
+        PlaceAppended();
+    }
+    // Add in two steps, for a view that is told of new rows at the end first
+    // and of their move into place after: Append puts them at the end of the
+    // display, PlaceAppended moves every row appended since into its sorted
+    // place when the sort mode is on (and does nothing otherwise).
+    void Append(std::vector<SearchResultRow>& rows);
+    void PlaceAppended();
 
     // ListView1ColumnClick after the "searching" check: the same column
     // turns the direction round, another one sorts ascending by it.
@@ -50,6 +60,7 @@ private:
 
     std::vector<SearchResultRow> rows_;  // in arrival order
     std::vector<std::uint32_t> order_;   // display order, as indexes into rows_
+    std::size_t placed_ = 0;             // order_[0, placed_) is in sorted order
     int sortedColumn_ = 0;
     bool descending_ = false;
     bool sortMode_ = false;

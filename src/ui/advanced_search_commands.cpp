@@ -1,0 +1,242 @@
+// What the advanced search window does: the folder picker, the Search / STOP
+// / Start button, sorting by a header click, "Add to List", and the searcher's
+// calls replayed on the window's thread.
+#include "ui/advanced_search_form.h"
+
+#include "filelist/file_list.h"
+#include "platform/fileio.h"
+#include "platform/text.h"
+#include "search/file_searcher.h"
+#include "search/search_texts.h"
+#include "ui/form_widgets.h"
+#include "ui/search_results_model.h"
+#include "ui/ui_text.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeDatabase>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+namespace sorvane {
+namespace {
+
+QString NativeQString(const std::u16string& path)
+{
+    const std::string bytes = ToNativePath(path);
+    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+// The picked folder as the file system's bytes: QString would lose a name
+// that is not UTF-8.
+std::u16string PickedPath(const QString& path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    return FromNativePath(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+}  // namespace
+
+std::optional<std::u16string> ShowSearchFolderPicker(QWidget* parent, const std::u16string& start)
+{
+    QFileDialog dialog(parent, QStringLiteral("Select folder:"));
+    dialog.setObjectName(QStringLiteral("SelectFolderDialog"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Select"));
+    // Opening in the folder itself preselects it: "Select" with no name
+    // typed takes the folder the dialog shows.
+    if (!start.empty())
+        dialog.setDirectory(NativeQString(start));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    std::u16string folder = PickedPath(dialog.selectedFiles().first());
+    if (!IsExistingFolder(folder))
+        return std::nullopt;
+    return folder;
+}
+
+TAdvancedFileSearchForm::~TAdvancedFileSearchForm()
+{
+    DetachSearch();
+}
+
+void TAdvancedFileSearchForm::BitBtn1Click()
+{
+    const std::optional<std::u16string> folder = ShowSearchFolderPicker(this, SearchFolder());
+    if (!folder)
+        return;
+    SearchFolder() = *folder;
+    AddMyFolder(*folder);
+}
+
+void TAdvancedFileSearchForm::AddMyFolder(const std::u16string& folderstr)
+{
+    const std::optional<std::u16string> folder = FolderForSearch(folderstr);
+    if (!folder)
+        return;
+    SearchFolder() = *folder;
+    Label3->setText(ToQString(*folder));
+    Label3->setToolTip(Label3->text());
+}
+
+void TAdvancedFileSearchForm::BitBtn2Click()
+{
+    if (Label3->text() == ToQString(kNoFolder)) {
+        BitBtn1Click();
+        if (Label3->text() != ToQString(kNoFolder))
+            BitBtn2Click();
+        return;
+    }
+    if (BitBtn2->text() == QStringLiteral("STOP")) {
+        if (control_)
+            control_->StopRequested = true;
+        return;
+    }
+    StartSearch();
+}
+
+void TAdvancedFileSearchForm::StartSearch()
+{
+    // Each search has its own flags and clock, so that another window's STOP
+    // or start never touches this one's.
+    control_ = std::make_shared<SearchControl>();
+    control_->StopRequested = false;
+    SetSearchControlsEnabled(false);
+    BitBtn2->setText(QStringLiteral("STOP"));
+    model_->StartSearch();
+    SetStatusText(kSearchingText);
+    control_->SearchStopwatch.Start();
+    control_->Searching = true;
+    QApplication::processEvents();
+    if (closing_) {
+        control_->Searching = false;
+        return;
+    }
+
+    SearchOptions options;
+    options.filterText = FromQString(Edit1->text());
+    options.includeSubfolders = CheckBox3->isChecked();
+    options.calculateSize = CheckBox1->isChecked();
+    options.showIcons = CheckBox4->isChecked();
+    queue_ = std::make_shared<SearchQueue>(model_->PictureCount());
+    TFileSearcher::Start(std::make_unique<TFileSearcher>(SearchFolder(), options, control_, queue_));
+    drainTimer_->start();
+}
+
+void TAdvancedFileSearchForm::SetSearchControlsEnabled(bool enabled)
+{
+    for (QWidget* control : std::initializer_list<QWidget*>{Edit1, CheckBox1, CheckBox3, CheckBox4, BitBtn1, BitBtn3})
+        control->setEnabled(enabled);
+}
+
+void TAdvancedFileSearchForm::DrainQueue()
+{
+    if (queue_ && queue_->DrainInto(*this)) {
+        drainTimer_->stop();
+        queue_.reset();
+    }
+}
+
+void TAdvancedFileSearchForm::DetachSearch()
+{
+    drainTimer_->stop();
+    if (control_)
+        control_->StopRequested = true;
+    if (queue_)
+        queue_->Close();
+    queue_.reset();
+}
+
+void TAdvancedFileSearchForm::closeEvent(QCloseEvent* event)
+{
+    // The worker stops at its next entry and finds nobody to deliver to.
+    closing_ = true;
+    DetachSearch();
+    QWidget::closeEvent(event);
+}
+
+void TAdvancedFileSearchForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    QPushButton* button = focused ? focused : BitBtn3;
+    if (button->isEnabled())
+        button->click();
+}
+
+void TAdvancedFileSearchForm::ListView1ColumnClick(int column)
+{
+    if (control_ && control_->Searching)
+        return;
+    model_->ColumnClick(column);
+}
+
+void TAdvancedFileSearchForm::BitBtn3Click()
+{
+    const SearchResultList& rows = model_->Rows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        Ekle1(fileList_, rows.RowAt(i).caption);
+    close();
+}
+
+void TAdvancedFileSearchForm::AddResultRow(const SearchResultRow& row)
+{
+    std::vector<SearchResultRow> rows{row};
+    model_->AddRows(rows);
+}
+
+void TAdvancedFileSearchForm::AddResultRows(std::vector<SearchResultRow>& rows)
+{
+    model_->AddRows(rows);
+}
+
+// The desktop theme's icon for the file's type, judged by its name only so
+// that the window's thread never waits for a file to be read; the blank
+// document where the theme has none.
+int TAdvancedFileSearchForm::AddPicture(const SearchPicture& picture)
+{
+    static const QMimeDatabase mimeTypes;
+    const QMimeType type = mimeTypes.mimeTypeForFile(NativeQString(picture.filePath), QMimeDatabase::MatchExtension);
+    auto known = themeIcons_.constFind(type.name());
+    if (known == themeIcons_.constEnd()) {
+        QIcon icon = model_->Picture(kDocumentPicture);
+        for (const QString& name : {type.iconName(), type.genericIconName()}) {
+            if (!name.isEmpty() && QIcon::hasThemeIcon(name)) {
+                icon = QIcon::fromTheme(name);
+                break;
+            }
+        }
+        known = themeIcons_.insert(type.name(), icon);
+    }
+    return model_->AddPicture(*known);
+}
+
+void TAdvancedFileSearchForm::SetStatusText(const std::u16string& text)
+{
+    StatusPanel->setText(ToQString(text));
+}
+
+void TAdvancedFileSearchForm::EndSearch()
+{
+    SetSearchControlsEnabled(true);
+    BitBtn2->setText(QStringLiteral("Start"));
+}
+
+void TAdvancedFileSearchForm::Beep()
+{
+    QApplication::beep();
+}
+
+}  // namespace sorvane

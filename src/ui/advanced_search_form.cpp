@@ -1,0 +1,240 @@
+// The advanced search window's controls and layout; what they do is in
+// advanced_search_commands.cpp.
+#include "ui/advanced_search_form.h"
+
+#include "ui/form_widgets.h"
+#include "ui/search_results_model.h"
+#include "ui/ui_text.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace sorvane {
+namespace {
+
+// The window's measures, in pixels at 96 dots per inch.
+constexpr int kStripHeight = 41;
+constexpr int kBottomStripHeight = 42;
+constexpr int kStatusBarHeight = 19;
+constexpr int kCaptionLabelWidth = 90;
+constexpr int kSideMargin = 4;
+constexpr int kBaseTextPixels = 11;
+constexpr int kControlTextPixels = 19;
+constexpr int kFolderTextPixels = 13;
+constexpr int kIconPixels = 16;
+
+QFont ControlFont()
+{
+    return PixelFont(QStringLiteral("Tahoma"), kControlTextPixels);
+}
+
+QWidget* NewStrip(const char* name, int height, QWidget* parent, QHBoxLayout*& layout)
+{
+    auto* strip = new QWidget(parent);
+    strip->setObjectName(QString::fromLatin1(name));
+    strip->setFixedHeight(height);
+    layout = new QHBoxLayout(strip);
+    layout->setContentsMargins(kSideMargin, 0, kSideMargin, 0);
+    layout->setSpacing(kSideMargin);
+    return strip;
+}
+
+QLabel* NewCaptionLabel(const char* name, const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(ControlFont());
+    // Measured for Tahoma; a wider face gets the room its caption needs.
+    label->setFixedWidth(std::max(kCaptionLabelWidth, label->sizeHint().width()));
+    return label;
+}
+
+// Buttons keep their pixel sizes unless a wider stand-in face needs more room.
+template <class Button>
+Button* NewButton(const char* name, const QString& caption, const char* icon, int width, int height, QWidget* parent)
+{
+    auto* button = new Button(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFont(ControlFont());
+    if (icon) {
+        button->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(icon))));
+        button->setIconSize(QSize(kIconPixels, kIconPixels));
+    }
+    button->setFixedSize(std::max(width, button->sizeHint().width()), height);
+    return button;
+}
+
+QCheckBox* NewCheckBox(const char* name, const QString& caption, int width, bool checked, QWidget* parent)
+{
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setFont(ControlFont());
+    box->setChecked(checked);
+    box->setFixedWidth(std::max(width, box->sizeHint().width()));
+    return box;
+}
+
+}  // namespace
+
+TAdvancedFileSearchForm::TAdvancedFileSearchForm(FileListView& fileList, QWidget* parent)
+    : QWidget(parent, Qt::Window), fileList_(fileList)
+{
+    setObjectName(QStringLiteral("AdvancedFileSearchForm"));
+    setWindowTitle(QStringLiteral("Add Files (Advanced)"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(PixelFont(QStringLiteral("Tahoma"), kBaseTextPixels));
+
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    CreateStrips();
+    CreateResultList();
+    CreateBottom();
+
+    setTabOrder(BitBtn1, Edit1);
+    setTabOrder(Edit1, CheckBox3);
+    setTabOrder(CheckBox3, CheckBox1);
+    setTabOrder(CheckBox1, CheckBox4);
+    setTabOrder(CheckBox4, BitBtn2);
+    setTabOrder(BitBtn2, ListView1);
+    setTabOrder(ListView1, BitBtn3);
+
+    drainTimer_ = new QTimer(this);
+    drainTimer_->setInterval(kDrainIntervalMs);
+    connect(drainTimer_, &QTimer::timeout, this, &TAdvancedFileSearchForm::DrainQueue);
+    connect(BitBtn1, &QPushButton::clicked, this, &TAdvancedFileSearchForm::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TAdvancedFileSearchForm::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TAdvancedFileSearchForm::BitBtn3Click);
+    connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &TAdvancedFileSearchForm::ListView1ColumnClick);
+
+    resize(kClientWidth, kClientHeight);
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+}
+
+void TAdvancedFileSearchForm::CreateStrips()
+{
+    QHBoxLayout* row = nullptr;
+    FolderStrip = NewStrip("FolderStrip", kStripHeight, this, row);
+    LabelDirectory = NewCaptionLabel("LabelDirectory", QStringLiteral("Directory:"), FolderStrip);
+    BitBtn1 = NewButton<GlyphButton>("BitBtn1", QStringLiteral("Change..."), "choose_folder", 134, 35, FolderStrip);
+    Label3 = new QLabel(ToQString(kNoFolder), FolderStrip);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setTextFormat(Qt::PlainText);
+    Label3->setFont(PixelFont(QStringLiteral("Tahoma"), kFolderTextPixels));
+    Label3->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Label3->setToolTip(Label3->text());
+    // A long folder must not widen the window; the tooltip shows all of it.
+    Label3->setMinimumWidth(1);
+    Label3->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(LabelDirectory);
+    row->addWidget(BitBtn1);
+    row->addWidget(Label3, 1);
+    layout_->addWidget(FolderStrip);
+
+    FilterStrip = NewStrip("FilterStrip", kStripHeight, this, row);
+    LabelFilter = NewCaptionLabel("LabelFilter", QStringLiteral("Filter:"), FilterStrip);
+    Edit1 = new QLineEdit(FilterStrip);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setFont(ControlFont());
+    row->addWidget(LabelFilter);
+    row->addWidget(Edit1, 1);
+    layout_->addWidget(FilterStrip);
+
+    OptionStrip = NewStrip("OptionStrip", kStripHeight, this, row);
+    CheckBox3 = NewCheckBox("CheckBox3", QStringLiteral("Include Subfolders"), 190, true, OptionStrip);
+    CheckBox1 = NewCheckBox("CheckBox1", QStringLiteral("Calculate Filesize (Slower)"), 242, false, OptionStrip);
+    CheckBox4 = NewCheckBox("CheckBox4", QStringLiteral("Show Icons (Slower)"), 210, false, OptionStrip);
+    row->setSpacing(0);
+    row->addWidget(CheckBox3);
+    row->addWidget(CheckBox1);
+    row->addWidget(CheckBox4);
+    row->addStretch(1);
+    layout_->addWidget(OptionStrip);
+
+    ActionStrip = NewStrip("ActionStrip", kStripHeight, this, row);
+    BitBtn2 = NewButton<GlyphButton>("BitBtn2", QStringLiteral("Search"), "search", 230, 35, ActionStrip);
+    row->addWidget(BitBtn2);
+    row->addStretch(1);
+    layout_->addWidget(ActionStrip);
+}
+
+void TAdvancedFileSearchForm::CreateResultList()
+{
+    model_ = new TSearchResultsModel(this);
+    ListView1 = new QTableView(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setFont(ControlFont());
+    ListView1->setModel(model_);
+    ListView1->setShowGrid(true);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setIconSize(QSize(kIconPixels, kIconPixels));
+    ListView1->setWordWrap(false);
+    ListView1->setSortingEnabled(false);  // the window sorts by its own rule
+    ListView1->verticalHeader()->hide();
+    // Fixed row heights let the view place a million rows without measuring them.
+    ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ListView1->verticalHeader()->setDefaultSectionSize(QFontMetrics(ListView1->font()).height() + 4);
+    QHeaderView* header = ListView1->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(1);
+    header->resizeSection(0, 400);
+    header->resizeSection(1, 100);
+    header->resizeSection(2, 100);
+    ListView1->setMinimumHeight(0);
+    layout_->addWidget(ListView1, 1);
+}
+
+void TAdvancedFileSearchForm::CreateBottom()
+{
+    QHBoxLayout* row = nullptr;
+    BottomStrip = NewStrip("BottomStrip", kBottomStripHeight, this, row);
+    BitBtn3 = NewButton<QPushButton>("BitBtn3", QStringLiteral("Add to List"), nullptr, 230, 36, BottomStrip);
+    QPalette black = BitBtn3->palette();
+    black.setColor(QPalette::ButtonText, Qt::black);
+    BitBtn3->setPalette(black);
+    BitBtn3->setDefault(true);
+    row->addWidget(BitBtn3);
+    row->addStretch(1);
+    layout_->addWidget(BottomStrip);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(kStatusBarHeight);
+    StatusPanel = new QLabel(StatusBar1);
+    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    StatusPanel->setTextFormat(Qt::PlainText);
+    StatusBar1->addWidget(StatusPanel, 1);
+    layout_->addWidget(StatusBar1);
+}
+
+void TAdvancedFileSearchForm::FormShow()
+{
+    // Whatever was added to the window later, the status bar stays the lowest strip.
+    layout_->removeWidget(StatusBar1);
+    layout_->addWidget(StatusBar1);
+}
+
+void TAdvancedFileSearchForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+}  // namespace sorvane

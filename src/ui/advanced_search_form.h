@@ -1,0 +1,113 @@
+#pragma once
+// TAdvancedFileSearchForm, "Add Files (Advanced)": picks a folder, runs the
+// file searcher over it, shows and sorts what it finds and hands every row to
+// the main window's file list. A new window per command, freed on close.
+#include "search/search_queue.h"
+#include "search/search_state.h"
+#include "search/search_window.h"
+#include "window/file_list_view.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+class QTableView;
+class QTimer;
+class QVBoxLayout;
+
+namespace sorvane {
+
+class GlyphButton;
+class TSearchResultsModel;
+
+// The modal folder picker behind "Change...": title "Select folder:", confirm
+// button "Select", existing folders only, opening at `start`. Nothing when
+// the user cancels.
+std::optional<std::u16string> ShowSearchFolderPicker(QWidget* parent, const std::u16string& start);
+
+class TAdvancedFileSearchForm : public QWidget, public SearchWindow {
+    Q_OBJECT
+public:
+    static constexpr int kClientWidth = 815;
+    static constexpr int kClientHeight = 459;
+    static constexpr int kDrainIntervalMs = 50;
+    static constexpr char16_t kNoFolder[] = u"[None]";
+
+    // `fileList` receives the rows of "Add to List"; it must outlive the window.
+    explicit TAdvancedFileSearchForm(FileListView& fileList, QWidget* parent = nullptr);
+    ~TAdvancedFileSearchForm() override;
+
+    // Handlers, by the names the rest of the program knows them by.
+    void FormShow();
+    void BitBtn1Click();
+    void AddMyFolder(const std::u16string& folderstr);
+    void BitBtn2Click();
+    void ListView1ColumnClick(int column);
+    void BitBtn3Click();
+
+    // The search this window runs or ran last; nothing before the first.
+    std::shared_ptr<const SearchControl> CurrentSearch() const { return control_; }
+    const TSearchResultsModel& Results() const { return *model_; }
+
+    // SearchWindow, as the window's own thread replays it from the queue.
+    void AddResultRow(const SearchResultRow& row) override;
+    void AddResultRows(std::vector<SearchResultRow>& rows) override;
+    int AddPicture(const SearchPicture& picture) override;
+    void SetStatusText(const std::u16string& text) override;
+    void EndSearch() override;
+    void Beep() override;
+
+    QWidget* FolderStrip;
+    QLabel* LabelDirectory;
+    GlyphButton* BitBtn1;
+    QLabel* Label3;
+    QWidget* FilterStrip;
+    QLabel* LabelFilter;
+    QLineEdit* Edit1;
+    QWidget* OptionStrip;
+    QCheckBox* CheckBox3;
+    QCheckBox* CheckBox1;
+    QCheckBox* CheckBox4;
+    QWidget* ActionStrip;
+    GlyphButton* BitBtn2;
+    QTableView* ListView1;
+    QWidget* BottomStrip;
+    QPushButton* BitBtn3;
+    QStatusBar* StatusBar1;
+    QLabel* StatusPanel;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // Enter presses the focused button, or "Add to List", the default button.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void CreateStrips();
+    void CreateResultList();
+    void CreateBottom();
+    void StartSearch();
+    void SetSearchControlsEnabled(bool enabled);
+    void DrainQueue();
+    void DetachSearch();
+
+    FileListView& fileList_;
+    QVBoxLayout* layout_ = nullptr;
+    TSearchResultsModel* model_ = nullptr;
+    QTimer* drainTimer_ = nullptr;
+    std::shared_ptr<SearchControl> control_;
+    std::shared_ptr<SearchQueue> queue_;
+    QHash<QString, QIcon> themeIcons_;  // one icon object per file type, shared by its rows
+    bool closing_ = false;
+};
+
+}  // namespace sorvane
