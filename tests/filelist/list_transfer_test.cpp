@@ -1,6 +1,7 @@
 #include "filelist/list_transfer.h"
 
 #include "filelist/file_list.h"
+#include "platform/ansi_codepage.h"
 #include "platform/text.h"
 #include "support/fake_window.h"
 #include "support/temp_dir.h"
@@ -98,7 +99,7 @@ class LoadListTest : public ::testing::TestWithParam<LoadRow> {
 protected:
     // Latin letters in a BOM-less, non-UTF-8 file are read in the western
     // code page here, whatever the machine's locale.
-    static void SetUpTestSuite() { ::setenv("SORVANE_ANSI_CODEPAGE", "windows-1252", 1); }
+    const ScopedAnsiCodePage western{"windows-1252"};
 };
 
 TEST_P(LoadListTest, DecodesAndSplits)
