@@ -173,7 +173,7 @@ TEST_F(FormTest, MenusHoldTheirItemsInOrder)
                            {"UpdateNotifications1", "Update Notifications", false, true, false},
                            {"UpdateNotificationsBar", "", true, false, false},
                            {"SendFeedback1", "Send Feedback...", false, false, true},
-                           {"About1", "About...", false, false, true}});
+                           {"About1", "About...", true, false, true}});
     EXPECT_TRUE(form->UpdateNotificationsBar->isSeparator());
     for (QMenu* menu : {form->FileMenu, form->HelpMenu}) {
         menu->popup(form->mapToGlobal(QPoint(0, form->menuBar()->height())));
