@@ -10,9 +10,9 @@ export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 echo "== normal build"
-scripts/build.sh build
+scripts/build.sh build -DSORVANE_WERROR=ON
 (cd build && ctest --output-on-failure --timeout 300)
 
 echo "== sanitizer build (ASan + UBSan)"
-scripts/build.sh build-sanitize -DSORVANE_SANITIZE=ON
+scripts/build.sh build-sanitize -DSORVANE_SANITIZE=ON -DSORVANE_WERROR=ON
 (cd build-sanitize && ctest --output-on-failure --timeout 600)

@@ -46,7 +46,7 @@ private:
 struct ReplaceContext {
     std::u16string logFile;    // DataFolder + "log.txt"
     MatchOptions options{};    // the mode: Use RegEx, Match Whole Word Only, Case Sensitive
-    std::u16string entryPath;  // the file a log line names
+    std::u16string entryPath{};  // the file a log line names
     bool textChanged = false;  // set when a logged call changed the text
 
     // The last compiled Replacer, reused while the texts and options stay the same.

@@ -62,7 +62,7 @@ const RemoveRow kRemoveRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, RemoveSelectedTest, ::testing::ValuesIn(kRemoveRows),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(FileListStoreTest, AppendRefusesExactDuplicateOnly)
 {

@@ -69,7 +69,7 @@ const EkleRow kEkleRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, Ekle1ColorTest, ::testing::ValuesIn(kEkleRows),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Ekle1Test, DuplicatesAreExactAndCaseSensitive)
 {
@@ -160,7 +160,7 @@ const BlankFolderRow kBlankRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, BlankFolderTest, ::testing::ValuesIn(kBlankRows),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(KlasordekiDosyalarEkle1Test, PointerShowsStartingShapeDuringWalkThenDefault)
 {

@@ -51,7 +51,7 @@ const SaveRow kSaveRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, SaveLayoutTest, ::testing::ValuesIn(kSaveRows),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SaveListTest, ReplacesExistingContent)
 {
@@ -128,7 +128,7 @@ const LoadRow kLoadRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, LoadListTest, ::testing::ValuesIn(kLoadRows),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(LoadListRoundTripTest, SavedListComesBackWithColoursRecomputed)
 {

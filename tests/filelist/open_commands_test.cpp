@@ -58,7 +58,7 @@ const OpenRow kOpenRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, OpenCommandTest, ::testing::ValuesIn(kOpenRows),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace sorvane

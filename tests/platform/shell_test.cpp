@@ -46,7 +46,7 @@ const UriRow kUriRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, FileUriTest, ::testing::ValuesIn(kUriRows),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // ---- Programs on a fake PATH --------------------------------------------
 
@@ -184,7 +184,7 @@ const FolderRow kFolderRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, FallbackFolderTest, ::testing::ValuesIn(kFolderRows),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(OpenInTextEditorCommandsTest, KnownEditorInPreferenceOrder)
 {
