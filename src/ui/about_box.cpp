@@ -280,13 +280,13 @@ void TAboutBox::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!watchingScreen_ && windowHandle()) {
         watchingScreen_ = true;
-        connect(windowHandle(), &QWindow::screenChanged, this, &TAboutBox::FollowPixelRatio);
+        connect(windowHandle(), &QWindow::screenChanged, this, &TAboutBox::FormAfterMonitorDpiChanged);
     }
     // The box was built before it had a screen of its own.
-    FollowPixelRatio();
+    FormAfterMonitorDpiChanged();
 }
 
-void TAboutBox::FollowPixelRatio()
+void TAboutBox::FormAfterMonitorDpiChanged()
 {
     if (devicePixelRatioF() == renderedRatio_)
         return;

@@ -83,7 +83,7 @@ private:
     void StartMatrix();
     // Renders the pictures and the animation's image again when the window
     // has come to a screen of another pixel density.
-    void FollowPixelRatio();
+    void FormAfterMonitorDpiChanged();
     void FormMouseDown(const QMouseEvent& event);
     void FormMouseMove(const QMouseEvent& event);
     void FormMouseUp();

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <ostream>
 #include <stdexcept>
 
 namespace sorvane::testing {
@@ -219,12 +220,30 @@ TEST_F(AboutBoxTest, TheIconSlidesThePanelOutAndThePictureBringsItBack)
     EXPECT_EQ(box->Panel1->pos(), QPoint((box->width() - box->Panel1->width()) / 2, panelAtStart.y()));
 }
 
+TEST_F(AboutBoxTest, APanelThatReachesTheRightEdgeExactlySlidesOneStepFurther)
+{
+    // From here the steps land on the client width itself.
+    box->Panel1->move(box->width() % 5 + 5, box->Panel1->y());
+    QTest::mouseDClick(box->Image1, Qt::LeftButton);
+    box->TimerEgg->start(std::chrono::hours(1));
+    while (box->TimerEgg->isActive() && box->Panel1->x() < box->width())
+        box->TimerEggTimer();
+    ASSERT_EQ(box->Panel1->x(), box->width());
+    EXPECT_TRUE(box->TimerEgg->isActive());
+    box->TimerEggTimer();
+    EXPECT_EQ(box->Panel1->x(), box->width() + 5);
+    EXPECT_FALSE(box->TimerEgg->isActive());
+}
+
 struct DragRow {
     const char* name;
     const char* source;  // object name of the control pressed, or "" for the window itself
     Qt::MouseButton button;
     bool moves;
 };
+
+// Failures name the row rather than dump its bytes.
+void PrintTo(const DragRow& row, std::ostream* out) { *out << row.name; }
 
 class AboutBoxDragTest : public AboutBoxTest, public ::testing::WithParamInterface<DragRow> {};
 
@@ -293,6 +312,9 @@ struct PageRow {
     std::u16string scheme;
     std::u16string path;
 };
+
+// Failures name the row rather than dump its bytes.
+void PrintTo(const PageRow& row, std::ostream* out) { *out << row.name; }
 
 class AboutBoxPageTest : public AboutBoxTest, public ::testing::WithParamInterface<PageRow> {};
 

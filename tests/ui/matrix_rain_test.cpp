@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <deque>
 #include <map>
@@ -72,6 +74,9 @@ struct ColourRow {
     MatrixColor head;
     MatrixColor trail;
 };
+
+// Failures name the row rather than dump its bytes.
+void PrintTo(const ColourRow& row, std::ostream* out) { *out << row.name; }
 
 class MatrixColourTest : public ::testing::TestWithParam<ColourRow> {};
 
@@ -153,6 +158,9 @@ struct CapRow {
     std::int32_t twiceBelow;  // columns below this get two drops
     std::int32_t onceBelow;   // then one drop each up to here, none past it
 };
+
+// Failures name the row rather than dump its bytes.
+void PrintTo(const CapRow& row, std::ostream* out) { *out << row.name; }
 
 class MatrixCapTest : public ::testing::TestWithParam<CapRow> {};
 
@@ -274,6 +282,9 @@ struct EraseRow {
     std::int32_t row;
     std::int32_t erasedRow;
 };
+
+// Failures name the row rather than dump its bytes.
+void PrintTo(const EraseRow& row, std::ostream* out) { *out << row.name; }
 
 class MatrixEraseTest : public ::testing::TestWithParam<EraseRow> {};
 
