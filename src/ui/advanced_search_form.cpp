@@ -6,6 +6,7 @@
 #include "ui/search_results_model.h"
 #include "ui/ui_text.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -173,7 +174,7 @@ void TAdvancedFileSearchForm::CreateStrips()
 
 void TAdvancedFileSearchForm::CreateResultList()
 {
-    model_ = new TSearchResultsModel(this);
+    model_ = new SearchResultsModel(this);
     ListView1 = new QTableView(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setFont(ControlFont());
@@ -206,9 +207,7 @@ void TAdvancedFileSearchForm::CreateBottom()
     QHBoxLayout* row = nullptr;
     BottomStrip = NewStrip("BottomStrip", kBottomStripHeight, this, row);
     BitBtn3 = NewButton<QPushButton>("BitBtn3", QStringLiteral("Add to List"), nullptr, 230, 36, BottomStrip);
-    QPalette black = BitBtn3->palette();
-    black.setColor(QPalette::ButtonText, Qt::black);
-    BitBtn3->setPalette(black);
+    ColorAddButtonText();
     BitBtn3->setDefault(true);
     row->addWidget(BitBtn3);
     row->addStretch(1);
@@ -222,6 +221,24 @@ void TAdvancedFileSearchForm::CreateBottom()
     StatusPanel->setTextFormat(Qt::PlainText);
     StatusBar1->addWidget(StatusPanel, 1);
     layout_->addWidget(StatusBar1);
+}
+
+// "Add to List" has black text on a light button face; on a dark one black
+// would not be read, so there it keeps the palette's own text colour.
+void TAdvancedFileSearchForm::ColorAddButtonText()
+{
+    const QPalette& application = QApplication::palette();
+    QPalette palette = BitBtn3->palette();
+    const bool lightFace = application.color(QPalette::Button).lightness() >= 128;
+    palette.setColor(QPalette::ButtonText, lightFace ? QColor(Qt::black) : application.color(QPalette::ButtonText));
+    BitBtn3->setPalette(palette);
+}
+
+void TAdvancedFileSearchForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        ColorAddButtonText();
 }
 
 void TAdvancedFileSearchForm::FormShow()

@@ -27,7 +27,7 @@ class QVBoxLayout;
 namespace sorvane {
 
 class GlyphButton;
-class TSearchResultsModel;
+class SearchResultsModel;
 
 // The modal folder picker behind "Change...": title "Select folder:", confirm
 // button "Select", existing folders only, opening at `start`. Nothing when
@@ -56,7 +56,7 @@ public:
 
     // The search this window runs or ran last; nothing before the first.
     std::shared_ptr<const SearchControl> CurrentSearch() const { return control_; }
-    const TSearchResultsModel& Results() const { return *model_; }
+    const SearchResultsModel& Results() const { return *model_; }
 
     // SearchWindow, as the window's own thread replays it from the queue.
     void AddResultRow(const SearchResultRow& row) override;
@@ -90,11 +90,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Enter presses the focused button, or "Add to List", the default button.
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void CreateStrips();
     void CreateResultList();
     void CreateBottom();
+    void ColorAddButtonText();
     void StartSearch();
     void SetSearchControlsEnabled(bool enabled);
     void DrainQueue();
@@ -102,7 +104,7 @@ private:
 
     FileListView& fileList_;
     QVBoxLayout* layout_ = nullptr;
-    TSearchResultsModel* model_ = nullptr;
+    SearchResultsModel* model_ = nullptr;
     QTimer* drainTimer_ = nullptr;
     std::shared_ptr<SearchControl> control_;
     std::shared_ptr<SearchQueue> queue_;

@@ -4,23 +4,23 @@
 
 namespace sorvane {
 
-TSearchResultsModel::TSearchResultsModel(QObject* parent) : QAbstractTableModel(parent)
+SearchResultsModel::SearchResultsModel(QObject* parent) : QAbstractTableModel(parent)
 {
     pictures_.push_back(QIcon(QStringLiteral(":/icons/folder_open.svg")));
     pictures_.push_back(QIcon(QStringLiteral(":/icons/document_blank.svg")));
 }
 
-int TSearchResultsModel::rowCount(const QModelIndex& parent) const
+int SearchResultsModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(list_.size());
 }
 
-int TSearchResultsModel::columnCount(const QModelIndex& parent) const
+int SearchResultsModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : 3;
 }
 
-QVariant TSearchResultsModel::data(const QModelIndex& index, int role) const
+QVariant SearchResultsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || static_cast<std::size_t>(index.row()) >= list_.size())
         return {};
@@ -46,7 +46,7 @@ QVariant TSearchResultsModel::data(const QModelIndex& index, int role) const
     }
 }
 
-QVariant TSearchResultsModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant SearchResultsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal)
         return {};
@@ -67,12 +67,12 @@ QVariant TSearchResultsModel::headerData(int section, Qt::Orientation orientatio
     return {};
 }
 
-Qt::ItemFlags TSearchResultsModel::flags(const QModelIndex& index) const
+Qt::ItemFlags SearchResultsModel::flags(const QModelIndex& index) const
 {
     return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
 }
 
-void TSearchResultsModel::StartSearch()
+void SearchResultsModel::StartSearch()
 {
     beginResetModel();
     list_.StartSearch();
@@ -83,7 +83,7 @@ void TSearchResultsModel::StartSearch()
 // layout changed, and every index it holds (the selection, the current row)
 // follows its row to the new place.
 template <class Change>
-void TSearchResultsModel::Rearrange(Change change)
+void SearchResultsModel::Rearrange(Change change)
 {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
@@ -103,7 +103,7 @@ void TSearchResultsModel::Rearrange(Change change)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void TSearchResultsModel::AddRows(std::vector<SearchResultRow>& rows)
+void SearchResultsModel::AddRows(std::vector<SearchResultRow>& rows)
 {
     if (rows.empty())
         return;
@@ -115,12 +115,12 @@ void TSearchResultsModel::AddRows(std::vector<SearchResultRow>& rows)
         Rearrange([this] { list_.PlaceAppended(); });
 }
 
-void TSearchResultsModel::ColumnClick(int column)
+void SearchResultsModel::ColumnClick(int column)
 {
     Rearrange([this, column] { list_.ColumnClick(column); });
 }
 
-int TSearchResultsModel::AddPicture(const QIcon& icon)
+int SearchResultsModel::AddPicture(const QIcon& icon)
 {
     pictures_.push_back(icon);
     return static_cast<int>(pictures_.size()) - 1;

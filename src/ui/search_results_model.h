@@ -11,10 +11,10 @@
 
 namespace sorvane {
 
-class TSearchResultsModel : public QAbstractTableModel {
+class SearchResultsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit TSearchResultsModel(QObject* parent = nullptr);
+    explicit SearchResultsModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

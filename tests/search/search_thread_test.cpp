@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 namespace sorvane {
@@ -40,20 +41,43 @@ TEST(SearchThreadTest, RowsStatusAndEndReachTheWindowThreadInOrder)
     EXPECT_FALSE(control->Searching);
 }
 
-TEST(SearchThreadTest, StopFromAnotherThreadEndsTheSearch)
+// Holds the worker at its first row until the test thread has pressed STOP.
+class PausingQueue : public SearchQueue {
+public:
+    PausingQueue() : SearchQueue(2) {}
+    void AddResultRow(const SearchResultRow& row) override
+    {
+        SearchQueue::AddResultRow(row);
+        if (!paused_) {
+            paused_ = true;
+            firstRow.set_value();
+            stopPressed.get_future().wait();
+        }
+    }
+    std::promise<void> firstRow;
+    std::promise<void> stopPressed;
+
+private:
+    bool paused_ = false;
+};
+
+TEST(SearchThreadTest, StopFromTheWindowThreadEndsTheSearchAtTheNextEntry)
 {
     TempDir dir;
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 50; ++i)
         dir.Write("f" + std::to_string(i), "");
     auto control = std::make_shared<SearchControl>();
-    auto queue = std::make_shared<SearchQueue>(2);
-    FakeSearchWindow window;
-    window.onRow = [&](const SearchResultRow&) { control->StopRequested = true; };
+    auto queue = std::make_shared<PausingQueue>();
+    auto firstRow = queue->firstRow.get_future();
     TFileSearcher::Start(std::make_unique<TFileSearcher>(FromNativePath(dir.path()), SearchOptions{}, control, queue));
+    firstRow.wait();
+    control->StopRequested = true;
+    queue->stopPressed.set_value();
+    FakeSearchWindow window;
     DrainUntilOver(*queue, window);
-    EXPECT_LT(window.rows.size(), 2000u);
-    const auto& last = window.statusTexts.back();
-    EXPECT_EQ(last.rfind(u"Interrupted by user (Elapsed Time: ", 0), 0u);
+    EXPECT_EQ(window.rows.size(), 1u);
+    ASSERT_EQ(window.statusTexts.size(), 1u);
+    EXPECT_EQ(window.statusTexts[0].rfind(u"Interrupted by user (Elapsed Time: ", 0), 0u);
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ TEST_F(FormTest, MenusHoldTheirItemsInOrder)
     };
     EXPECT_EQ(form->FileMenu->title(), "File");
     check(form->FileMenu, {{"AddFiles2", "Add Files...", true, false, false},
-                           {"AddFilesAdvanced2", "Add Files (Advanced)...", false, false, false},
+                           {"AddFilesAdvanced2", "Add Files (Advanced)...", true, false, false},
                            {"-", "", true, false, false},
                            {"Loadsourcelistfromfile1", "Load source list from file...", true, false, true},
                            {"Savesourcelisttofile1", "Save source list to file...", true, false, true},
@@ -183,7 +183,7 @@ TEST_F(FormTest, MenusHoldTheirItemsInOrder)
     }
     EXPECT_EQ(form->Help2->shortcut(), QKeySequence(Qt::Key_F1));
     check(form->PopupMenuAdd, {{"AddFiles1", "Add Files...", true, false, false},
-                               {"AddFilesAdvanced1", "Add Files (Advanced)...", false, false, false}});
+                               {"AddFilesAdvanced1", "Add Files (Advanced)...", true, false, false}});
     check(form->PopupMenuRemove, {{"RemoveS1", "Remove Selected", true, false, false},
                                   {"RemoveA1", "Remove All", true, false, false}});
     check(form->PopupMenu1, {{"OpenFile1", "Open File", true, false, false},
