@@ -27,7 +27,7 @@ void HeadlessWindow::SetClipboardText(const std::u16string&)
     throw Error("There is no clipboard without a window");
 }
 
-void HeadlessWindow::ShowResults(std::uint64_t searched, std::uint64_t changed)
+void HeadlessWindow::ShowResults(std::uint64_t searched, std::uint64_t changed, RunOutcome)
 {
     PrintLine(stdout, u"Files searched: " + Ascii16(std::to_string(searched)));
     PrintLine(stdout, u"Files found & replaced: " + Ascii16(std::to_string(changed)));

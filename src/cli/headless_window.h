@@ -43,7 +43,7 @@ public:
     std::optional<std::u16string> ChooseListToSave() override { return std::nullopt; }
     std::u16string ClipboardText() override;
     void SetClipboardText(const std::u16string& text) override;
-    void ShowResults(std::uint64_t searched, std::uint64_t changed) override;
+    void ShowResults(std::uint64_t searched, std::uint64_t changed, RunOutcome outcome) override;
     void ProcessPendingEvents() override {}
     void PressReplaceButton() override;
     void SetCaption(const std::u16string&) override {}

@@ -134,7 +134,7 @@ int main(int argc, char** argv)
     if (run.validationFailed) {
         status = kExitUsage;
     } else if (run.wentThroughList) {
-        window.ShowResults(run.searched, run.changed);
+        window.ShowResults(run.searched, run.changed, OutcomeOf(run));
         if (run.failed > 0)
             status = kExitEntryFailed;
     }

@@ -4,6 +4,7 @@
 #include "engine/encoding.h"
 #include "engine/read_ahead.h"
 #include "engine/replace.h"
+#include "platform/error.h"
 #include "platform/fileio.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -25,6 +26,18 @@ bool Validate(Prompts& prompts, const RunInputs& inputs)
     if (inputs.find == inputs.replace) {
         prompts.ShowMessage(u"Find and replace texts can't be the same!", u"Warning", MessageIcon::Warning);
         return false;
+    }
+    // Variables are not expanded in these modes, so the pattern is the same
+    // for every file: a pattern that does not compile is one warning, not one
+    // failure per file.
+    if (inputs.match.useRegex || inputs.match.wholeWord) {
+        try {
+            Replacer(inputs.find, inputs.replace, inputs.match);
+        } catch (const Error& error) {
+            prompts.ShowMessage(u"Invalid regular expression: " + FromUtf8(error.what()), u"Warning",
+                                MessageIcon::Warning);
+            return false;
+        }
     }
     return true;
 }
@@ -130,6 +143,10 @@ RunSummary ReplaceAllFiles(const RunWindow& window, const RunInputs& inputs, boo
     std::size_t queued = 0;  // entries handed to the read-ahead so far
     list.SetCurrentFile(0);
     for (std::size_t index = 0; index != list.FileCount(); ++index) {
+        if (index != 0 && window.view.StopRequested()) {
+            summary.stopped = true;
+            break;
+        }
         list.SetCurrentFile(static_cast<std::ptrdiff_t>(index));
         const std::u16string path = list.FileEntry(index).path;
         for (queued = std::max(queued, index); queued < list.FileCount() && run.ahead.WantsMore(); ++queued)
@@ -141,14 +158,22 @@ RunSummary ReplaceAllFiles(const RunWindow& window, const RunInputs& inputs, boo
             ++summary.failed;
             prompts.ShowMessage(u"Cannot open file: " + path + u"!", u"", MessageIcon::None);
         }
+        summary.searched = index + 1;
+        window.view.ShowProgress(summary.searched, list.FileCount(), summary.changed);
     }
     summary.wentThroughList = true;
-    summary.searched = list.FileCount();
     if (showResults) {
-        window.view.ShowResults(summary.searched, summary.changed);
+        window.view.ShowResults(summary.searched, summary.changed, OutcomeOf(summary));
         list.SetCurrentFile(0);
     }
     return summary;
+}
+
+RunOutcome OutcomeOf(const RunSummary& summary)
+{
+    if (summary.stopped)
+        return RunOutcome::Stopped;
+    return summary.failed == 0 ? RunOutcome::Finished : RunOutcome::FinishedWithErrors;
 }
 
 std::u16string UniqueFileName(const std::u16string& path)

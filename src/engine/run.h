@@ -25,8 +25,9 @@ RunInputs ReadRunInputs(const ReplaceForm& form, std::u16string logFile);
 // What a run did.
 struct RunSummary {
     bool validationFailed = false;  // a warning stopped the run before any file
-    bool wentThroughList = false;   // every entry was processed
-    std::uint64_t searched = 0;     // entries in the list
+    bool wentThroughList = false;   // the run went through the list (to its end, or until stopped)
+    bool stopped = false;           // the user stopped it between two entries
+    std::uint64_t searched = 0;     // entries processed
     std::uint64_t changed = 0;      // ChangedFileCount
     std::uint64_t failed = 0;       // entries reported with "Cannot open file: "
 };
@@ -39,14 +40,20 @@ struct RunWindow {
     RunView& view;
 };
 
-// "Replace All Files": with the hourglass pointer, checks the texts, then
-// replaces in every entry of the list in order: the entry is made current,
-// its file read, replaced in, and written back (after a backup when asked)
-// when it changed. A failure on one file is shown and the run goes on. An
-// empty list does nothing. After the last entry, with `showResults`, the
-// results dialog shows the counts and the first entry becomes current; the
-// command line's press ends otherwise, which is its caller's to do.
+// "Replace All Files": with the hourglass pointer, checks the texts (and,
+// in the regular-expression and whole-word modes, that the pattern
+// compiles: it does not depend on the file), then replaces in every entry of
+// the list in order: the entry is made current, its file read, replaced in,
+// and written back (after a backup when asked) when it changed. A failure on
+// one file is shown and the run goes on; the view may stop the run between
+// two entries. An empty list does nothing. After the last entry, with
+// `showResults`, the results dialog shows the counts and the first entry
+// becomes current; the command line's press ends otherwise, which is its
+// caller's to do.
 RunSummary ReplaceAllFiles(const RunWindow& window, const RunInputs& inputs, bool showResults);
+
+// How a run's summary reads in the results dialog.
+RunOutcome OutcomeOf(const RunSummary& summary);
 
 // `path` itself when no file of that name exists, otherwise the first of
 // "<folder><name> (2)<ext>", "(3)", ... under which no file exists.

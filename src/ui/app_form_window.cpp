@@ -243,10 +243,11 @@ void TAppForm::SetClipboardText(const std::u16string& text)
     QGuiApplication::clipboard()->setText(ToQString(text));
 }
 
-void TAppForm::ShowResults(std::uint64_t searched, std::uint64_t changed)
+void TAppForm::ShowResults(std::uint64_t searched, std::uint64_t changed, RunOutcome outcome)
 {
     TRF results(this);
     results.SetCounts(searched, changed);
+    results.SetOutcome(outcome);
     results.SetLogFile(app_.LogFile());
     results.SetShell(*shell_);
     results.exec();

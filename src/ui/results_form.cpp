@@ -103,6 +103,22 @@ void TRF::SetCounts(std::uint64_t searched, std::uint64_t changed)
     PlaceCount(Label4, changed, kCountsTopChanged);
 }
 
+void TRF::SetOutcome(RunOutcome outcome)
+{
+    switch (outcome) {
+    case RunOutcome::Finished:
+        Label5->setText(QStringLiteral("Find and replace successfully finished."));
+        break;
+    case RunOutcome::FinishedWithErrors:
+        Label5->setText(QStringLiteral("Find and replace finished with errors."));
+        break;
+    case RunOutcome::Stopped:
+        Label5->setText(QStringLiteral("Find and replace stopped."));
+        break;
+    }
+    Label5->adjustSize();
+}
+
 void TRF::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

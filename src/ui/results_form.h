@@ -1,6 +1,8 @@
 #pragma once
 // TRF, the results dialog at the end of a replace run: how many files were
 // searched, how many were found and replaced, and the way to the log.
+#include "window/replace_form.h"
+
 #include <QDialog>
 
 #include <cstdint>
@@ -25,6 +27,8 @@ public:
 
     // Writes both counts and ends them kCountRightMargin from the right edge.
     void SetCounts(std::uint64_t searched, std::uint64_t changed);
+    // The first line: finished, finished with errors, or stopped.
+    void SetOutcome(RunOutcome outcome);
     void SetLogFile(const std::u16string& logFile) { logFile_ = logFile; }
     void SetShell(ShellActions& shell) { shell_ = &shell; }
 

@@ -23,12 +23,27 @@ public:
     virtual bool DynamicVariables() const = 0;  // CheckBoxDV
 };
 
-// Where a finished run reports.
+// How a run that went through the list (or part of it) ended.
+enum class RunOutcome {
+    Finished,            // every entry was processed and none failed
+    FinishedWithErrors,  // every entry was processed and some failed
+    Stopped,             // the user stopped the run between two entries
+};
+
+// What a run shows while it goes and where it reports.
 class RunView {
 public:
     virtual ~RunView() = default;
-    // The results dialog (modal), given the two counts of a run.
-    virtual void ShowResults(std::uint64_t searched, std::uint64_t changed) = 0;
+
+    // After each entry: entries done of `total`, files changed so far. Front
+    // ends that show no progress leave it.
+    virtual void ShowProgress(std::uint64_t /*done*/, std::uint64_t /*total*/, std::uint64_t /*changed*/) {}
+    // Asked between two entries (the front end may let its events run here);
+    // true stops the run before the next entry, never inside one.
+    virtual bool StopRequested() { return false; }
+
+    // The results dialog (modal): entries searched and files changed, and how the run ended.
+    virtual void ShowResults(std::uint64_t searched, std::uint64_t changed, RunOutcome outcome) = 0;
 };
 
 }  // namespace sorvane

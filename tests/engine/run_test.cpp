@@ -186,20 +186,68 @@ TEST_F(ReplaceRun, CommandLineRunShowsNoResultsEvenWhenEveryEntryFailed)
     EXPECT_EQ(s.failed, 2u);
 }
 
-TEST_F(ReplaceRun, InvalidPatternFailsEveryEntryAndChangesNothing)
+TEST_F(ReplaceRun, InvalidPatternIsOneWarningBeforeAnyFile)
 {
-    const std::string a = dir.Write("a.txt", "a(b\n");
-    const std::string b = dir.Write("b.txt", "a(b\n");
+    struct Row {
+        const char* name;
+        bool regex, wholeWord;
+    } rows[] = {{"regex", true, false}, {"whole word keeps the text unescaped", false, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string a = dir.Write("a.txt", "a(b\n");
+        FakeWindow w;
+        w.AppendFile({FromNativePath(a), EntryColor::Black});
+        w.AppendFile({FromNativePath(a) + u"2", EntryColor::Red});
+        w.findText = u"a(b";
+        w.replaceText = u"x";
+        w.useRegex = row.regex;
+        w.wholeWord = row.wholeWord;
+        const RunSummary s = RunOn(w, LogFile(), false);
+        ASSERT_EQ(w.messages.size(), 1u);
+        EXPECT_EQ(w.messages[0].text, u"Invalid regular expression: missing closing parenthesis at offset 3");
+        EXPECT_EQ(w.messages[0].caption, u"Warning");
+        EXPECT_EQ(w.messages[0].icon, MessageIcon::Warning);
+        EXPECT_TRUE(s.validationFailed);
+        EXPECT_FALSE(w.results);
+        EXPECT_TRUE(w.currentHistory.empty()) << "no entry was touched";
+        EXPECT_EQ(ReadBytes(a), "a(b\n");
+    }
+}
+
+TEST_F(ReplaceRun, OutcomeSaysWhetherEveryEntryWentWell)
+{
+    const std::string a = dir.Write("a.txt", "x\n");
     Add(a);
-    Add(b);
-    window.findText = u"a(b";
-    window.replaceText = u"x";
-    window.useRegex = true;
+    window.findText = u"x";
+    window.replaceText = u"y";
     Run();
-    EXPECT_EQ(window.MessageTexts(), (std::vector<std::u16string>{u"Cannot open file: " + FromNativePath(a) + u"!",
-                                                                  u"Cannot open file: " + FromNativePath(b) + u"!"}));
-    EXPECT_EQ(ReadBytes(a), "a(b\n");
-    EXPECT_EQ(window.results->second, 0u);
+    EXPECT_EQ(window.outcome, RunOutcome::Finished);
+
+    Add(dir / "missing.txt", EntryColor::Red);
+    Run();
+    EXPECT_EQ(window.outcome, RunOutcome::FinishedWithErrors);
+    EXPECT_EQ(*window.results, std::make_pair(std::uint64_t{2}, std::uint64_t{0}));
+}
+
+TEST_F(ReplaceRun, StopBetweenEntriesKeepsTheCountsSoFarAndLeavesTheRestAlone)
+{
+    std::vector<std::string> files;
+    for (const char* name : {"1.txt", "2.txt", "3.txt", "4.txt"}) {
+        files.push_back(dir.Write(name, "x\n"));
+        Add(files.back());
+    }
+    window.findText = u"x";
+    window.replaceText = u"y";
+    window.stopBeforeEntry = 2;  // asked before the third entry
+    const RunSummary s = Run();
+    EXPECT_TRUE(s.stopped);
+    EXPECT_EQ(window.outcome, RunOutcome::Stopped);
+    EXPECT_EQ(*window.results, std::make_pair(std::uint64_t{2}, std::uint64_t{2}));
+    EXPECT_EQ(ReadBytes(files[1]), "y\r\n");
+    EXPECT_EQ(ReadBytes(files[2]), "x\n");
+    EXPECT_EQ(ReadBytes(files[3]), "x\n");
+    EXPECT_EQ(CountLines(Log()), 2u);
+    EXPECT_EQ(window.progress, (std::vector<std::array<std::uint64_t, 3>>{{1, 4, 1}, {2, 4, 2}}));
 }
 
 TEST_F(ReplaceRun, UnwritableLogFailsTheFileBeforeItIsCountedOrWritten)

@@ -5,6 +5,7 @@
 #include "window/app_window.h"
 #include "filelist/file_list_store.h"
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -33,6 +34,9 @@ public:
     std::optional<std::u16string> clipboard = std::u16string();  // nullopt: cannot be opened
     std::vector<std::ptrdiff_t> currentHistory;   // every SetCurrentFile
     std::optional<std::pair<std::uint64_t, std::uint64_t>> results;
+    std::optional<RunOutcome> outcome;
+    std::vector<std::array<std::uint64_t, 3>> progress;  // every ShowProgress: done, total, changed
+    std::optional<std::size_t> stopBeforeEntry;         // StopRequested from this entry on
     std::u16string caption, hint;
     int eventsProcessed = 0, closed = 0;
     std::function<void()> onPressReplace;
@@ -57,7 +61,16 @@ public:
     std::optional<std::u16string> ChooseListToSave() override { return listToSave; }
     std::u16string ClipboardText() override;
     void SetClipboardText(const std::u16string& text) override;
-    void ShowResults(std::uint64_t searched, std::uint64_t changed) override { results = {searched, changed}; }
+    void ShowResults(std::uint64_t searched, std::uint64_t changed, RunOutcome how) override
+    {
+        results = {searched, changed};
+        outcome = how;
+    }
+    void ShowProgress(std::uint64_t done, std::uint64_t total, std::uint64_t changed) override
+    {
+        progress.push_back({done, total, changed});
+    }
+    bool StopRequested() override { return stopBeforeEntry && progress.size() >= *stopBeforeEntry; }
     void ProcessPendingEvents() override { ++eventsProcessed; }
     void PressReplaceButton() override;
     void SetCaption(const std::u16string& text) override { caption = text; }
