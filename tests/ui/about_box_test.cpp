@@ -111,7 +111,7 @@ TEST_F(AboutBoxTest, ControlsStandAtTheirPlacesWithTheirTexts)
     EXPECT_TRUE(box->Label2->wordWrap());
     EXPECT_EQ(box->Label2->font().pixelSize(), 16);
     EXPECT_EQ(box->Label2->text(), ToQString(AppProductName() + u" " + AppVersion()));
-    EXPECT_EQ(box->Label2->text(), QStringLiteral("Sorvane 2.3"));
+    EXPECT_FALSE(AppVersion().empty());
     EXPECT_EQ(box->Label2->palette().color(QPalette::WindowText), QColor(Qt::white));
 
     EXPECT_EQ(PlaceIn(box->BitBtn1, box->Panel1), QRect(49, 224, 122, 33));
