@@ -163,8 +163,6 @@ TEST_F(AboutBoxTest, PicturesAreRenderedForTheWindowsPixelDensity)
 
 TEST_F(AboutBoxTest, TheAnimationStartsAfreshAndFallsAroundThePanel)
 {
-    // The table is the program's: each window starts it anew.
-    EXPECT_LE(MatrixData().frameCount, 1);
     EXPECT_EQ(MatrixData().dropCount, 2 * (446 / 8));
     EXPECT_EQ(MatrixData().matrixChars, u"zan");
 
@@ -177,6 +175,8 @@ TEST_F(AboutBoxTest, TheAnimationStartsAfreshAndFallsAroundThePanel)
     EXPECT_GT(LitPixels(box->AnimationImage(), box->AnimationImage().rect()), 1000);
     SaveScreenshot(box, "about_box");
 
+    // The table is the program's: each window starts it anew.
+    ASSERT_GE(MatrixData().frameCount, 40);
     delete box.data();
     TAboutBox* again = new TAboutBox([](const std::u16string&) {}, shell);
     EXPECT_EQ(MatrixData().frameCount, 0);
