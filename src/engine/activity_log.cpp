@@ -15,7 +15,18 @@ std::u16string LogTimeStamp()
 
 void LogWriteLine(const std::u16string& fileName, std::u16string_view logLine)
 {
-    AppendExclusive(fileName, kUtf8Bom, ToUtf8(logLine) + "\r\n");
+    LogWriteLineUndoably(fileName, logLine);
+}
+
+LoggedLine LogWriteLineUndoably(const std::u16string& fileName, std::u16string_view logLine)
+{
+    const auto [begin, end] = AppendExclusive(fileName, kUtf8Bom, ToUtf8(logLine) + "\r\n");
+    return LoggedLine{fileName, begin, end};
+}
+
+void TakeBack(const LoggedLine& line)
+{
+    CutBackIfLength(line.fileName, line.end, line.begin);
 }
 
 std::u16string FlattenLogLine(std::u16string_view text)

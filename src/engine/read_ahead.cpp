@@ -1,5 +1,6 @@
 #include "engine/read_ahead.h"
 
+#include "engine/lossless.h"
 #include "platform/fileio.h"
 
 namespace sorvane {
@@ -8,8 +9,14 @@ FileText ReadFileText(const std::u16string& path)
 {
     // One read serves the detection and both decoding attempts: the file is
     // the same bytes for all three.
-    const std::string bytes = ReadFileBytes(path);
+    const FileContent content = ReadRegularFile(path);
+    return DecodeFileText(content.bytes, content.version);
+}
+
+FileText DecodeFileText(std::string_view bytes, const FileVersion& version)
+{
     FileText file;
+    file.version = version;
     file.encoding = DetectEncoding(bytes);
     try {
         file.text = DecodeJoinedText(bytes, file.encoding);
@@ -17,6 +24,7 @@ FileText ReadFileText(const std::u16string& path)
         file.encoding = TextEncoding::Ansi;
         file.text = DecodeJoinedText(bytes, file.encoding);
     }
+    file.lossless = DecodesLosslessly(bytes, file.encoding);
     return file;
 }
 

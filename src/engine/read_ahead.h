@@ -7,6 +7,7 @@
 // that its failure is reported there.
 #include "engine/encoding.h"
 #include "platform/fileio.h"
+#include "platform/rewrite.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -23,12 +24,17 @@
 namespace sorvane {
 
 // A file's text as the run reads it: detected, read, and decoded again as
-// ANSI when the first decoding failed.
+// ANSI when the first decoding failed; and the version of the file it came from.
 struct FileText {
     TextEncoding encoding = TextEncoding::Ansi;
     std::u16string text;
+    FileVersion version;
+    bool lossless = true;  // writing the text back keeps every unchanged byte
 };
+// Only regular files are read: a pipe, a device or a socket fails at once.
 FileText ReadFileText(const std::u16string& path);
+// The same on the file's bytes already read.
+FileText DecodeFileText(std::string_view bytes, const FileVersion& version);
 
 
 class ReadAhead {

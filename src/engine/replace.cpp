@@ -78,12 +78,18 @@ std::optional<std::u16string> ReplaceStrIfChanged(ReplaceContext& context, const
     if (DegistiyseLogla && result) {
         // Set before writing: a failed log write still leaves the text marked as changed.
         context.textChanged = true;
-        std::u16string line = LogTimeStamp();
-        line.append(u" - ").append(Search).append(u" found in \"").append(context.entryPath);
-        line.append(u"\" and replaced to ").append(New);
-        LogWriteLine(context.logFile, FlattenLogLine(line));
+        LogWriteLine(context.logFile, ReplacementLogLine(context, Search, New));
     }
     return result;
+}
+
+std::u16string ReplacementLogLine(const ReplaceContext& context, const std::u16string& Search,
+                                  const std::u16string& New)
+{
+    std::u16string line = LogTimeStamp();
+    line.append(u" - ").append(Search).append(u" found in \"").append(context.entryPath);
+    line.append(u"\" and replaced to ").append(New);
+    return FlattenLogLine(line);
 }
 
 }  // namespace sorvane

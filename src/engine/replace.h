@@ -58,6 +58,11 @@ struct ReplaceContext {
 std::u16string ReplaceStr(ReplaceContext& context, const std::u16string& St, const std::u16string& Search,
                           const std::u16string& New, bool DegistiyseLogla);
 
+// The line ReplaceStr logs for a change: time stamp, the find text, the
+// entry's path and the replace text, flattened to one line.
+std::u16string ReplacementLogLine(const ReplaceContext& context, const std::u16string& Search,
+                                  const std::u16string& New);
+
 // ReplaceStr for callers that hold large texts: nullopt when the result equals
 // St, so an unchanged file's text is never copied.
 std::optional<std::u16string> ReplaceStrIfChanged(ReplaceContext& context, const std::u16string& St,

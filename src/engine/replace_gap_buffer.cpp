@@ -1,6 +1,10 @@
 #include "engine/replace_gap_buffer.h"
 
+#include "platform/error.h"
+
 #include <algorithm>
+#include <atomic>
+#include <string>
 #include <cstring>
 
 namespace sorvane::replace_detail {
@@ -54,11 +58,25 @@ void GapBuffer::Append(std::u16string_view text)
     outLen_ += text.size();
 }
 
+namespace {
+std::atomic<std::size_t> g_maxResultUnits{std::size_t{1} << 31};
+}  // namespace
+
+std::size_t MaxResultUnits() { return g_maxResultUnits.load(std::memory_order_relaxed); }
+void SetMaxResultUnits(std::size_t units) { g_maxResultUnits.store(units, std::memory_order_relaxed); }
+
+void CheckResultSize(std::size_t units)
+{
+    if (units > MaxResultUnits())
+        throw Error("The replaced text would be longer than " + std::to_string(MaxResultUnits()) + " characters");
+}
+
 void GapBuffer::Grow(std::size_t gapNeeded)
 {
     const std::size_t restLen = buf_.size() - restBegin_;
     const std::size_t consumed = subjectSize_ - restLen;
     const std::size_t needed = outLen_ + gapNeeded + restLen + slack_;
+    CheckResultSize(outLen_ + gapNeeded + restLen);
     std::size_t size = std::max(needed, buf_.size() + buf_.size() / 2);
     if (consumed != 0) {
         // Early on (one long replacement near the start) the projection can

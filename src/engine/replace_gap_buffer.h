@@ -22,6 +22,14 @@
 
 namespace sorvane::replace_detail {
 
+// The longest text one replace-all may produce, in code units: a pattern such
+// as x* replaced by $_ grows without bound, and must fail its file before the
+// program runs out of memory. Tests set a smaller limit.
+std::size_t MaxResultUnits();
+void SetMaxResultUnits(std::size_t units);
+// Throws Error when a text of `units` code units would pass the limit.
+void CheckResultSize(std::size_t units);
+
 class GapBuffer {
 public:
     GapBuffer(std::u16string_view subject, std::size_t slack);

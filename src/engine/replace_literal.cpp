@@ -1,6 +1,7 @@
 #include "engine/replace_literal.h"
 
 #include "engine/replace_case.h"
+#include "engine/replace_gap_buffer.h"
 
 #include <algorithm>
 #include <bit>
@@ -164,6 +165,7 @@ std::optional<std::u16string> LiteralSearch::ReplaceIfFound(std::u16string_view 
     out.reserve(subject.size() + (replacement.size() > needle_.size() ? subject.size() / 8 : 0));
     std::size_t copied = 0;
     do {
+        CheckResultSize(out.size() + replacement.size() + (subject.size() - copied));
         out.append(subject.substr(copied, p - copied));
         out.append(replacement);
         copied = p + needle_.size();

@@ -1,20 +1,32 @@
 #include "engine/run.h"
 
 #include "engine/dynvars.h"
+#include "engine/activity_log.h"
 #include "engine/encoding.h"
+#include "engine/lossless.h"
 #include "engine/read_ahead.h"
 #include "engine/replace.h"
 #include "platform/error.h"
 #include "platform/fileio.h"
 #include "platform/paths.h"
+#include "platform/rewrite.h"
 #include "platform/text.h"
 
 #include <algorithm>
+#include <chrono>
+#include <set>
+#include <vector>
 #include <exception>
 #include <optional>
 
 namespace sorvane {
 namespace {
+
+// A backup that could not be made: the entry fails and its file stays as it is.
+struct BackupFailed : Error {
+    BackupFailed(std::u16string path, const std::string& reason) : Error(reason), backup(std::move(path)) {}
+    std::u16string backup;
+};
 
 bool Validate(Prompts& prompts, const RunInputs& inputs)
 {
@@ -56,6 +68,35 @@ private:
     std::optional<FileIdentity> identity_;
 };
 
+// The backup the user asked for, made before the file is rewritten. One that
+// cannot be made fails the entry; one whose entry fails afterwards goes again.
+class BackupCopy {
+public:
+    BackupCopy(std::u16string backup, const std::u16string& path, ReadAhead& ahead) : backup_(std::move(backup))
+    {
+        if (backup_.empty())
+            return;
+        try {
+            CopyToNewFile(path, backup_);
+        } catch (const Error& error) {
+            throw BackupFailed(backup_, error.what());
+        }
+        ahead.NoteWrite(IdentityOf(backup_));
+    }
+    ~BackupCopy()
+    {
+        if (!backup_.empty() && !kept_)
+            RemoveFile(backup_);
+    }
+    BackupCopy(const BackupCopy&) = delete;
+    BackupCopy& operator=(const BackupCopy&) = delete;
+    void Keep() { kept_ = true; }
+
+private:
+    std::u16string backup_;
+    bool kept_ = false;
+};
+
 class Run {
 public:
     explicit Run(const RunInputs& inputs) : inputs_(inputs)
@@ -66,10 +107,18 @@ public:
         variables_.options = inputs.match;
     }
 
-    // One entry: expand, replace, and when the text changed count it, back it
-    // up and write it back. Any failure throws to the caller.
+    // One entry: expand, replace, and when the text changed, back it up,
+    // prepare the new content beside the file, log the change, put the new
+    // content in place and count it. The file is locked against other runs
+    // of this program from the check of its version to its write-back, and
+    // a version other than the one replaced in (another program wrote it)
+    // fails the entry. Any failure throws to the caller with nothing changed.
     void ProcessEntry(const std::u16string& path, FileText file, std::uint64_t& changedCount)
     {
+        const FileLock lock(path, kLockPatience);
+        if (lock.Version() != file.version)
+            file = DecodeFileText(lock.Read(), lock.Version());  // another run changed it since the read
+
         context_.textChanged = false;
         context_.entryPath = path;
         std::u16string find = inputs_.find;
@@ -78,34 +127,53 @@ public:
             find = ExpandDynamicVariables(variables_, find, path);
             replace = ExpandDynamicVariables(variables_, replace, path);
         }
-        std::optional<std::u16string> result;
+        std::optional<std::u16string> result = ReplaceStrIfChanged(context_, file.text, find, replace, false);
+        if (!result)
+            return;
+        if (!file.lossless)
+            throw Error("The file's encoding cannot be written back unchanged");
+        file.text = std::u16string();  // the old text is no longer needed; keep the peak low
+        std::string bytes = EncodeTextFile(file.encoding, *result);
+        result.reset();
+
+        BackupCopy backup(inputs_.backup ? UniqueFileName(path + u".bak") : std::u16string(), path, ahead);
+        PendingRewrite rewrite(path, std::move(bytes));
+        const LoggedLine logged = LogWriteLineUndoably(context_.logFile, ReplacementLogLine(context_, find, replace));
+        context_.textChanged = true;
+        ahead.NoteWrite(IdentityOf(context_.logFile));  // appended in place: same file before and after
+        // A list may name the log itself: its own line changes it after the
+        // read, which is no other program's doing.
+        const bool isLog = IdentityOf(path) == IdentityOf(context_.logFile);
         try {
-            result = ReplaceStrIfChanged(context_, file.text, find, replace, true);
+            WriteNotice written(ahead, path);
+            rewrite.Commit(isLog ? std::nullopt : std::optional<FileVersion>(file.version));
         } catch (...) {
-            if (context_.textChanged)  // the log line may be half written
-                ahead.NoteWrite(IdentityOf(context_.logFile));
+            TakeBack(logged);
             throw;
         }
-        if (!context_.textChanged)
-            return;
-        ahead.NoteWrite(IdentityOf(context_.logFile));  // appended in place: same file before and after
-        file.text = std::u16string();  // the old text is no longer needed; keep the peak low
-
+        backup.Keep();
+        NoteWritten(rewrite.Target());
         ++changedCount;
-        if (inputs_.backup) {
-            const std::u16string backup = UniqueFileName(path + u".bak");
-            // A failed backup does not stop the write-back and is not reported.
-            CopyFileTo(path, backup);
-            ahead.NoteWrite(IdentityOf(backup));
-        }
-        WriteNotice written(ahead, path);
-        WriteTextLines(path, file.encoding, *result);
     }
+
+    // Makes the run's changes durable: one flush per file system written to.
+    void SyncWritten() const { SyncFileSystemsOf(writtenPerDevice_); }
 
     ReadAhead ahead;
 
 private:
+    // Other runs of this program hold a file only for the time of one entry.
+    static constexpr std::chrono::seconds kLockPatience{30};
+
+    void NoteWritten(const std::string& target)
+    {
+        if (const auto identity = IdentityOf(FromNativePath(target)); identity && devices_.insert(identity->device).second)
+            writtenPerDevice_.push_back(target);
+    }
+
     const RunInputs& inputs_;
+    std::set<std::uint64_t> devices_;
+    std::vector<std::string> writtenPerDevice_;
     ReplaceContext context_;
     // The variables' own patterns are kept apart so that they do not push the
     // compiled Find text out of the cache.
@@ -153,6 +221,9 @@ RunSummary ReplaceAllFiles(const RunWindow& window, const RunInputs& inputs, boo
             run.ahead.Start(list.FileEntry(queued).path);
         try {
             run.ProcessEntry(path, run.ahead.Take(path), summary.changed);
+        } catch (const BackupFailed& failure) {
+            ++summary.failed;
+            prompts.ShowMessage(u"Cannot create backup file: " + failure.backup + u"!", u"", MessageIcon::None);
         } catch (const std::exception&) {
             // Whatever went wrong with this file, this one message is its report.
             ++summary.failed;
@@ -161,6 +232,7 @@ RunSummary ReplaceAllFiles(const RunWindow& window, const RunInputs& inputs, boo
         summary.searched = index + 1;
         window.view.ShowProgress(summary.searched, list.FileCount(), summary.changed);
     }
+    run.SyncWritten();
     summary.wentThroughList = true;
     if (showResults) {
         window.view.ShowResults(summary.searched, summary.changed, OutcomeOf(summary));

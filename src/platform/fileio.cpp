@@ -1,6 +1,7 @@
 #include "platform/fileio.h"
 
 #include "platform/error.h"
+#include "platform/rewrite.h"
 #include "platform/text.h"
 
 #include <cerrno>
@@ -11,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <optional>
 
 namespace sorvane {
@@ -98,61 +101,6 @@ std::string ReadFd(int fd, size_t limit)
     return ReadUpTo(fd, limit, hint);
 }
 
-// The file a path finally names, through any chain of symbolic links.
-std::string ResolveLinks(const std::string& native)
-{
-    struct stat st {};
-    if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return native;
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(native.c_str(), nullptr), &std::free);
-    if (!real)
-        ThrowSystemError(errno);
-    return real.get();
-}
-
-std::string FolderOf(const std::string& native)
-{
-    const auto slash = native.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return native.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& native)
-{
-    const auto slash = native.rfind('/');
-    return slash == std::string::npos ? native : native.substr(slash + 1);
-}
-
-// Rewrites the file itself. The old content is kept in memory so that a
-// failure halfway (a full disk) can put it back.
-void RewriteInPlace(const std::string& target, std::string_view bytes)
-{
-    Fd fd(OpenOrThrow(target, O_RDWR));
-    const std::string original = ReadFd(fd.get(), SIZE_MAX);
-    try {
-        if (::ftruncate(fd.get(), 0) != 0 || ::lseek(fd.get(), 0, SEEK_SET) != 0)
-            ThrowSystemError(errno);
-        WriteAll(fd.get(), bytes);
-        if (::fsync(fd.get()) != 0 && errno != EINVAL)
-            ThrowSystemError(errno);
-    } catch (...) {
-        // Best effort: the write failed, so give the file its old bytes back.
-        if (::ftruncate(fd.get(), 0) == 0 && ::lseek(fd.get(), 0, SEEK_SET) == 0) {
-            try {
-                WriteAll(fd.get(), original);
-            } catch (const Error&) {
-                // Nothing more can be done here; the first failure is reported.
-            }
-        }
-        throw;
-    }
-    if (::close(fd.release()) != 0)
-        ThrowSystemError(errno);
-}
-
 // The bytes the system is given for a path. An empty text, or one holding a
 // zero character (which no file name can hold, and at which the system would
 // cut the text and find a different, shorter path), names nothing.
@@ -215,52 +163,7 @@ std::string ReadFileHead(const std::u16string& path, size_t count)
 
 void WriteFileReplacing(const std::u16string& path, std::string_view bytes)
 {
-    const std::string target = ResolveLinks(SystemPathOrThrow(path));
-    struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode))
-        ThrowSystemError(EISDIR);
-    if (exists && ::access(target.c_str(), W_OK) != 0)
-        ThrowSystemError(errno);  // a file the user may not write stays as it is
-
-    std::string temp = FolderOf(target) + "/." + BaseOf(target) + ".sorvane-XXXXXX";
-    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.get() < 0) {
-        const int err = errno;
-        if (exists && (err == EACCES || err == EPERM || err == EROFS || err == ENAMETOOLONG || err == EDQUOT)) {
-            RewriteInPlace(target, bytes);
-            return;
-        }
-        ThrowSystemError(err);
-    }
-    try {
-        WriteAll(fd.get(), bytes);
-        if (exists) {
-            // Keeping the owner needs privileges we may not have; the content
-            // matters more, so a refusal is passed over. The owner goes first:
-            // changing it clears set-user-ID and set-group-ID bits.
-            if (::fchown(fd.get(), st.st_uid, st.st_gid) != 0)
-                (void)::fchown(fd.get(), static_cast<uid_t>(-1), st.st_gid);
-            if (::fchmod(fd.get(), st.st_mode & 07777) != 0)
-                ThrowSystemError(errno);
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            if (::fchmod(fd.get(), 0666 & ~mask) != 0)
-                ThrowSystemError(errno);
-        }
-        // No fsync: it costs a disk flush per file (over a millisecond here,
-        // seconds over a large list), and replacing a file by rename is the
-        // ordering the file system already guards (ext4's auto_da_alloc flushes
-        // the new data before the rename is committed).
-        if (::close(fd.release()) != 0)
-            ThrowSystemError(errno);
-        if (::rename(temp.c_str(), target.c_str()) != 0)
-            ThrowSystemError(errno);
-    } catch (...) {
-        ::unlink(temp.c_str());
-        throw;
-    }
+    PendingRewrite(path, std::string(bytes)).Commit(std::nullopt);
 }
 
 void WriteNewFile(const std::u16string& path, std::string_view bytes)
@@ -271,19 +174,62 @@ void WriteNewFile(const std::u16string& path, std::string_view bytes)
         ThrowSystemError(errno);
 }
 
-void AppendExclusive(const std::u16string& path, std::string_view header, std::string_view bytes)
+namespace {
+
+// Another writer holds a log for one line at a time: wait for it, a little,
+// rather than fail.
+void LockForAppend(int fd)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= giveUp)
+            ThrowSystemError(errno == EWOULDBLOCK ? EBUSY : errno);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+}  // namespace
+
+void CutBackIfLength(const std::u16string& path, std::uint64_t length, std::uint64_t newLength)
+{
+    try {
+        Fd fd(OpenOrThrow(SystemPathOrThrow(path), O_WRONLY));
+        LockForAppend(fd.get());
+        struct stat st {};
+        if (::fstat(fd.get(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) == length)
+            (void)::ftruncate(fd.get(), static_cast<off_t>(newLength));
+    } catch (const Error&) {
+        // Deliberately silent: see the declaration.
+    }
+}
+
+std::pair<std::uint64_t, std::uint64_t> AppendExclusive(const std::u16string& path, std::string_view header,
+                                                        std::string_view bytes)
 {
     Fd fd(OpenOrThrow(SystemPathOrThrow(path), O_WRONLY | O_CREAT | O_APPEND));
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
-        ThrowSystemError(errno == EWOULDBLOCK ? EBUSY : errno);
+    LockForAppend(fd.get());
     const off_t end = ::lseek(fd.get(), 0, SEEK_END);
     if (end < 0)
         ThrowSystemError(errno);
-    if (end == 0)
-        WriteAll(fd.get(), header);
-    WriteAll(fd.get(), bytes);
+    try {
+        if (end == 0)
+            WriteAll(fd.get(), header);
+        WriteAll(fd.get(), bytes);
+    } catch (...) {
+        // No fragment of a line stays behind.
+        (void)::ftruncate(fd.get(), end);
+        throw;
+    }
+    const off_t after = ::lseek(fd.get(), 0, SEEK_END);
     if (::close(fd.release()) != 0)
         ThrowSystemError(errno);
+    return {static_cast<std::uint64_t>(end), static_cast<std::uint64_t>(after < 0 ? end : after)};
+}
+
+bool RemoveFile(const std::u16string& path)
+{
+    const std::optional<std::string> native = SystemPath(path);
+    return native && ::unlink(native->c_str()) == 0;
 }
 
 bool CopyFileTo(const std::u16string& from, const std::u16string& to)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace sorvane {
 
@@ -52,7 +53,16 @@ void WriteNewFile(const std::u16string& path, std::string_view bytes);
 // Appends bytes to a file, creating it when missing; `header` goes first when
 // the file is new or empty. The file is locked exclusively for the write, so a
 // concurrent writer that locks too fails (EBUSY) instead of interleaving.
-void AppendExclusive(const std::u16string& path, std::string_view header, std::string_view bytes);
+// Returns the file's length before and after the append.
+std::pair<std::uint64_t, std::uint64_t> AppendExclusive(const std::u16string& path, std::string_view header,
+                                                        std::string_view bytes);
+
+// Under the same lock: cuts the file to `newLength` when its length is still
+// `length`. Failures are passed over.
+void CutBackIfLength(const std::u16string& path, std::uint64_t length, std::uint64_t newLength);
+
+// Removes a file; false when it could not be removed.
+bool RemoveFile(const std::u16string& path);
 
 // Copies a file's content and permission bits to a new path (overwriting).
 // Returns false on any failure.

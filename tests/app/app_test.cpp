@@ -15,7 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace sorvane {
 namespace {
@@ -88,7 +90,24 @@ TEST(ActivityLog, MarkOnlyOnNewOrEmptyFileAndCrLfAfterEveryLine)
     EXPECT_EQ(ReadBytes(dir / "old.txt"), "old\r\nnew\r\n");
 }
 
-TEST(ActivityLog, ConcurrentWriterMakesTheWriteFailInsteadOfInterleaving)
+TEST(ActivityLog, ConcurrentWriterIsWaitedForThenTheLineFollowsItsOwn)
+{
+    TempDir dir;
+    const std::string path = dir.Write("log.txt", "\xEF\xBB\xBFheld");
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    std::thread holder([fd] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_EQ(::write(fd, "\r\n", 2), 2);  // the other writer finishes its line
+        ::close(fd);
+    });
+    LogWriteLine(FromNativePath(path), u"after");
+    holder.join();
+    EXPECT_EQ(ReadBytes(path), "\xEF\xBB\xBFheld\r\nafter\r\n");
+}
+
+TEST(ActivityLog, WriterThatNeverLetsGoFailsTheLineAfterAWait)
 {
     TempDir dir;
     const std::string path = dir.Write("log.txt", "\xEF\xBB\xBFheld\r\n");
@@ -200,9 +219,15 @@ TEST_F(CommandLineRun, FourthArgumentPressesTheButtonOnlyWhenItIsTheSwitch)
     dir.Write("t.txt", "x");
     app.HandleCommandLine({Arg("list.txt"), Arg("t.txt"), Arg("t.txt"), u"/execute", u"-execute"});
     EXPECT_EQ(presses, 0);
+    bool switchDuringPress = false;
+    window.onPressReplace = [&] {
+        ++presses;
+        switchDuringPress = app.ExecuteFromCommandLine();
+    };
     app.HandleCommandLine({Arg("list.txt"), Arg("t.txt"), Arg("t.txt"), u"-ExEcUtE"});
     EXPECT_EQ(presses, 1);
-    EXPECT_TRUE(app.ExecuteFromCommandLine());
+    EXPECT_TRUE(switchDuringPress);
+    EXPECT_FALSE(app.ExecuteFromCommandLine()) << "the switch ends with its own press";
 }
 
 TEST_F(CommandLineRun, MissingListFileThrowsWithTheSystemsReasonAndAddsNothing)
@@ -241,6 +266,28 @@ TEST(ReplaceAllFilesPress, CommandLineSwitchClosesTheWindowEvenWhenEveryEntryFai
     EXPECT_EQ(window.messages.size(), 2u);
     EXPECT_EQ(app.LastRun().searched, 2u);
     EXPECT_EQ(app.LastRun().failed, 2u);
+}
+
+TEST(ReplaceAllFilesPress, APressByHandAfterTheSwitchStoppedAtAWarningShowsTheResults)
+{
+    TempDir dir;
+    FakeWindow window;
+    Application app(window, FromNativePath(dir / ""));
+    window.onPressReplace = [&app] { app.RunReplacement(); };
+    const std::string a = dir.Write("a.txt", "x");
+    dir.Write("list.txt", a);
+    dir.Write("blank.txt", "");
+    dir.Write("replace.txt", "y");
+    app.HandleCommandLine({dir.u16("list.txt"), dir.u16("blank.txt"), dir.u16("replace.txt"), u"-execute"});
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.closed, 0);
+
+    window.findText = u"x";
+    app.RunReplacement();
+    EXPECT_EQ(window.closed, 0);
+    ASSERT_TRUE(window.results);
+    EXPECT_EQ(*window.results, std::make_pair(std::uint64_t{1}, std::uint64_t{1}));
+    EXPECT_EQ(ReadBytes(dir / "a.txt"), "y\r\n");
 }
 
 TEST(ReplaceAllFilesPress, UserPressShowsTheResultsAndKeepsTheWindow)

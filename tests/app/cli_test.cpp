@@ -156,6 +156,27 @@ TEST_F(Cli, WarningsAndUnreadableFilesExitWithTwo)
     EXPECT_EQ(r.out, "");
 }
 
+TEST_F(Cli, AnInvalidPatternIsOneWarningBeforeAnyFile)
+{
+    const std::string a = dir.Write("a.txt", "(hello a(b\n");
+    const std::string missing = dir / "missing.txt";
+    struct Row {
+        const char* option;
+        const char* find;
+        const char* message;
+    } rows[] = {
+        {"--regex", "(hello", "Invalid regular expression: missing closing parenthesis at offset 6\n"},
+        {"--whole-word", "a(b", "Invalid regular expression: missing closing parenthesis at offset 3\n"},
+    };
+    for (const Row& row : rows) {
+        const RunResult r = Execute({a, missing}, row.find, "x", {row.option});
+        EXPECT_EQ(r.exitCode, 2) << row.option;
+        EXPECT_EQ(r.err, row.message);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(ReadBytes(a), "(hello a(b\n");
+    }
+}
+
 TEST_F(Cli, EmptyListOrNoSwitchRunsNothing)
 {
     const std::string a = dir.Write("a.txt", "x\n");
@@ -240,8 +261,8 @@ TEST_F(CliUnprivileged, FileThatCannotBeWrittenBackStaysIntact)
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(r.err, "Cannot open file: " + a + "!\n");
     EXPECT_EQ(ReadBytes(a), "keep me\n");
-    // The file was counted and logged before the write-back failed.
-    EXPECT_EQ(r.out, "Files searched: 1\nFiles found & replaced: 1\n");
+    // A file whose write-back failed is neither counted nor logged.
+    EXPECT_EQ(r.out, "Files searched: 1\nFiles found & replaced: 0\n");
 }
 
 TEST_F(CliUnprivileged, ReadOnlyFolderRewritesTheFileInPlace)

@@ -334,10 +334,13 @@ TEST_F(ReplaceRun, HardLinkedNamesOfOneFileSeeEachOthersChanges)
     window.findText = u"a";
     window.replaceText = u"ab";
     Run();
-    // The rewrite of a.txt gives it a new file; b.txt keeps the old content
-    // and is changed on its own.
-    EXPECT_EQ(ReadBytes(a), "ab\r\n");
-    EXPECT_EQ(ReadBytes(dir / "b.txt"), "ab\r\n");
+    // The file is rewritten in place, so both names see the first change,
+    // and the second entry changes the same file again.
+    EXPECT_EQ(ReadBytes(a), "abb\r\n");
+    EXPECT_EQ(ReadBytes(dir / "b.txt"), "abb\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 2u) << "still one file under two names";
 }
 
 }  // namespace
