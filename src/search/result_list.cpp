@@ -30,6 +30,9 @@ int CompareListTexts(std::u16string_view a, std::u16string_view b)
 {
     const std::size_t common = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < common; ++i) {
+        // Rows of one folder share a long prefix: equal units skip the folding.
+        if (a[i] == b[i])
+            continue;
         const int difference = static_cast<int>(FoldAscii(a[i])) - static_cast<int>(FoldAscii(b[i]));
         if (difference != 0)
             return difference;
@@ -70,7 +73,6 @@ bool SearchResultList::Before(std::uint32_t a, std::uint32_t b) const
 void SearchResultList::Append(std::vector<SearchResultRow>& rows)
 {
     const auto first = static_cast<std::uint32_t>(rows_.size());
-    rows_.reserve(rows_.size() + rows.size());
     std::move(rows.begin(), rows.end(), std::back_inserter(rows_));
     order_.reserve(rows_.size());
     for (auto id = first; id < rows_.size(); ++id)
@@ -83,12 +85,24 @@ void SearchResultList::PlaceAppended()
 {
     if (placed_ == order_.size())
         return;
-    // One merge per batch keeps a large search linear in the rows shown,
-    // where inserting row by row would move the whole list each time.
     auto before = [this](std::uint32_t a, std::uint32_t b) { return Before(a, b); };
-    const auto tail = order_.begin() + static_cast<std::ptrdiff_t>(placed_);
-    std::sort(tail, order_.end(), before);
-    std::inplace_merge(order_.begin(), tail, order_.end(), before);
+    const auto placedEnd = order_.begin() + static_cast<std::ptrdiff_t>(placed_);
+    std::sort(placedEnd, order_.end(), before);
+    // Each new row finds its place by binary search from the last one's, so
+    // a batch costs comparisons in its own size times log n, not n: a list
+    // of a million rows takes a small batch without comparing every row.
+    // Equal rows go after those placed already (the later arrival).
+    spare_.clear();
+    spare_.reserve(order_.size());
+    auto from = order_.begin();
+    for (auto added = placedEnd; added != order_.end(); ++added) {
+        const auto at = std::upper_bound(from, placedEnd, *added, before);
+        spare_.insert(spare_.end(), from, at);
+        spare_.push_back(*added);
+        from = at;
+    }
+    spare_.insert(spare_.end(), from, placedEnd);
+    order_.swap(spare_);
     placed_ = order_.size();
 }
 

@@ -4,6 +4,7 @@
 #include "search/search_types.h"
 
 #include <cstdint>
+#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -58,9 +59,12 @@ private:
     bool Before(std::uint32_t a, std::uint32_t b) const;
     void Sort();
 
-    std::vector<SearchResultRow> rows_;  // in arrival order
+    // In arrival order. A deque never moves its rows as it grows, which on a
+    // million rows would stall the window for every doubling.
+    std::deque<SearchResultRow> rows_;
     std::vector<std::uint32_t> order_;   // display order, as indexes into rows_
     std::size_t placed_ = 0;             // order_[0, placed_) is in sorted order
+    std::vector<std::uint32_t> spare_;   // the next order_, kept to spare an allocation per batch
     int sortedColumn_ = 0;
     bool descending_ = false;
     bool sortMode_ = false;

@@ -39,17 +39,32 @@ void SearchQueue::Close()
 {
     std::lock_guard lock(mutex_);
     closed_ = true;
-    calls_.clear();
-    calls_.shrink_to_fit();
+    calls_ = {};
+    draining_ = {};
+    next_ = 0;
 }
 
-bool SearchQueue::DrainInto(SearchWindow& window)
+bool SearchQueue::HasPending()
 {
-    std::vector<Call> calls;
-    {
-        std::lock_guard lock(mutex_);
-        calls.swap(calls_);
-    }
+    if (next_ < draining_.size())
+        return true;
+    std::lock_guard lock(mutex_);
+    return !calls_.empty();
+}
+
+bool SearchQueue::Refill()
+{
+    if (next_ < draining_.size())
+        return true;
+    draining_.clear();
+    next_ = 0;
+    std::lock_guard lock(mutex_);
+    calls_.swap(draining_);
+    return !draining_.empty();
+}
+
+bool SearchQueue::DrainInto(SearchWindow& window, std::size_t maxRows)
+{
     // Pictures go first within a run of rows: the list only grows, so a
     // picture added a little early changes nothing that is shown.
     std::vector<SearchResultRow> rows;
@@ -58,20 +73,25 @@ bool SearchQueue::DrainInto(SearchWindow& window)
             window.AddResultRows(rows);
         rows.clear();
     };
-    for (Call& call : calls) {
-        if (auto* row = std::get_if<SearchResultRow>(&call)) {
-            rows.push_back(std::move(*row));
-        } else if (auto* picture = std::get_if<SearchPicture>(&call)) {
-            window.AddPicture(*picture);
-        } else {
-            flushRows();
-            if (auto* status = std::get_if<Status>(&call))
-                window.SetStatusText(status->text);
-            else if (std::holds_alternative<End>(call))
-                window.EndSearch();
-            else {
-                over_ = true;
-                window.Beep();
+    std::size_t replayed = 0;
+    while (replayed < maxRows && !over_ && Refill()) {
+        for (; next_ < draining_.size() && replayed < maxRows && !over_; ++next_) {
+            Call& call = draining_[next_];
+            if (auto* row = std::get_if<SearchResultRow>(&call)) {
+                rows.push_back(std::move(*row));
+                ++replayed;
+            } else if (auto* picture = std::get_if<SearchPicture>(&call)) {
+                window.AddPicture(*picture);
+            } else {
+                flushRows();
+                if (auto* status = std::get_if<Status>(&call)) {
+                    window.SetStatusText(status->text);
+                } else if (std::holds_alternative<End>(call)) {
+                    window.EndSearch();
+                } else {
+                    over_ = true;
+                    window.Beep();
+                }
             }
         }
     }

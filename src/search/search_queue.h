@@ -5,6 +5,7 @@
 // a million files costs the window a few large batches, not a million events.
 #include "search/search_window.h"
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <variant>
@@ -26,9 +27,13 @@ public:
     void Beep() override;
 
     // The window's side: replays what was queued, in order, consecutive rows
-    // as one batch. A row's picture is always added before the row. Returns
-    // true once the beep, the searcher's last call, has been replayed.
-    bool DrainInto(SearchWindow& window);
+    // as one batch, and stops after about `maxRows` rows so that the window
+    // can handle its own events between steps. A row's picture is always
+    // added before the row. Returns true once the beep, the searcher's last
+    // call, has been replayed.
+    bool DrainInto(SearchWindow& window, std::size_t maxRows = SIZE_MAX);
+    // Whether calls wait to be replayed.
+    bool HasPending();
 
     // The window is going away: what is queued and whatever comes later is
     // dropped.
@@ -44,11 +49,18 @@ private:
 
     void Push(Call call);
 
+    // Fills draining_ from calls_ when it has been replayed to the end.
+    bool Refill();
+
     std::mutex mutex_;
     std::vector<Call> calls_;
     bool closed_ = false;
     int nextPicture_;  // the worker's thread only
-    bool over_ = false;  // the window's thread only
+    // The window's thread only: calls taken from calls_ and replayed up to
+    // next_. The two vectors swap roles, so neither is grown anew per batch.
+    std::vector<Call> draining_;
+    std::size_t next_ = 0;
+    bool over_ = false;
 };
 
 }  // namespace sorvane

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -129,7 +130,7 @@ void TAdvancedFileSearchForm::StartSearch()
     options.showIcons = CheckBox4->isChecked();
     queue_ = std::make_shared<SearchQueue>(model_->PictureCount());
     TFileSearcher::Start(std::make_unique<TFileSearcher>(SearchFolder(), options, control_, queue_));
-    drainTimer_->start();
+    drainTimer_->start(kDrainIntervalMs);
 }
 
 void TAdvancedFileSearchForm::SetSearchControlsEnabled(bool enabled)
@@ -138,11 +139,27 @@ void TAdvancedFileSearchForm::SetSearchControlsEnabled(bool enabled)
         control->setEnabled(enabled);
 }
 
+// Takes in what the searcher found, in steps, for a few milliseconds at a
+// time: when the searcher finds files faster than the list takes them in,
+// the window still handles its events between steps and comes straight back.
 void TAdvancedFileSearchForm::DrainQueue()
 {
-    if (queue_ && queue_->DrainInto(*this)) {
-        drainTimer_->stop();
-        queue_.reset();
+    QElapsedTimer budget;
+    budget.start();
+    while (queue_) {
+        if (queue_->DrainInto(*this, kRowsPerStep)) {
+            drainTimer_->stop();
+            queue_.reset();
+            return;
+        }
+        if (!queue_->HasPending()) {
+            drainTimer_->setInterval(kDrainIntervalMs);
+            return;
+        }
+        if (budget.elapsed() >= kDrainBudgetMs) {
+            drainTimer_->setInterval(0);
+            return;
+        }
     }
 }
 

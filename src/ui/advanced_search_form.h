@@ -39,7 +39,11 @@ class TAdvancedFileSearchForm : public QWidget, public SearchWindow {
 public:
     static constexpr int kClientWidth = 815;
     static constexpr int kClientHeight = 459;
+    // How often found rows are taken in, and how much of the window's time
+    // one turn may take when many wait.
     static constexpr int kDrainIntervalMs = 50;
+    static constexpr int kDrainBudgetMs = 20;
+    static constexpr std::size_t kRowsPerStep = 2000;
     static constexpr char16_t kNoFolder[] = u"[None]";
 
     // `fileList` receives the rows of "Add to List"; it must outlive the window.

@@ -128,6 +128,35 @@ TEST(SearchResultListTest, SortModeStaysOnForLaterRowsAndSearches)
     EXPECT_EQ(Column(list, 0), (std::vector<std::u16string>{u"/d", u"/c", u"/b", u"/a"}));
 }
 
+TEST(SearchResultListTest, BatchesPlacedOneByOneMatchAFullSort)
+{
+    SearchResultList list;
+    std::vector<SearchResultRow> first;
+    for (int i = 0; i < 200; ++i)
+        first.push_back(Row(u"/f" + std::u16string(1, static_cast<char16_t>(u'a' + i * 7 % 26)), u"x"));
+    Add(list, first);
+    list.ColumnClick(0);
+    list.ColumnClick(0);  // ascending by name
+    for (int batch = 0; batch < 20; ++batch) {
+        std::vector<SearchResultRow> rows;
+        for (int i = 0; i < batch * 3; ++i)
+            rows.push_back(Row(u"/f" + std::u16string(1, static_cast<char16_t>(u'A' + (i * 11 + batch) % 26)),
+                               std::u16string(1, static_cast<char16_t>(u'0' + batch % 10))));
+        list.Add(rows);
+    }
+    // Names ascending with ASCII case folded; equal names by arrival.
+    std::vector<std::uint32_t> expected(list.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        expected[i] = list.RowId(i);
+    std::vector<std::uint32_t> sorted = expected;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const auto indexes = list.DisplayIndexById();
+        const int result = CompareListTexts(list.RowAt(indexes[a]).caption, list.RowAt(indexes[b]).caption);
+        return result != 0 ? result < 0 : a < b;
+    });
+    EXPECT_EQ(expected, sorted);
+}
+
 TEST(SearchResultListTest, RowIdsFollowTheRowsThroughASort)
 {
     SearchResultList list;

@@ -48,6 +48,25 @@ TEST(SearchQueueTest, PicturesAreNumberedFromTheWindowCountAndArriveBeforeTheirR
     EXPECT_EQ(window.batchSizes, std::vector<std::size_t>{2});
 }
 
+TEST(SearchQueueTest, StepsOfAFewRowsKeepTheOrderAcrossCalls)
+{
+    SearchQueue queue(2);
+    for (char16_t c = u'a'; c <= u'e'; ++c)
+        queue.AddResultRow(Row(std::u16string(u"/") + c));
+    queue.EndSearch();
+    queue.Beep();
+    FakeSearchWindow window;
+    EXPECT_FALSE(queue.DrainInto(window, 2));
+    EXPECT_EQ(window.rows.size(), 2u);
+    EXPECT_TRUE(queue.HasPending());
+    queue.AddResultRow(Row(u"/late"));  // after the end: nothing is replayed past the beep
+    EXPECT_FALSE(queue.DrainInto(window, 2));
+    EXPECT_TRUE(queue.DrainInto(window, 2));
+    EXPECT_EQ(window.batchSizes, (std::vector<std::size_t>{2, 2, 1}));
+    EXPECT_EQ(window.calls.back(), u"beep");
+    EXPECT_EQ(window.Captions(), (std::vector<std::u16string>{u"/a", u"/b", u"/c", u"/d", u"/e"}));
+}
+
 TEST(SearchQueueTest, NothingArrivesAfterClose)
 {
     SearchQueue queue(2);
