@@ -213,7 +213,7 @@ void TAboutBox::FormCreate()
     Howtouninstall1->setText(QStringLiteral("How to uninstall..."));
     LicensePrivacyPolicy1->setText(QStringLiteral("License..."));
     Label5->setText(ToQString(ServiceHost()));
-    Label5->setToolTip(ToQString(u"http://" + ServiceHost() + u"/"));
+    Label5->setToolTip(ToQString(MakerHomePage()));
     HighDPIImageYukle();
     PanelEgg->move((width() - PanelEgg->width()) / 2, (height() - PanelEgg->height()) / 2);
 }

@@ -143,7 +143,7 @@ void TAboutBox::OpenPage(const std::u16string& url)
 
 void TAboutBox::Label5Click()
 {
-    OpenPage(u"http://" + ServiceHost() + u"/");
+    OpenPage(MakerHomePage());
 }
 
 void TAboutBox::Credits1Click()
