@@ -12,6 +12,7 @@ packages=(
   libcpp-httplib-dev libssl-dev
   fonts-dejavu-core
   locales
+  acl
 )
 
 missing=()

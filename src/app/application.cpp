@@ -8,6 +8,7 @@
 #include "online/identity.h"
 #include "platform/error.h"
 #include "platform/fileio.h"
+#include "platform/rewrite.h"
 #include "platform/text.h"
 #include "platform/textcodec.h"
 
@@ -30,10 +31,37 @@ void Application::StartUp()
 {
     InitIdentity(ExecutablePath());
     window_.SetCaption(AppTitle());
-    if (dataFolder_.empty())
-        dataFolder_ = ChooseDataFolder(ExecutableFolder(), AppCompanyName(), AppProductName());
+    if (dataFolder_.empty()) {
+        // An installed program's folder is the shared bin folder, which is no
+        // place for its log, writable or not.
+        const std::u16string exeFolder = ExecutableFolder();
+        const bool installed = IsExistingFile(exeFolder + u"/../share/applications/sorvane.desktop");
+        dataFolder_ = ChooseDataFolder(installed ? std::u16string() : exeFolder, AppCompanyName(), AppProductName());
+    }
+    SetRecoveryFolder(dataFolder_ + u"recovery");
+    ReportRecovery(RecoverInterruptedRewrites());
     LogWriteLine(LogFile(), LogTimeStamp() + u" - Application Started");
     window_.SetDynamicVariablesHint(DynamicVariablesHint());
+}
+
+void Application::ReportRecovery(const RecoveryReport& report)
+{
+    if (report.restored.empty() && report.failed.empty())
+        return;
+    std::u16string text;
+    if (!report.restored.empty()) {
+        text += u"A run that was cut short had left these files half written; their content before it was put back:";
+        for (const std::u16string& path : report.restored)
+            text += u"\r\n" + path;
+    }
+    if (!report.failed.empty()) {
+        if (!text.empty())
+            text += u"\r\n\r\n";
+        text += u"A run that was cut short left these files half written, and they could not be put back:";
+        for (const std::u16string& failure : report.failed)
+            text += u"\r\n" + failure;
+    }
+    window_.ShowMessage(text, u"Warning", MessageIcon::Warning);
 }
 
 void Application::WriteCloseLine()
@@ -53,6 +81,12 @@ void Application::HandleCommandLine(const std::vector<std::u16string>& args)
         window_.SetReplaceText(ReadTextArgumentFile(args[2]));
     window_.ProcessPendingEvents();
     if (args.size() >= 4 && IsExecuteSwitch(args[3])) {
+        // The switch belongs to this press alone: once it has ended, by a run
+        // or by a warning, later presses are the user's own.
+        struct PressScope {
+            bool& flag;
+            ~PressScope() { flag = false; }
+        } press{executeFromCommandLine_};
         executeFromCommandLine_ = true;
         window_.PressReplaceButton();
     }

@@ -3,6 +3,7 @@
 // line, the replace run and the close line. Every front end drives one
 // Application and implements the window's operations for it.
 #include "engine/run.h"
+#include "platform/rewrite.h"
 #include "window/app_window.h"
 
 #include <string>
@@ -44,6 +45,9 @@ public:
     const RunSummary& LastRun() const { return lastRun_; }
 
 private:
+    // One message for the files a cut-short run left half written.
+    void ReportRecovery(const RecoveryReport& report);
+
     AppWindow& window_;
     std::u16string dataFolder_;
     bool executeFromCommandLine_ = false;

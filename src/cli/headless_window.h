@@ -22,7 +22,11 @@ public:
     explicit HeadlessWindow(const HeadlessOptions& options) : options_(options) {}
 
     std::function<void()> onPressReplace;
+    // Asked between two entries of a run: true ends the run there.
+    std::function<bool()> stopRequested;
     bool closed() const { return closed_; }
+
+    bool StopRequested() override { return stopRequested && stopRequested(); }
 
     std::u16string FindText() const override { return find_; }
     void SetFindText(const std::u16string& text) override { find_ = text; }

@@ -8,6 +8,7 @@
 #include "platform/fileio.h"
 #include "platform/text.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -83,6 +84,25 @@ std::optional<CommandLine> Parse(int argc, char** argv)
     return cl;
 }
 
+// The signal that asked the program to end (SIGINT, SIGTERM or SIGHUP), 0 for none.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+void NoteStopSignal(int signal)
+{
+    g_stopSignal = signal;
+}
+
+// A signal that ends the program ends the run between two files instead:
+// the file in hand is finished, the log and the counts stay true.
+void StopBetweenFilesOnSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = NoteStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -115,6 +135,8 @@ int main(int argc, char** argv)
     HeadlessWindow window(cl->options);
     Application app(window);
     window.onPressReplace = [&app] { app.RunReplacement(); };
+    window.stopRequested = [] { return g_stopSignal != 0; };
+    StopBetweenFilesOnSignals();
 
     int status = kExitOk;
     try {
@@ -144,5 +166,8 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
     }
+    // As a shell reports a program a signal ended: 128 + the signal's number.
+    if (g_stopSignal != 0)
+        return 128 + g_stopSignal;
     return status;
 }

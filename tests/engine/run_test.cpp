@@ -1,4 +1,5 @@
 // The replace run over the file list, through a fake window.
+#include "engine/replace_gap_buffer.h"
 #include "engine/run.h"
 #include "platform/text.h"
 #include "support/fake_window.h"
@@ -248,6 +249,46 @@ TEST_F(ReplaceRun, StopBetweenEntriesKeepsTheCountsSoFarAndLeavesTheRestAlone)
     EXPECT_EQ(ReadBytes(files[3]), "x\n");
     EXPECT_EQ(CountLines(Log()), 2u);
     EXPECT_EQ(window.progress, (std::vector<std::array<std::uint64_t, 3>>{{1, 4, 1}, {2, 4, 2}}));
+}
+
+TEST_F(ReplaceRun, ReplacementThatGrowsWithoutBoundFailsItsFileOnly)
+{
+    const std::string runaway = dir.Write("runaway.txt", "abcdefghijklmnopqrstuvwxyz");
+    const std::string fine = dir.Write("fine.txt", "x\n");
+    Add(runaway);
+    Add(fine);
+    window.findText = u"x*";
+    window.replaceText = u"$_";
+    window.useRegex = true;
+    replace_detail::SetMaxResultUnits(100000);
+    Run();
+    replace_detail::SetMaxResultUnits(std::size_t{1} << 31);
+    EXPECT_EQ(window.MessageTexts(), std::vector<std::u16string>{u"Cannot open file: " + FromNativePath(runaway) + u"!"});
+    EXPECT_EQ(ReadBytes(runaway), "abcdefghijklmnopqrstuvwxyz");
+    EXPECT_EQ(window.results->second, 1u);
+}
+
+TEST_F(ReplaceRun, EncodingsThatCannotComeBackFailInsteadOfBeingRewritten)
+{
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } rows[] = {
+        {"UTF-16 with an odd last byte", "\xFF\xFEx\0y\0\0"s},
+        {"UTF-7 with a broken shifted run", "+/v8-x +AGE-\x80"s},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeWindow w;
+        const std::string file = dir.Write("odd.txt", row.bytes);
+        w.AppendFile({FromNativePath(file), EntryColor::Black});
+        w.findText = u"x";
+        w.replaceText = u"z";
+        RunOn(w, LogFile(), false);
+        EXPECT_EQ(w.messages.size(), 1u);
+        EXPECT_EQ(ReadBytes(file), row.bytes);
+    }
 }
 
 TEST_F(ReplaceRun, UnwritableLogFailsTheFileBeforeItIsCountedOrWritten)

@@ -1,0 +1,233 @@
+// Rewriting a user's file: old or new content, never anything else, and
+// everything the file had is kept.
+#include "platform/error.h"
+#include "platform/rewrite.h"
+#include "platform/text.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace sorvane {
+namespace {
+
+using testing::Exists;
+using testing::ReadBytes;
+using testing::TempDir;
+
+// Names in the folder other than the ones a test made: leftovers.
+std::vector<std::string> Names(const TempDir& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(PendingRewrite, ReplacesTheContentAndLeavesNoOtherFile)
+{
+    TempDir dir;
+    const std::string a = dir.Write("a.txt", "old");
+    PendingRewrite rewrite(FromNativePath(a), "new");
+    EXPECT_EQ(ReadBytes(a), "old") << "nothing is in place before Commit";
+    rewrite.Commit(ReadRegularFile(FromNativePath(a)).version);
+    EXPECT_EQ(ReadBytes(a), "new");
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"a.txt"});
+}
+
+TEST(PendingRewrite, UncommittedPreparationLeavesNothingBehind)
+{
+    TempDir dir;
+    const std::string a = dir.Write("a.txt", "old");
+    { PendingRewrite rewrite(FromNativePath(a), "new"); }
+    EXPECT_EQ(ReadBytes(a), "old");
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"a.txt"});
+}
+
+TEST(PendingRewrite, FileChangedByAnotherProgramIsLeftWithItsChange)
+{
+    TempDir dir;
+    const std::string a = dir.Write("a.txt", "old");
+    const FileVersion read = ReadRegularFile(FromNativePath(a)).version;
+    PendingRewrite rewrite(FromNativePath(a), "ours");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    dir.Write("a.txt", "theirs");
+    try {
+        rewrite.Commit(read);
+        FAIL() << "expected the commit to refuse";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), kChangedByAnotherProgram);
+    }
+    EXPECT_EQ(ReadBytes(a), "theirs");
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"a.txt"});
+}
+
+TEST(PendingRewrite, HardLinkedNamesKeepSharingTheNewContent)
+{
+    TempDir dir;
+    const std::string a = dir.Write("a.txt", "old");
+    ASSERT_EQ(::link(a.c_str(), (dir / "b.txt").c_str()), 0);
+    PendingRewrite(FromNativePath(a), "new, and longer").Commit(std::nullopt);
+    EXPECT_EQ(ReadBytes(dir / "b.txt"), "new, and longer");
+    struct stat st {};
+    ASSERT_EQ(::stat(a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 2u);
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+TEST(PendingRewrite, ExtendedAttributesAndModeAreKept)
+{
+    TempDir dir;
+    const std::string a = dir.Write("a.txt", "old");
+    if (::setxattr(a.c_str(), "user.sorvane.test", "kept", 4, 0) != 0)
+        GTEST_SKIP() << "this file system takes no user attributes";
+    ASSERT_EQ(::chmod(a.c_str(), 0640), 0);
+    PendingRewrite(FromNativePath(a), "new").Commit(std::nullopt);
+    char value[16] = {};
+    EXPECT_EQ(::getxattr(a.c_str(), "user.sorvane.test", value, sizeof value), 4);
+    EXPECT_STREQ(value, "kept");
+    struct stat st {};
+    ASSERT_EQ(::stat(a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(PendingRewrite, AccessControlListIsKeptWithoutWideningTheGroup)
+{
+    TempDir dir;
+    const std::string a = dir.Write("a.txt", "old");
+    ASSERT_EQ(::chmod(a.c_str(), 0640), 0);
+    if (::access("/usr/bin/setfacl", X_OK) != 0 ||
+        testing::RunProgram("/usr/bin/setfacl", {"-m", "u:65534:rw", a}).exitCode != 0)
+        GTEST_SKIP() << "setfacl is missing or this file system takes no ACL";
+    const auto before = testing::RunProgram("/usr/bin/getfacl", {"-c", a});
+    struct stat st {};
+    ASSERT_EQ(::stat(a.c_str(), &st), 0);
+    const mode_t modeBefore = st.st_mode & 07777;
+    PendingRewrite(FromNativePath(a), "new").Commit(std::nullopt);
+    EXPECT_EQ(testing::RunProgram("/usr/bin/getfacl", {"-c", a}).out, before.out);
+    ASSERT_EQ(::stat(a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, modeBefore);
+}
+
+TEST(PendingRewrite, NameOfTwoHundredFiftyBytes)
+{
+    TempDir dir;
+    const std::string name(250, 'n');
+    const std::string a = dir.Write(name, "old");
+    PendingRewrite(FromNativePath(a), "new").Commit(std::nullopt);
+    EXPECT_EQ(ReadBytes(a), "new");
+    EXPECT_EQ(Names(dir), std::vector<std::string>{name});
+}
+
+TEST(PendingRewrite, SymbolicLinkStaysALinkToTheRewrittenFile)
+{
+    TempDir dir;
+    const std::string target = dir.Write("target.txt", "old");
+    ASSERT_EQ(::symlink(target.c_str(), (dir / "link.txt").c_str()), 0);
+    PendingRewrite(dir.u16("link.txt"), "new").Commit(std::nullopt);
+    EXPECT_EQ(ReadBytes(target), "new");
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "link.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+struct SpecialRow {
+    const char* name;
+    std::string (*make)(const TempDir&);
+};
+
+const SpecialRow kSpecialRows[] = {
+    {"fifo_without_writer",
+     [](const TempDir& dir) {
+         ::mkfifo((dir / "fifo").c_str(), 0600);
+         return dir / "fifo";
+     }},
+    {"device", [](const TempDir&) { return std::string("/dev/zero"); }},
+    {"folder", [](const TempDir& dir) { return dir.MakeFolder("folder"); }},
+    {"socket",
+     [](const TempDir& dir) {
+         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         const std::string path = dir / "socket";
+         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+         ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+         ::close(s);
+         return path;
+     }},
+};
+
+class NotRegular : public ::testing::TestWithParam<SpecialRow> {};
+
+TEST_P(NotRegular, IsNeitherReadNorWrittenAndNothingWaits)
+{
+    TempDir dir;
+    const std::u16string path = FromNativePath(GetParam().make(dir));
+    EXPECT_THROW(ReadRegularFile(path), Error);
+    EXPECT_THROW(FileLock(path, std::chrono::milliseconds(10)), Error);
+    EXPECT_THROW(PendingRewrite(path, "x"), Error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, NotRegular, ::testing::ValuesIn(kSpecialRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(FileLock, SecondHolderWaitsForTheFirst)
+{
+    TempDir dir;
+    const std::u16string a = FromNativePath(dir.Write("a.txt", "x"));
+    auto first = std::make_unique<FileLock>(a, std::chrono::milliseconds(10));
+    EXPECT_THROW(FileLock(a, std::chrono::milliseconds(20)), Error) << "held by the first";
+    std::thread release([&first] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        first.reset();
+    });
+    EXPECT_NO_THROW(FileLock(a, std::chrono::seconds(5)));
+    release.join();
+}
+
+TEST(CopyToNewFile, NeverOverwritesAndKeepsTheMode)
+{
+    TempDir dir;
+    const std::string a = dir.Write("a.txt", "original");
+    ASSERT_EQ(::chmod(a.c_str(), 0604), 0);
+    CopyToNewFile(FromNativePath(a), dir.u16("a.txt.bak"));
+    EXPECT_EQ(ReadBytes(dir / "a.txt.bak"), "original");
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "a.txt.bak").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    dir.Write("taken.bak", "someone else's");
+    EXPECT_THROW(CopyToNewFile(FromNativePath(a), dir.u16("taken.bak")), Error);
+    EXPECT_EQ(ReadBytes(dir / "taken.bak"), "someone else's");
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"a.txt", "a.txt.bak", "taken.bak"}));
+}
+
+TEST(Recovery, LeftoverCopyPutsTheOriginalBackOnce)
+{
+    TempDir dir;
+    const std::string a = dir.Write("a.txt", "half writ");
+    dir.MakeFolder("recovery");
+    const std::string header = "SORVANE-RECOVERY 1\n" + std::to_string(a.size()) + "\n" + a;
+    dir.Write("recovery/.4242.rec.sorvane-0badf00d", header + "the whole original");
+    SetRecoveryFolder(dir.u16("recovery"));
+    const RecoveryReport report = RecoverInterruptedRewrites();
+    EXPECT_EQ(report.restored, std::vector<std::u16string>{FromNativePath(a)});
+    EXPECT_TRUE(report.failed.empty());
+    EXPECT_EQ(ReadBytes(a), "the whole original");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "recovery"));
+    EXPECT_TRUE(RecoverInterruptedRewrites().restored.empty());
+    SetRecoveryFolder({});
+}
+
+}  // namespace
+}  // namespace sorvane
