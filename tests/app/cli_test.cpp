@@ -219,6 +219,17 @@ TEST_F(Cli, ReadOnlyProgramFolderLogsInThePerUserFolder)
     EXPECT_TRUE(Exists(dir / "share/ZANDREL/Sorvane/log.txt"));
 }
 
+TEST_F(Cli, AnInstalledProgramLogsInThePerUserFolder)
+{
+    dir.Write("share/applications/sorvane.desktop", "[Desktop Entry]\n");
+    const std::string a = dir.Write("a.txt", "x\n");
+    dir.Write("list.txt", a);
+    const RunResult r = Run({dir / "list.txt"}, {"XDG_DATA_HOME=" + dir / "data"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(Exists(dir / "bin/log.txt"));
+    EXPECT_TRUE(Exists(dir / "data/ZANDREL/Sorvane/log.txt"));
+}
+
 // Runs the program as an unprivileged user where needed, since root writes anywhere.
 class CliUnprivileged : public Cli {
 protected:
