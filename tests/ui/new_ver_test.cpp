@@ -1,0 +1,239 @@
+// The update notification window, driven by hand instead of by its timers:
+// placement, appearing and closing, the link's highlight and click, dragging.
+#include "ui/new_ver_form.h"
+
+#include "online/identity.h"
+#include "online/service_host.h"
+#include "platform/fileio.h"
+#include "ui_test_support.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sorvane::testing {
+namespace {
+
+class NewVerTest : public ::testing::Test {
+protected:
+    void SetUp() override { InitIdentity(ExecutablePath()); }
+
+    std::unique_ptr<TNewVer> Make(UpdateAnnouncement announcement = {u"2.4", u"https://example.test/get/2.4"})
+    {
+        TNewVer::Options options;
+        options.openUrl = [this](const std::u16string& url) { opened.push_back(url); };
+        options.pointerPosition = [this] { return pointer; };
+        options.startTimers = false;
+        options.countdown = &countdown;
+        return std::make_unique<TNewVer>(announcement, options);
+    }
+
+    // Shows the window as its first timer tick would, and waits for the growth to end.
+    void Appear(TNewVer& window)
+    {
+        window.TimerStartTimer();
+        ASSERT_TRUE(WaitUntil([&] { return window.isVisible() && window.size() == QSize(320, 68); }));
+    }
+
+    static void DragBy(QWidget* source, Qt::MouseButton button, QPoint offset)
+    {
+        const QPoint local = source->rect().center();
+        const QPoint global = source->mapToGlobal(local);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(local), QPointF(global), button, button, Qt::NoModifier);
+        QApplication::sendEvent(source, &press);
+        for (int i = 1; i <= 3; ++i) {
+            const QPoint step = offset * i / 3;
+            QMouseEvent move(QEvent::MouseMove, QPointF(local + step), QPointF(global + step), Qt::NoButton, button,
+                             Qt::NoModifier);
+            QApplication::sendEvent(source, &move);
+        }
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(local + offset), QPointF(global + offset), button,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(source, &release);
+    }
+
+    std::int64_t countdown = UpdateNotification::kCloseAfterSeconds;
+    QPoint pointer {-1000, -1000};
+    std::vector<std::u16string> opened;
+};
+
+TEST_F(NewVerTest, SitsFivePixelsFromTheTopRightCornerOfTheScreen)
+{
+    auto window = Make();
+    const QRect primary = QApplication::primaryScreen()->geometry();
+    EXPECT_EQ(window->pos(), QPoint(primary.right() + 1 - 320 - 5, primary.top() + 5));
+    EXPECT_EQ(window->size(), QSize(320, 68));
+    for (const int width : {1920, 1024}) {
+        window->PlaceOn(QRect(0, 0, width, 768));
+        EXPECT_EQ(window->geometry(), QRect(width - 325, 5, 320, 68)) << width;
+    }
+    window->PlaceOn(QRect(1920, 0, 1280, 1024));  // a primary screen right of another
+    EXPECT_EQ(window->pos(), QPoint(1920 + 1280 - 325, 5));
+}
+
+TEST_F(NewVerTest, IsAFramelessToolWindowAboveOthersThatTakesNoFocus)
+{
+    auto window = Make();
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(window->Label1->text(), QStringLiteral("UPDATE AVAILABLE"));
+    EXPECT_EQ(window->Label2->text(), QStringLiteral("Click to download Sorvane 2.4"));
+    EXPECT_EQ(window->TimerStart->interval(), 1);
+    EXPECT_EQ(window->TimerClose->interval(), 1000);
+    EXPECT_EQ(window->TimerLink->interval(), 100);
+}
+
+TEST_F(NewVerTest, AVersionHoldingMarkupIsShownAsText)
+{
+    auto window = Make({u"<b>2.4</b><img src=x>", u""});
+    EXPECT_EQ(window->Label2->textFormat(), Qt::PlainText);
+    EXPECT_EQ(window->Label2->text(), QStringLiteral("Click to download Sorvane <b>2.4</b><img src=x>"));
+}
+
+TEST_F(NewVerTest, AppearsThenClosesItselfOnTheEleventhTick)
+{
+    auto window = Make();
+    Appear(*window);
+    SaveScreenshot(window.get(), "new_ver_light");
+    for (int tick = 1; tick <= 10; ++tick)
+        window->TimerCloseTimer();
+    EXPECT_TRUE(window->isVisible());
+    window->TimerCloseTimer();
+    EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
+    EXPECT_EQ(countdown, 0);
+}
+
+TEST_F(NewVerTest, AnEarlyCloseLeavesNothingForTheCountdownToDo)
+{
+    auto window = Make();
+    Appear(*window);
+    QTest::mouseClick(window->Button1, Qt::LeftButton);
+    EXPECT_FALSE(window->isVisible());
+    const QRect hiddenAt = window->geometry();
+    for (int tick = 1; tick <= 11; ++tick)
+        window->TimerCloseTimer();
+    QApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->geometry(), hiddenAt);
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(NewVerTest, TheLinkTurnsToTheHighlightColourUnderThePointer)
+{
+    auto window = Make();
+    Appear(*window);
+    const QPalette palette = QApplication::palette();
+    pointer = window->Label2->mapToGlobal(window->Label2->rect().center());
+    window->TimerLinkTimer();
+    EXPECT_EQ(window->Label2->palette().color(QPalette::WindowText), palette.color(QPalette::Highlight));
+    pointer = window->Label1->mapToGlobal(window->Label1->rect().center());
+    window->TimerLinkTimer();
+    EXPECT_EQ(window->Label2->palette().color(QPalette::WindowText), palette.color(QPalette::WindowText));
+}
+
+struct LinkRow {
+    const char* name;
+    std::u16string url;
+    bool opensItself;
+};
+
+class NewVerLink : public NewVerTest, public ::testing::WithParamInterface<LinkRow> {};
+
+TEST_P(NewVerLink, ClickingTheLinkOpensAWebAddressOrTheHomePageAndCloses)
+{
+    auto window = Make({u"2.4", GetParam().url});
+    Appear(*window);
+    QTest::mouseClick(window->Label2, Qt::LeftButton);
+    const std::u16string expected = GetParam().opensItself ? GetParam().url : MakerHomePage();
+    EXPECT_EQ(opened, (std::vector<std::u16string> {expected}));
+    EXPECT_FALSE(window->isVisible());
+}
+
+const LinkRow kLinkRows[] = {
+    {"DownloadAddress", u"https://example.test/get/2.4", true},
+    {"NoAddress", u"", false},
+    {"FileAddress", u"file:///etc/passwd", false},
+    {"Script", u"javascript:alert(1)", false},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, NewVerLink, ::testing::ValuesIn(kLinkRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct DragRow {
+    const char* name;
+    const char* control;
+    Qt::MouseButton button;
+    bool moves;
+};
+
+class NewVerDrag : public NewVerTest, public ::testing::WithParamInterface<DragRow> {};
+
+TEST_P(NewVerDrag, DragsFromTheListedControlsWithAnyButtonButTheRightOne)
+{
+    auto window = Make();
+    Appear(*window);
+    QWidget* source = window->findChild<QWidget*>(QString::fromLatin1(GetParam().control));
+    ASSERT_NE(source, nullptr);
+    const QPoint before = window->pos();
+    DragBy(source, GetParam().button, QPoint(-30, 24));
+    EXPECT_EQ(window->pos(), GetParam().moves ? before + QPoint(-30, 24) : before);
+    EXPECT_FALSE(window->Dragging());
+}
+
+const DragRow kDragRows[] = {
+    {"Panel1Left", "Panel1", Qt::LeftButton, true},
+    {"Panel1Middle", "Panel1", Qt::MiddleButton, true},
+    {"Panel1Right", "Panel1", Qt::RightButton, false},
+    {"Image1", "Image1", Qt::LeftButton, true},
+    {"Label1", "Label1", Qt::LeftButton, true},
+    {"Panel3", "Panel3", Qt::LeftButton, true},
+    {"Label2", "Label2", Qt::RightButton, false},
+    {"Panel2", "Panel2", Qt::LeftButton, false},
+    {"CloseButton", "Button1", Qt::MiddleButton, false},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, NewVerDrag, ::testing::ValuesIn(kDragRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(NewVerTest, DarkPaletteScreenshot)
+{
+    const QPalette light = QApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(60, 60, 64));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(80, 150, 230));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    QApplication::setPalette(dark);
+    auto window = Make();
+    Appear(*window);
+    pointer = window->Label2->mapToGlobal(window->Label2->rect().center());
+    window->TimerLinkTimer();
+    EXPECT_EQ(window->Label2->palette().color(QPalette::WindowText), QColor(80, 150, 230));
+    const QImage link = window->Label2->grab().toImage();
+    int blue = 0;
+    for (int y = 0; y < link.height(); ++y)
+        for (int x = 0; x < link.width(); ++x)
+            if (const QColor c = link.pixelColor(x, y); c.blue() > c.red() + 60)
+                ++blue;
+    EXPECT_GT(blue, 20);
+    SaveScreenshot(window.get(), "new_ver_dark_link_highlighted");
+    QApplication::setPalette(light);
+}
+
+}  // namespace
+}  // namespace sorvane::testing
