@@ -221,8 +221,12 @@ std::pair<std::uint64_t, std::uint64_t> AppendExclusive(const std::u16string& pa
         throw;
     }
     const off_t after = ::lseek(fd.get(), 0, SEEK_END);
-    if (::close(fd.release()) != 0)
-        ThrowSystemError(errno);
+    if (::close(fd.release()) != 0) {
+        const int err = errno;
+        // Reported as not written, so it must not stay written.
+        CutBackIfLength(path, static_cast<std::uint64_t>(after), static_cast<std::uint64_t>(end));
+        ThrowSystemError(err);
+    }
     return {static_cast<std::uint64_t>(end), static_cast<std::uint64_t>(after < 0 ? end : after)};
 }
 

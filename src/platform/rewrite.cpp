@@ -583,8 +583,11 @@ void CopyToNewFile(const std::u16string& from, const std::u16string& to)
                 ThrowSystemError(errno);
             ::unlink(tempName.c_str());
         }
-        if (::close(out.release()) != 0)
-            ThrowSystemError(errno);
+        if (::close(out.release()) != 0) {
+            const int err = errno;
+            ::unlink(destination.c_str());
+            ThrowSystemError(err);
+        }
     } catch (...) {
         if (!tempName.empty())
             ::unlink(tempName.c_str());

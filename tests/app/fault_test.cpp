@@ -1,0 +1,142 @@
+// sorvane-cli with one system call failing at a time (a preloaded library
+// fails the Nth call of one function): whatever fails, the listed file is
+// exactly old or exactly new, the log has its line exactly when it is new,
+// the counts say no more than happened, and nothing is left beside it.
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace sorvane {
+namespace {
+
+using testing::Exists;
+using testing::ReadBytes;
+using testing::RunProgram;
+using testing::RunResult;
+using testing::TempDir;
+
+#ifdef SORVANE_FAULT_SHIM
+
+class FaultInjection : public ::testing::TestWithParam<bool> {
+protected:
+    TempDir dir;
+    std::string program;
+    const std::string oldText = "the cat sat\n";
+    const std::string newText = "the dog sat\r\n";
+
+    void SetUp() override
+    {
+        dir.MakeFolder("bin");
+        dir.MakeFolder("files");
+        dir.MakeFolder("cwd");
+        program = dir / "bin/sorvane-cli";
+        std::filesystem::copy_file(SORVANE_CLI, program);
+        ::chmod(program.c_str(), 0755);
+        dir.Write("list.txt", dir / "files/a.txt" + "\n");
+        dir.Write("find.txt", "cat");
+        dir.Write("replace.txt", "dog");
+    }
+    void Reset()
+    {
+        std::filesystem::remove_all(dir / "files");
+        dir.MakeFolder("files");
+        dir.Write("files/a.txt", oldText);
+        std::filesystem::remove(dir / "bin/log.txt");
+        std::filesystem::remove_all(dir / "share");
+        std::filesystem::remove(dir / "cwd/log.txt");
+    }
+    RunResult Run(const std::vector<std::string>& env)
+    {
+        std::vector<std::string> args;
+        if (GetParam())
+            args.push_back("--backup");
+        for (const char* name : {"list.txt", "find.txt", "replace.txt"})
+            args.push_back(dir / name);
+        args.push_back("-execute");
+        std::vector<std::string> full = env;
+        full.push_back(std::string("LD_PRELOAD=") + SORVANE_FAULT_SHIM);
+        full.push_back("XDG_DATA_HOME=" + dir / "share");
+        // In a folder of its own: a start-up that fails before it has chosen
+        // the data folder writes its log in the current folder.
+        args.insert(args.begin(), {"-C", dir / "cwd", program});
+        return RunProgram("/usr/bin/env", args, full);
+    }
+    std::map<std::string, long> CountCalls()
+    {
+        Reset();
+        Run({"SORVANE_FAULT_COUNT=" + dir / "counts.txt"});
+        std::map<std::string, long> counts;
+        std::istringstream in(ReadBytes(dir / "counts.txt"));
+        std::string name;
+        long n = 0;
+        while (in >> name >> n)
+            counts[name] = n;
+        return counts;
+    }
+    // What a failed or successful run may leave: the file old or new, its
+    // log line exactly when new, its backup only when new and then the old
+    // text, no other file, and counts that match.
+    void CheckOutcome(const RunResult& r)
+    {
+        ASSERT_TRUE(r.exitCode >= 0 && r.exitCode <= 2) << "exit " << r.exitCode << ": " << r.err;
+        const std::string bytes = ReadBytes(dir / "files/a.txt");
+        ASSERT_TRUE(bytes == oldText || bytes == newText) << "half written: " << bytes;
+        const bool changed = bytes == newText;
+        // The log is beside the program, or, when that folder looked
+        // unwritable (a failed probe), in the per-user data folder.
+        std::string log;
+        for (const std::string& file :
+             {dir / "bin/log.txt", dir / "share/ZANDREL/Sorvane/log.txt", dir / "cwd/log.txt"})
+            log += Exists(file) ? ReadBytes(file) : std::string();
+        EXPECT_EQ(log.find(" - cat found in ") != std::string::npos, changed) << log;
+        const bool whole =
+            log.find("found in") == std::string::npos || log.find("replaced to dog\r\n") != std::string::npos;
+        EXPECT_TRUE(whole) << "no fragment of a line: " << log;
+        const bool counted = r.out.find("Files found & replaced: 1") != std::string::npos;
+        EXPECT_TRUE(!counted || changed) << "counted but not written";
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "files")) {
+            const std::string name = entry.path().filename().string();
+            if (name == "a.txt")
+                continue;
+            const bool keptBackup = GetParam() && changed && name == "a.txt.bak";
+            ASSERT_TRUE(keptBackup) << "left behind: " << name;
+            EXPECT_EQ(ReadBytes(entry.path().string()), oldText);
+        }
+    }
+};
+
+TEST_P(FaultInjection, EveryFailingCallLeavesTheFileOldOrNew)
+{
+    const std::map<std::string, long> counts = CountCalls();
+    ASSERT_FALSE(counts.empty());
+    for (const auto& [name, count] : counts) {
+        std::vector<std::string> errors = {"EIO", "ENOSPC"};
+        if (name == "write" || name == "pwrite")
+            errors.push_back("SHORT");
+        for (long n = 1; n <= std::min(count, 40L); ++n) {
+            for (const std::string& error : errors) {
+                const std::string fault = name + ":" + std::to_string(n) + ":" + error;
+                SCOPED_TRACE(fault);
+                Reset();
+                CheckOutcome(Run({"SORVANE_FAULT=" + fault}));
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backup, FaultInjection, ::testing::Values(false, true),
+                         [](const auto& row) { return std::string(row.param ? "with_backup" : "without_backup"); });
+
+#endif
+
+}  // namespace
+}  // namespace sorvane
