@@ -24,7 +24,13 @@ using testing::TempDir;
 
 #ifdef SORVANE_FAULT_SHIM
 
-class FaultInjection : public ::testing::TestWithParam<bool> {
+struct FaultRow {
+    const char* name;
+    bool backup;
+    bool hardLinked;  // a second name makes the write-back go in place, behind a recovery copy
+};
+
+class FaultInjection : public ::testing::TestWithParam<FaultRow> {
 protected:
     TempDir dir;
     std::string program;
@@ -42,12 +48,15 @@ protected:
         dir.Write("list.txt", dir / "files/a.txt" + "\n");
         dir.Write("find.txt", "cat");
         dir.Write("replace.txt", "dog");
+        dir.Write("empty-list.txt", "");
     }
     void Reset()
     {
         std::filesystem::remove_all(dir / "files");
         dir.MakeFolder("files");
         dir.Write("files/a.txt", oldText);
+        if (GetParam().hardLinked)
+            std::filesystem::create_hard_link(dir / "files/a.txt", dir / "files/second-name");
         std::filesystem::remove(dir / "bin/log.txt");
         std::filesystem::remove_all(dir / "share");
         std::filesystem::remove(dir / "cwd/log.txt");
@@ -55,7 +64,7 @@ protected:
     RunResult Run(const std::vector<std::string>& env)
     {
         std::vector<std::string> args;
-        if (GetParam())
+        if (GetParam().backup)
             args.push_back("--backup");
         for (const char* name : {"list.txt", "find.txt", "replace.txt"})
             args.push_back(dir / name);
@@ -86,6 +95,8 @@ protected:
     void CheckOutcome(const RunResult& r)
     {
         ASSERT_TRUE(r.exitCode >= 0 && r.exitCode <= 2) << "exit " << r.exitCode << ": " << r.err;
+        // The next start puts back what an in-place rewrite left half done.
+        RunProgram(program, {"--", dir / "empty-list.txt"}, {"XDG_DATA_HOME=" + dir / "share"});
         const std::string bytes = ReadBytes(dir / "files/a.txt");
         ASSERT_TRUE(bytes == oldText || bytes == newText) << "half written: " << bytes;
         const bool changed = bytes == newText;
@@ -103,9 +114,11 @@ protected:
         EXPECT_TRUE(!counted || changed) << "counted but not written";
         for (const auto& entry : std::filesystem::directory_iterator(dir / "files")) {
             const std::string name = entry.path().filename().string();
-            if (name == "a.txt")
+            if (name == "a.txt" || (name == "second-name" && GetParam().hardLinked)) {
+                EXPECT_EQ(ReadBytes(entry.path().string()), bytes) << "both names are one file";
                 continue;
-            const bool keptBackup = GetParam() && changed && name == "a.txt.bak";
+            }
+            const bool keptBackup = GetParam().backup && changed && name == "a.txt.bak";
             ASSERT_TRUE(keptBackup) << "left behind: " << name;
             EXPECT_EQ(ReadBytes(entry.path().string()), oldText);
         }
@@ -133,8 +146,15 @@ TEST_P(FaultInjection, EveryFailingCallLeavesTheFileOldOrNew)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backup, FaultInjection, ::testing::Values(false, true),
-                         [](const auto& row) { return std::string(row.param ? "with_backup" : "without_backup"); });
+const FaultRow kFaultRows[] = {
+    {"renamed", false, false},
+    {"renamed_with_backup", true, false},
+    {"in_place", false, true},
+    {"in_place_with_backup", true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, FaultInjection, ::testing::ValuesIn(kFaultRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 #endif
 
