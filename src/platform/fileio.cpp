@@ -1,6 +1,7 @@
 #include "platform/fileio.h"
 
 #include "platform/error.h"
+#include "platform/fd.h"
 #include "platform/rewrite.h"
 #include "platform/text.h"
 
@@ -20,29 +21,9 @@
 namespace sorvane {
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    void reset(int fd = -1)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-    int release()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
+using fd_detail::Fd;
+using fd_detail::ReadUpTo;
+using fd_detail::WriteAll;
 
 int OpenOrThrow(const std::string& native, int flags, mode_t mode = 0666)
 {
@@ -50,44 +31,6 @@ int OpenOrThrow(const std::string& native, int flags, mode_t mode = 0666)
     if (fd < 0)
         ThrowSystemError(errno);
     return fd;
-}
-
-void WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowSystemError(errno);
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-}
-
-std::string ReadUpTo(int fd, size_t limit, size_t sizeHint)
-{
-    std::string out;
-    out.resize(std::min(limit, sizeHint + 1));
-    size_t used = 0;
-    for (;;) {
-        if (used == out.size()) {
-            if (out.size() >= limit)
-                break;
-            out.resize(std::min(limit, out.size() * 2 + 4096));
-        }
-        const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowSystemError(errno);
-        }
-        if (n == 0)
-            break;
-        used += static_cast<size_t>(n);
-    }
-    out.resize(used);
-    return out;
 }
 
 std::string ReadFd(int fd, size_t limit)

@@ -1,10 +1,12 @@
 #include "platform/rewrite.h"
 
 #include "platform/error.h"
+#include "platform/fd.h"
 #include "platform/text.h"
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -24,6 +26,11 @@
 namespace sorvane {
 namespace {
 
+using fd_detail::ReadUpTo;
+using fd_detail::WriteAllAt;
+
+using fd_detail::Fd;
+
 constexpr int kNotRegular = EINVAL;
 
 [[noreturn]] void ThrowNotRegular()
@@ -37,19 +44,6 @@ std::string NativeOrThrow(const std::u16string& path)
         ThrowSystemError(ENOENT);
     return ToNativePath(path);
 }
-
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f = -1) : fd(f) {}
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int release() { return std::exchange(fd, -1); }
-};
 
 FileVersion VersionOf(const struct stat& st)
 {
@@ -69,41 +63,10 @@ struct stat StatFd(int fd)
     return st;
 }
 
-void WriteAllAt(int fd, std::string_view bytes, off_t at)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), at);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowSystemError(errno);
-        }
-        if (n == 0)
-            ThrowSystemError(EIO);
-        bytes.remove_prefix(static_cast<size_t>(n));
-        at += n;
-    }
-}
-
+// The whole content of a file opened for it (its offset at the start).
 std::string ReadAllAt(int fd, std::size_t sizeHint)
 {
-    std::string out(sizeHint + 1, '\0');
-    std::size_t used = 0;
-    for (;;) {
-        if (used == out.size())
-            out.resize(out.size() * 2 + 4096);
-        const ssize_t n = ::pread(fd, out.data() + used, out.size() - used, static_cast<off_t>(used));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowSystemError(errno);
-        }
-        if (n == 0)
-            break;
-        used += static_cast<std::size_t>(n);
-    }
-    out.resize(used);
-    return out;
+    return ReadUpTo(fd, SIZE_MAX, sizeHint);
 }
 
 void SyncOrThrow(int fd)
@@ -253,20 +216,20 @@ public:
         const std::string folder = RecoveryFolderNative();
         std::string temp;
         Fd fd(CreateTemp(folder, folder + "/copy", temp, 0600));
-        if (fd.fd < 0)
+        if (fd.get() < 0)
             ThrowSystemError(errno);
-        ::flock(fd.fd, LOCK_EX | LOCK_NB);
+        ::flock(fd.get(), LOCK_EX | LOCK_NB);
         std::string header(kRecoveryMagic);
         header += std::to_string(target.size()) + "\n" + target;
         try {
-            WriteAllAt(fd.fd, header, 0);
-            WriteAllAt(fd.fd, original, static_cast<off_t>(header.size()));
-            SyncOrThrow(fd.fd);
+            WriteAllAt(fd.get(), header, 0);
+            WriteAllAt(fd.get(), original, static_cast<off_t>(header.size()));
+            SyncOrThrow(fd.get());
             for (int attempt = 0; name_.empty(); ++attempt) {
                 std::string name = TempNameFor(folder + "/" + std::to_string(::getpid()) + ".rec");
                 if (temp.empty()) {
                     char proc[64];
-                    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd.fd);
+                    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd.get());
                     if (::linkat(AT_FDCWD, proc, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
                         name_ = name;
                     else if (errno != EEXIST || attempt > 16)
@@ -278,8 +241,8 @@ public:
                 }
             }
             Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (dir.fd >= 0)
-                SyncOrThrow(dir.fd);
+            if (dir.get() >= 0)
+                SyncOrThrow(dir.get());
             fd_ = fd.release();
         } catch (...) {
             if (!temp.empty())
@@ -344,7 +307,7 @@ FileLock::FileLock(const std::u16string& path, std::chrono::milliseconds patienc
         struct flock whole {};
         whole.l_type = F_WRLCK;
         whole.l_whence = SEEK_SET;
-        while (::fcntl(fd.fd, F_OFD_SETLK, &whole) != 0) {
+        while (::fcntl(fd.get(), F_OFD_SETLK, &whole) != 0) {
             if (errno != EAGAIN && errno != EACCES && errno != EINTR)
                 ThrowSystemError(errno);
             if (std::chrono::steady_clock::now() >= giveUp)
@@ -354,7 +317,7 @@ FileLock::FileLock(const std::u16string& path, std::chrono::milliseconds patienc
         // The holder may have replaced the file by rename while we waited:
         // then the lock is on a file the path no longer names.
         struct stat named {};
-        const struct stat locked = StatFd(fd.fd);
+        const struct stat locked = StatFd(fd.get());
         if (::stat(native.c_str(), &named) == 0 && named.st_dev == locked.st_dev && named.st_ino == locked.st_ino) {
             fd_ = fd.release();
             return;
@@ -381,9 +344,9 @@ std::string FileLock::Read() const
 FileContent ReadRegularFile(const std::u16string& path)
 {
     Fd fd(OpenRegular(NativeOrThrow(path)));
-    const struct stat st = StatFd(fd.fd);
+    const struct stat st = StatFd(fd.get());
     FileContent content;
-    content.bytes = ReadAllAt(fd.fd, static_cast<std::size_t>(st.st_size));
+    content.bytes = ReadAllAt(fd.get(), static_cast<std::size_t>(st.st_size));
     content.version = VersionOf(st);
     return content;
 }
@@ -493,15 +456,15 @@ void PendingRewrite::Commit(const std::optional<FileVersion>& expected)
 void PendingRewrite::CommitInPlace(const std::optional<FileVersion>& expected)
 {
     Fd fd(OpenRegular(target_, O_RDWR));
-    const struct stat st = StatFd(fd.fd);
+    const struct stat st = StatFd(fd.get());
     CheckVersion(st, expected);
-    const std::string original = ReadAllAt(fd.fd, static_cast<std::size_t>(st.st_size));
+    const std::string original = ReadAllAt(fd.get(), static_cast<std::size_t>(st.st_size));
     RecoveryCopy recovery(target_, original);
     try {
-        OverwriteFile(fd.fd, bytes_);
+        OverwriteFile(fd.get(), bytes_);
     } catch (...) {
         try {
-            OverwriteFile(fd.fd, original);
+            OverwriteFile(fd.get(), original);
         } catch (const Error&) {
             // The recovery copy stays; the next start puts the original back.
             throw;
@@ -542,16 +505,16 @@ RecoveryReport RecoverInterruptedRewrites()
         std::string target;
         try {
             Fd in(OpenRegular(copy));
-            if (::flock(in.fd, LOCK_EX | LOCK_NB) != 0)
+            if (::flock(in.get(), LOCK_EX | LOCK_NB) != 0)
                 continue;  // a running instance is rewriting that file now
-            const std::string bytes = ReadAllAt(in.fd, static_cast<std::size_t>(StatFd(in.fd).st_size));
+            const std::string bytes = ReadAllAt(in.get(), static_cast<std::size_t>(StatFd(in.get()).st_size));
             const std::size_t lengthEnd = bytes.find('\n', kRecoveryMagic.size());
             if (bytes.compare(0, kRecoveryMagic.size(), kRecoveryMagic) != 0 || lengthEnd == std::string::npos)
                 throw Error("Damaged recovery copy " + copy);
             const std::size_t length = std::stoul(bytes.substr(kRecoveryMagic.size(), lengthEnd));
             target = bytes.substr(lengthEnd + 1, length);
             Fd out(OpenRegular(target, O_RDWR));
-            OverwriteFile(out.fd, std::string_view(bytes).substr(lengthEnd + 1 + length));
+            OverwriteFile(out.get(), std::string_view(bytes).substr(lengthEnd + 1 + length));
             ::unlink(copy.c_str());
             report.restored.push_back(FromNativePath(target));
         } catch (const std::exception& e) {
@@ -566,18 +529,18 @@ void CopyToNewFile(const std::u16string& from, const std::u16string& to)
     const std::string source = NativeOrThrow(from);
     const std::string destination = NativeOrThrow(to);
     Fd in(OpenRegular(source));
-    const struct stat st = StatFd(in.fd);
-    const std::string bytes = ReadAllAt(in.fd, static_cast<std::size_t>(st.st_size));
+    const struct stat st = StatFd(in.get());
+    const std::string bytes = ReadAllAt(in.get(), static_cast<std::size_t>(st.st_size));
     std::string tempName;
     Fd out(CreateTemp(FolderOf(destination), destination, tempName, 0600));
-    if (out.fd < 0)
+    if (out.get() < 0)
         ThrowSystemError(errno);
     try {
-        WriteAllAt(out.fd, bytes, 0);
-        if (::fchmod(out.fd, st.st_mode & 07777) != 0)
+        WriteAllAt(out.get(), bytes, 0);
+        if (::fchmod(out.get(), st.st_mode & 07777) != 0)
             ThrowSystemError(errno);
         if (tempName.empty()) {
-            NameTemp(out.fd, destination);  // fails when the name exists: nothing is overwritten
+            NameTemp(out.get(), destination);  // fails when the name exists: nothing is overwritten
         } else {
             if (::link(tempName.c_str(), destination.c_str()) != 0)
                 ThrowSystemError(errno);
@@ -603,8 +566,8 @@ void SyncFileSystemsOf(const std::vector<std::string>& targets)
         if (::stat(target.c_str(), &st) != 0 || !done.insert(st.st_dev).second)
             continue;
         Fd fd(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        if (fd.fd >= 0)
-            ::syncfs(fd.fd);
+        if (fd.get() >= 0)
+            ::syncfs(fd.get());
     }
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+// Open file descriptors, for the file layer's own use: ownership, and reads
+// and writes that go on until done (or fail with the system's error).
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace sorvane::fd_detail {
+
+// Owns a descriptor and closes it, unless released.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(); }
+    int get() const { return fd_; }
+    void reset(int fd = -1);
+    int release();
+
+private:
+    int fd_;
+};
+
+// Reads from the descriptor's offset to the end, at most `limit` bytes;
+// `sizeHint` sizes the first buffer.
+std::string ReadUpTo(int fd, std::size_t limit, std::size_t sizeHint);
+// Writes every byte at the descriptor's offset.
+void WriteAll(int fd, std::string_view bytes);
+// Writes every byte from the offset `at`.
+void WriteAllAt(int fd, std::string_view bytes, off_t at);
+
+}  // namespace sorvane::fd_detail
