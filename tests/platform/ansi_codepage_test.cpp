@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 #include <set>
+#include <string>
 
 namespace sorvane {
 namespace {
@@ -105,24 +106,32 @@ TEST(AnsiCodePageForLocale, EveryChoiceIsAConverterIcuKnows)
         EXPECT_EQ(DecodeCodePage(name, "abc"), u"abc") << name;
 }
 
-TEST(ChooseAnsiCodePage, AKnownOverrideWinsOverTheLocale)
+struct OverrideRow {
+    const char* name;
+    const char* override;
+    const char* locale;
+    const char* codeset;
+    const char* expected;
+};
+
+class ChooseAnsiCodePageTest : public ::testing::TestWithParam<OverrideRow> {};
+
+TEST_P(ChooseAnsiCodePageTest, AKnownOverrideWinsOverTheLocale)
 {
-    const struct {
-        const char* name;
-        const char* override;
-        const char* locale;
-        const char* codeset;
-        const char* expected;
-    } rows[] = {
-        {"override", "windows-1254", "ru_RU.UTF-8", "UTF-8", "windows-1254"},
-        {"override in a legacy locale", "windows-1252", "ru_RU.KOI8-R", "KOI8-R", "windows-1252"},
-        {"unknown override passed over", "no-such-code-page", "ru_RU.KOI8-R", "KOI8-R", "windows-1251"},
-        {"empty override", "", "el_GR.UTF-8", "UTF-8", "UTF-8"},
-        {"UTF-8 override", "utf-8", "ja_JP.EUC-JP", "EUC-JP", "utf-8"},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(ChooseAnsiCodePage(row.override, row.locale, row.codeset), row.expected) << row.name;
+    const OverrideRow& row = GetParam();
+    EXPECT_EQ(ChooseAnsiCodePage(row.override, row.locale, row.codeset), row.expected);
 }
+
+const OverrideRow kOverrideRows[] = {
+    {"Override", "windows-1254", "ru_RU.UTF-8", "UTF-8", "windows-1254"},
+    {"OverrideInALegacyLocale", "windows-1252", "ru_RU.KOI8-R", "KOI8-R", "windows-1252"},
+    {"UnknownOverridePassedOver", "no-such-code-page", "ru_RU.KOI8-R", "KOI8-R", "windows-1251"},
+    {"EmptyOverride", "", "el_GR.UTF-8", "UTF-8", "UTF-8"},
+    {"Utf8Override", "utf-8", "ja_JP.EUC-JP", "EUC-JP", "utf-8"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ChooseAnsiCodePageTest, ::testing::ValuesIn(kOverrideRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Sets an environment variable for the lifetime of the object.
 class ScopedVariable {
@@ -146,25 +155,32 @@ private:
     std::optional<std::string> old_;
 };
 
-TEST(UserLocaleCharset, AsksTheCLibraryAndFallsBackToTheName)
+struct CharsetRow {
+    const char* name;
+    const char* lcAll;
+    const char* codeset;
+};
+
+class UserLocaleCharsetTest : public ::testing::TestWithParam<CharsetRow> {};
+
+TEST_P(UserLocaleCharsetTest, AsksTheCLibraryAndFallsBackToTheName)
 {
-    const struct {
-        const char* name;
-        const char* lcAll;
-        const char* codeset;
-    } rows[] = {
-        {"C", "C", "ANSI_X3.4-1968"},
-        {"C.UTF-8", "C.UTF-8", "UTF-8"},
-        {"not installed", "xx_YY.KOI8-R@mod", "KOI8-R"},
-        {"not installed, no codeset", "xx_YY", ""},
-    };
-    for (const auto& row : rows) {
-        const ScopedVariable lcAll("LC_ALL", row.lcAll);
-        const LocaleCharset locale = UserLocaleCharset();
-        EXPECT_EQ(locale.name, row.lcAll) << row.name;
-        EXPECT_EQ(locale.codeset, row.codeset) << row.name;
-    }
+    const CharsetRow& row = GetParam();
+    const ScopedVariable lcAll("LC_ALL", row.lcAll);
+    const LocaleCharset locale = UserLocaleCharset();
+    EXPECT_EQ(locale.name, row.lcAll);
+    EXPECT_EQ(locale.codeset, row.codeset);
 }
+
+const CharsetRow kCharsetRows[] = {
+    {"C", "C", "ANSI_X3.4-1968"},
+    {"CUtf8", "C.UTF-8", "UTF-8"},
+    {"NotInstalled", "xx_YY.KOI8-R@mod", "KOI8-R"},
+    {"NotInstalledNoCodeset", "xx_YY", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, UserLocaleCharsetTest, ::testing::ValuesIn(kCharsetRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(AnsiCodePageName, ScopedChoicesNestAndEnd)
 {

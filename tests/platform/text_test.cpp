@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 namespace sorvane {
 namespace {
@@ -27,33 +28,40 @@ std::u16string Pieced(std::u16string_view text, size_t pieceSize, bool endLastLi
     return sink.Finish(endLastLine);
 }
 
-TEST(DecodeUtf8To, EachRuleForBadBytes)
+struct DecodeRow {
+    const char* name;
+    std::string bytes;
+    std::u16string replaced;
+    std::u16string escaped;
+};
+
+class DecodeUtf8ToTest : public ::testing::TestWithParam<DecodeRow> {};
+
+TEST_P(DecodeUtf8ToTest, EachRuleForBadBytes)
 {
-    const struct {
-        const char* name;
-        std::string bytes;
-        std::u16string replaced;
-        std::u16string escaped;
-    } rows[] = {
-        {"well-formed", "a\xC3\xA9\xF0\x9F\x98\x80", u"a\u00E9\U0001F600", u"a\u00E9\U0001F600"},
-        {"latin-1 byte", "caf\xE9!", u"caf\uFFFD!", u"caf\xDCE9!"},
-        {"cut at the end", "x\xE2\x82", u"x\uFFFD\uFFFD", u"x\xDCE2\xDC82"},
-        {"cut before ASCII", "\xF0\x9F" "z", u"\uFFFD\uFFFDz", u"\xDCF0\xDC9Fz"},
-        {"surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", u"\xDCED\xDCA0\xDC80"},
-        {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", u"\xDCF4\xDC90\xDC80\xDC80"},
-    };
-    for (const auto& row : rows) {
-        const bool wellFormed = row.replaced == row.escaped;
-        StringSink strict(0), replaced(0), escaped(0);
-        EXPECT_EQ(DecodeUtf8To(row.bytes, strict, BadUtf8::Fail), wellFormed) << row.name;
-        EXPECT_TRUE(DecodeUtf8To(row.bytes, replaced, BadUtf8::Replace)) << row.name;
-        EXPECT_TRUE(DecodeUtf8To(row.bytes, escaped, BadUtf8::Escape)) << row.name;
-        EXPECT_EQ(replaced.text, row.replaced) << row.name;
-        EXPECT_EQ(escaped.text, row.escaped) << row.name;
-        EXPECT_EQ(FromUtf8(row.bytes), row.replaced) << row.name;
-        EXPECT_EQ(FromNativePath(row.bytes), row.escaped) << row.name;
-    }
+    const DecodeRow& row = GetParam();
+    const bool wellFormed = row.replaced == row.escaped;
+    StringSink strict(0), replaced(0), escaped(0);
+    EXPECT_EQ(DecodeUtf8To(row.bytes, strict, BadUtf8::Fail), wellFormed);
+    EXPECT_TRUE(DecodeUtf8To(row.bytes, replaced, BadUtf8::Replace));
+    EXPECT_TRUE(DecodeUtf8To(row.bytes, escaped, BadUtf8::Escape));
+    EXPECT_EQ(replaced.text, row.replaced);
+    EXPECT_EQ(escaped.text, row.escaped);
+    EXPECT_EQ(FromUtf8(row.bytes), row.replaced);
+    EXPECT_EQ(FromNativePath(row.bytes), row.escaped);
 }
+
+const DecodeRow kDecodeRows[] = {
+    {"WellFormed", "a\xC3\xA9\xF0\x9F\x98\x80", u"a\u00E9\U0001F600", u"a\u00E9\U0001F600"},
+    {"Latin1Byte", "caf\xE9!", u"caf\uFFFD!", u"caf\xDCE9!"},
+    {"CutAtTheEnd", "x\xE2\x82", u"x\uFFFD\uFFFD", u"x\xDCE2\xDC82"},
+    {"CutBeforeAscii", "\xF0\x9F" "z", u"\uFFFD\uFFFDz", u"\xDCF0\xDC9Fz"},
+    {"Surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", u"\xDCED\xDCA0\xDC80"},
+    {"AboveU10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", u"\xDCF4\xDC90\xDC80\xDC80"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, DecodeUtf8ToTest, ::testing::ValuesIn(kDecodeRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(NativePath, AnyBytesComeBackUnchanged)
 {
@@ -64,25 +72,32 @@ TEST(NativePath, AnyBytesComeBackUnchanged)
     }
 }
 
-TEST(EncodeUtf8To, EveryRuleForLoneSurrogates)
+struct EncodeRow {
+    const char* name;
+    std::u16string text;
+    std::string replaced;
+    std::string bytes;
+};
+
+class EncodeUtf8ToTest : public ::testing::TestWithParam<EncodeRow> {};
+
+TEST_P(EncodeUtf8ToTest, EveryRuleForLoneSurrogates)
 {
-    const struct {
-        const char* name;
-        std::u16string text;
-        std::string replaced;
-        std::string bytes;
-    } rows[] = {
-        {"pair", u"\U0001F600", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-        {"escape of a high byte", u"a\xDCE9", "a\xEF\xBF\xBD", "a\xE9"},
-        {"escape of an ASCII byte", u"\xDC41", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
-        {"lone high surrogate", u"\xD83Dx", "\xEF\xBF\xBDx", "\xEF\xBF\xBDx"},
-        {"other lone low surrogate", u"\xDE00", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
-    };
-    for (const auto& row : rows) {
-        EXPECT_EQ(ToUtf8(row.text), row.replaced) << row.name;
-        EXPECT_EQ(ToNativePath(row.text), row.bytes) << row.name;
-    }
+    const EncodeRow& row = GetParam();
+    EXPECT_EQ(ToUtf8(row.text), row.replaced);
+    EXPECT_EQ(ToNativePath(row.text), row.bytes);
 }
+
+const EncodeRow kEncodeRows[] = {
+    {"Pair", u"\U0001F600", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+    {"EscapeOfAHighByte", u"a\xDCE9", "a\xEF\xBF\xBD", "a\xE9"},
+    {"EscapeOfAnAsciiByte", u"\xDC41", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+    {"LoneHighSurrogate", u"\xD83Dx", "\xEF\xBF\xBDx", "\xEF\xBF\xBDx"},
+    {"OtherLoneLowSurrogate", u"\xDE00", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, EncodeUtf8ToTest, ::testing::ValuesIn(kEncodeRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(EncodeUtf8To, TextsOfWideCharactersGrowTheOutput)
 {
@@ -100,25 +115,32 @@ TEST(EncodeUtf8To, TextsOfWideCharactersGrowTheOutput)
     EXPECT_EQ(FromUtf8(out.substr(4)), text);
 }
 
-TEST(CrLfSink, EveryBreakBecomesCrLfWhateverThePieces)
+struct BreakRow {
+    const char* name;
+    std::u16string text;
+    std::u16string normalized;
+};
+
+class CrLfSinkTest : public ::testing::TestWithParam<BreakRow> {};
+
+TEST_P(CrLfSinkTest, EveryBreakBecomesCrLfWhateverThePieces)
 {
-    const struct {
-        const char* name;
-        std::u16string text;
-        std::u16string normalized;
-    } rows[] = {
-        {"all kinds", u"a\nb\rc\r\nd\n", u"a\r\nb\r\nc\r\nd\r\n"},
-        {"LF CR is two breaks", u"\n\r", u"\r\n\r\n"},
-        {"CR CR LF", u"a\r\r\nb", u"a\r\n\r\nb"},
-        {"zero character kept", std::u16string(u"x\0y", 3), std::u16string(u"x\0y", 3)},
-        {"empty", u"", u""},
-    };
-    for (const auto& row : rows) {
-        EXPECT_EQ(NormalizeLineBreaks(row.text), row.normalized) << row.name;
-        for (size_t pieceSize : {1u, 2u, 3u})
-            EXPECT_EQ(Pieced(row.text, pieceSize, false), row.normalized) << row.name << " " << pieceSize;
-    }
+    const BreakRow& row = GetParam();
+    EXPECT_EQ(NormalizeLineBreaks(row.text), row.normalized);
+    for (size_t pieceSize : {1u, 2u, 3u})
+        EXPECT_EQ(Pieced(row.text, pieceSize, false), row.normalized) << pieceSize;
 }
+
+const BreakRow kBreakRows[] = {
+    {"AllKinds", u"a\nb\rc\r\nd\n", u"a\r\nb\r\nc\r\nd\r\n"},
+    {"LfCrIsTwoBreaks", u"\n\r", u"\r\n\r\n"},
+    {"CrCrLf", u"a\r\r\nb", u"a\r\n\r\nb"},
+    {"ZeroCharacterKept", std::u16string(u"x\0y", 3), std::u16string(u"x\0y", 3)},
+    {"Empty", u"", u""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, CrLfSinkTest, ::testing::ValuesIn(kBreakRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CrLfSink, EndingTheLastLine)
 {

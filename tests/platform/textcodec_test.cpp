@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <random>
+#include <string>
 
 namespace sorvane {
 namespace {
@@ -47,30 +48,61 @@ TEST(CodePage, Windows1252DecodesItsCharacters)
     EXPECT_EQ(text[0x80], u'\u20AC');
     EXPECT_EQ(text[0x9F], u'\u0178');
     EXPECT_EQ(text[0xE9], u'\u00E9');
-    // ICU, like Windows, gives the five bytes without a letter the C1 control
-    // of the same number, which encodes back to the byte.
-    for (int b : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) {
-        EXPECT_EQ(text[b], b) << b;
-        EXPECT_EQ(EncodeCodePage("windows-1252", text.substr(b, 1)), std::string(1, static_cast<char>(b))) << b;
-    }
 }
 
-TEST(CodePage, BytesWithoutACharacterDecodeToEscapesAndComeBack)
+struct UnassignedByteRow {
+    const char* name;
+    int byte;
+};
+
+class Windows1252UnassignedByteTest : public ::testing::TestWithParam<UnassignedByteRow> {};
+
+TEST_P(Windows1252UnassignedByteTest, DecodesToTheC1ControlOfTheSameNumberAndBack)
 {
-    const struct {
-        const char* page;
-        std::string bytes;
-        std::u16string text;
-    } rows[] = {
-        {"windows-1253", "a\xD2\xFF", u"a\xDCD2\xDCFF"},
-        {"windows-1255", "\xCA\xE0", u"\xDCCA\u05D0"},
-        {"windows-1257", "\xA1\xA5", u"\xDCA1\xDCA5"},
-    };
-    for (const auto& row : rows) {
-        EXPECT_EQ(DecodeCodePage(row.page, row.bytes), row.text) << row.page;
-        EXPECT_EQ(EncodeCodePage(row.page, row.text), row.bytes) << row.page;
-    }
+    // ICU, like Windows, gives the five bytes without a letter the C1 control
+    // of the same number, which encodes back to the byte.
+    const int b = GetParam().byte;
+    const std::u16string text = DecodeCodePage("windows-1252", AllBytes());
+    ASSERT_EQ(text.size(), 256u);
+    EXPECT_EQ(text[b], b);
+    EXPECT_EQ(EncodeCodePage("windows-1252", text.substr(b, 1)), std::string(1, static_cast<char>(b)));
 }
+
+const UnassignedByteRow kUnassignedByteRows[] = {
+    {"Byte81", 0x81},
+    {"Byte8D", 0x8D},
+    {"Byte8F", 0x8F},
+    {"Byte90", 0x90},
+    {"Byte9D", 0x9D},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, Windows1252UnassignedByteTest, ::testing::ValuesIn(kUnassignedByteRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct EscapeRow {
+    const char* name;
+    const char* page;
+    std::string bytes;
+    std::u16string text;
+};
+
+class EscapedBytesTest : public ::testing::TestWithParam<EscapeRow> {};
+
+TEST_P(EscapedBytesTest, BytesWithoutACharacterDecodeToEscapesAndComeBack)
+{
+    const EscapeRow& row = GetParam();
+    EXPECT_EQ(DecodeCodePage(row.page, row.bytes), row.text);
+    EXPECT_EQ(EncodeCodePage(row.page, row.text), row.bytes);
+}
+
+const EscapeRow kEscapeRows[] = {
+    {"Windows1253", "windows-1253", "a\xD2\xFF", u"a\xDCD2\xDCFF"},
+    {"Windows1255", "windows-1255", "\xCA\xE0", u"\xDCCA\u05D0"},
+    {"Windows1257", "windows-1257", "\xA1\xA5", u"\xDCA1\xDCA5"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, EscapedBytesTest, ::testing::ValuesIn(kEscapeRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CodePage, Windows1254DecodesTurkishLetters)
 {
@@ -84,120 +116,202 @@ TEST(CodePage, Windows932DecodesSingleAndDoubleByteCharacters)
     EXPECT_EQ(EncodeCodePage("windows-932", u"a\u3042\uFF71\u65E5"), "a\x82\xA0\xB1\x93\xFA");
 }
 
-TEST(CodePage, EveryByteOfASingleByteCodePageComesBackUnchanged)
+struct SingleBytePageRow {
+    const char* name;
+    const char* page;
+};
+
+class SingleByteCodePageTest : public ::testing::TestWithParam<SingleBytePageRow> {};
+
+TEST_P(SingleByteCodePageTest, EveryByteComesBackUnchanged)
 {
-    for (const char* page : {"windows-1250", "windows-1251", "windows-1252", "windows-1253", "windows-1254",
-                             "windows-1255", "windows-1256", "windows-1257", "windows-1258", "windows-874"}) {
-        const std::u16string text = DecodeCodePage(page, AllBytes());
-        EXPECT_EQ(text.size(), 256u) << page;
-        EXPECT_EQ(EncodeCodePage(page, text), AllBytes()) << page;
-    }
+    const char* page = GetParam().page;
+    const std::u16string text = DecodeCodePage(page, AllBytes());
+    EXPECT_EQ(text.size(), 256u);
+    EXPECT_EQ(EncodeCodePage(page, text), AllBytes());
 }
 
-TEST(CodePage, AnyByteStringComesBackUnchangedInMultiByteCodePages)
+const SingleBytePageRow kSingleBytePageRows[] = {
+    {"Windows1250", "windows-1250"},
+    {"Windows1251", "windows-1251"},
+    {"Windows1252", "windows-1252"},
+    {"Windows1253", "windows-1253"},
+    {"Windows1254", "windows-1254"},
+    {"Windows1255", "windows-1255"},
+    {"Windows1256", "windows-1256"},
+    {"Windows1257", "windows-1257"},
+    {"Windows1258", "windows-1258"},
+    {"Windows874", "windows-874"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, SingleByteCodePageTest, ::testing::ValuesIn(kSingleBytePageRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct MultiBytePageRow {
+    const char* name;
+    const char* page;
+};
+
+class MultiByteCodePageTest : public ::testing::TestWithParam<MultiBytePageRow> {};
+
+TEST_P(MultiByteCodePageTest, AnyByteStringComesBackUnchanged)
 {
-    for (const char* page : {"windows-932", "windows-936", "windows-949", "windows-950"}) {
-        for (unsigned seed = 1; seed <= 4; ++seed) {
-            const std::string bytes = RandomBytes(20000, seed);
-            EXPECT_EQ(EncodeCodePage(page, DecodeCodePage(page, bytes)), bytes) << page << " seed " << seed;
-        }
-        // Every lead byte with every trail byte, each pair after an ASCII letter.
-        std::string pairs;
-        for (int lead = 0x80; lead < 0x100; ++lead)
-            for (int trail = 0; trail < 0x100; ++trail)
-                pairs += {'x', static_cast<char>(lead), static_cast<char>(trail)};
-        EXPECT_EQ(EncodeCodePage(page, DecodeCodePage(page, pairs)), pairs) << page;
+    const char* page = GetParam().page;
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        const std::string bytes = RandomBytes(20000, seed);
+        EXPECT_EQ(EncodeCodePage(page, DecodeCodePage(page, bytes)), bytes) << "seed " << seed;
     }
+    // Every lead byte with every trail byte, each pair after an ASCII letter.
+    std::string pairs;
+    for (int lead = 0x80; lead < 0x100; ++lead)
+        for (int trail = 0; trail < 0x100; ++trail)
+            pairs += {'x', static_cast<char>(lead), static_cast<char>(trail)};
+    EXPECT_EQ(EncodeCodePage(page, DecodeCodePage(page, pairs)), pairs);
 }
 
-TEST(CodePage, MultiByteEdgeCasesKeepTheirBytes)
+const MultiBytePageRow kMultiBytePageRows[] = {
+    {"Windows932", "windows-932"},
+    {"Windows936", "windows-936"},
+    {"Windows949", "windows-949"},
+    {"Windows950", "windows-950"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, MultiByteCodePageTest, ::testing::ValuesIn(kMultiBytePageRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct EdgeRow {
+    const char* name;
+    std::string bytes;
+    std::u16string text;
+};
+
+class MultiByteEdgeCaseTest : public ::testing::TestWithParam<EdgeRow> {};
+
+TEST_P(MultiByteEdgeCaseTest, KeepsItsBytes)
 {
-    const struct {
-        const char* name;
-        std::string bytes;
-        std::u16string text;
-    } rows[] = {
-        // A second code for the same character: decoding it would write the other code back.
-        {"duplicate code", "\x87\x90", u"\xDC87\xDC90"},
-        {"its canonical code", "\x81\xE0", u"\u2252"},
-        {"lead byte cut by the end", "ab\x82", u"ab\xDC82"},
-        {"lead byte before a line feed", "\x82\n", u"\xDC82\n"},
-        {"lead byte before a carriage return", "\x82\r\n", u"\xDC82\r\n"},
-        {"undefined single byte", "\x80z", u"\xDC80z"},
-        // Long ASCII runs skip ICU, but not an ASCII byte that completes a pair.
-        {"pair with an ASCII trail before a long run", "\x83\x41" + std::string(20, 'a'),
-         u"\u30A2" + std::u16string(20, u'a')},
-        {"lead byte cut before a long run", "\x82" + std::string(20, '\n'),
-         u"\xDC82" + std::u16string(20, u'\n')},
-        // ICU's table swaps three control codes; they still come back as they were.
-        {"swapped controls", "\x1A\x1C\x7F", u"\x1C\x7F\x1A"},
-    };
-    for (const auto& row : rows) {
-        EXPECT_EQ(DecodeCodePage("windows-932", row.bytes), row.text) << row.name;
-        EXPECT_EQ(EncodeCodePage("windows-932", DecodeCodePage("windows-932", row.bytes)), row.bytes) << row.name;
-    }
+    const EdgeRow& row = GetParam();
+    EXPECT_EQ(DecodeCodePage("windows-932", row.bytes), row.text);
+    EXPECT_EQ(EncodeCodePage("windows-932", DecodeCodePage("windows-932", row.bytes)), row.bytes);
 }
 
-TEST(CodePage, MultiByteTextAcrossTheDecodingSteps)
+const EdgeRow kEdgeRows[] = {
+    // A second code for the same character: decoding it would write the other code back.
+    {"DuplicateCode", "\x87\x90", u"\xDC87\xDC90"},
+    {"ItsCanonicalCode", "\x81\xE0", u"\u2252"},
+    {"LeadByteCutByTheEnd", "ab\x82", u"ab\xDC82"},
+    {"LeadByteBeforeALineFeed", "\x82\n", u"\xDC82\n"},
+    {"LeadByteBeforeACarriageReturn", "\x82\r\n", u"\xDC82\r\n"},
+    {"UndefinedSingleByte", "\x80z", u"\xDC80z"},
+    // Long ASCII runs skip ICU, but not an ASCII byte that completes a pair.
+    {"PairWithAnAsciiTrailBeforeALongRun", "\x83\x41" + std::string(20, 'a'),
+     u"\u30A2" + std::u16string(20, u'a')},
+    {"LeadByteCutBeforeALongRun", "\x82" + std::string(20, '\n'),
+     u"\xDC82" + std::u16string(20, u'\n')},
+    // ICU's table swaps three control codes; they still come back as they were.
+    {"SwappedControls", "\x1A\x1C\x7F", u"\x1C\x7F\x1A"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, MultiByteEdgeCaseTest, ::testing::ValuesIn(kEdgeRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct StepRow {
+    const char* name;
+    size_t pad;
+};
+
+class MultiByteDecodingStepTest : public ::testing::TestWithParam<StepRow> {};
+
+TEST_P(MultiByteDecodingStepTest, TextAcrossTheDecodingSteps)
 {
     // 1024-byte steps go to ICU; a double-byte character cut by a step stays whole.
-    for (size_t pad : {1022u, 1023u, 1024u, 1025u, 4095u, 4096u, 4097u}) {
-        const std::string bytes = std::string(pad, 'a') + "\x82\xA0\x82\xA2" + "z";
-        EXPECT_TRUE(DecodeCodePage("windows-932", bytes) == std::u16string(pad, u'a') + u"\u3042\u3044z") << pad;
-        // The same with the pairs among other double-byte characters.
-        std::string wide;
-        for (size_t i = 0; i < pad / 2; ++i)
-            wide += "\x93\xFA";
-        const std::string mixed = wide + "x\x82\xA0" + std::string(30, 'b') + "\x82";
-        const std::u16string decoded = DecodeCodePage("windows-932", mixed);
-        EXPECT_TRUE(decoded == std::u16string(pad / 2, u'\u65E5') + u"x\u3042" + std::u16string(30, u'b') + u"\xDC82")
-            << pad;
-        EXPECT_EQ(EncodeCodePage("windows-932", decoded), mixed) << pad;
-    }
+    const size_t pad = GetParam().pad;
+    const std::string bytes = std::string(pad, 'a') + "\x82\xA0\x82\xA2" + "z";
+    EXPECT_TRUE(DecodeCodePage("windows-932", bytes) == std::u16string(pad, u'a') + u"\u3042\u3044z");
+    // The same with the pairs among other double-byte characters.
+    std::string wide;
+    for (size_t i = 0; i < pad / 2; ++i)
+        wide += "\x93\xFA";
+    const std::string mixed = wide + "x\x82\xA0" + std::string(30, 'b') + "\x82";
+    const std::u16string decoded = DecodeCodePage("windows-932", mixed);
+    EXPECT_TRUE(decoded == std::u16string(pad / 2, u'\u65E5') + u"x\u3042" + std::u16string(30, u'b') + u"\xDC82");
+    EXPECT_EQ(EncodeCodePage("windows-932", decoded), mixed);
 }
 
-TEST(CodePage, CharactersTheCodePageCannotHoldBecomeQuestionMarks)
+const StepRow kStepRows[] = {
+    {"Pad1022", 1022u},
+    {"Pad1023", 1023u},
+    {"Pad1024", 1024u},
+    {"Pad1025", 1025u},
+    {"Pad4095", 4095u},
+    {"Pad4096", 4096u},
+    {"Pad4097", 4097u},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, MultiByteDecodingStepTest, ::testing::ValuesIn(kStepRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct UnholdableRow {
+    const char* name;
+    const char* page;
+    std::u16string text;
+    std::string bytes;
+};
+
+class UnholdableCharacterTest : public ::testing::TestWithParam<UnholdableRow> {};
+
+TEST_P(UnholdableCharacterTest, BecomesAQuestionMark)
 {
-    const struct {
-        const char* page;
-        std::u16string text;
-        std::string bytes;
-    } rows[] = {
-        {"windows-1252", u"a\u0100b", "a?b"},
-        {"windows-1252", u"\U0001F600", "?"},
-        {"windows-1252", u"\xD800x", "?x"},
-        {"windows-1252", u"\xDE00x", "?x"},
-        {"windows-1252", u"\xDC81\xDC41", "\x81\x41"},
-        {"windows-1254", u"\u20AC\u0100", "\x80?"},
-        {"windows-932", u"\u00E9\u3042", "?\x82\xA0"},
-        {"windows-932", u"\U0001F600", "?"},
-        {"windows-936", u"\u0E01", "?"},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(EncodeCodePage(row.page, row.text), row.bytes) << row.page;
+    const UnholdableRow& row = GetParam();
+    EXPECT_EQ(EncodeCodePage(row.page, row.text), row.bytes);
 }
 
-TEST(CodePage, Utf8KeepsEveryByteThatIsNotUtf8AsItsEscape)
+const UnholdableRow kUnholdableRows[] = {
+    {"Windows1252Macron", "windows-1252", u"a\u0100b", "a?b"},
+    {"Windows1252OutsideTheBmp", "windows-1252", u"\U0001F600", "?"},
+    {"Windows1252LoneHighSurrogate", "windows-1252", u"\xD800x", "?x"},
+    {"Windows1252LoneLowSurrogate", "windows-1252", u"\xDE00x", "?x"},
+    {"Windows1252ByteEscapes", "windows-1252", u"\xDC81\xDC41", "\x81\x41"},
+    {"Windows1254EuroAndMacron", "windows-1254", u"\u20AC\u0100", "\x80?"},
+    {"Windows932AccentAndHiragana", "windows-932", u"\u00E9\u3042", "?\x82\xA0"},
+    {"Windows932OutsideTheBmp", "windows-932", u"\U0001F600", "?"},
+    {"Windows936Thai", "windows-936", u"\u0E01", "?"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, UnholdableCharacterTest, ::testing::ValuesIn(kUnholdableRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct Utf8PageRow {
+    const char* name;
+    std::string bytes;
+    std::u16string text;
+};
+
+class Utf8CodePageTest : public ::testing::TestWithParam<Utf8PageRow> {};
+
+TEST_P(Utf8CodePageTest, KeepsEveryByteThatIsNotUtf8AsItsEscape)
 {
-    const struct {
-        const char* name;
-        std::string bytes;
-        std::u16string text;
-    } rows[] = {
-        {"well-formed", "caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80", u"caf\u00E9 \u20AC\U0001F600"},
-        {"latin-1 letter", "caf\xE9 noir", u"caf\xDCE9 noir"},
-        {"cut sequence at the end", "th\xC3\xA9\xE2\x82", u"th\u00E9\xDCE2\xDC82"},
-        {"stray trail byte", "a\x80" "b", u"a\xDC80" "b"},
-        {"overlong", "\xC0\xAF", u"\xDCC0\xDCAF"},
-        {"encoded surrogate", "\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},
-        {"mark kept as a character", "\xEF\xBB\xBFx", u"\uFEFFx"},
-    };
+    const Utf8PageRow& row = GetParam();
     for (const char* page : {"UTF-8", "utf8"}) {
-        for (const auto& row : rows) {
-            EXPECT_EQ(DecodeCodePage(page, row.bytes), row.text) << page << " " << row.name;
-            EXPECT_EQ(EncodeCodePage(page, row.text), row.bytes) << page << " " << row.name;
-        }
+        EXPECT_EQ(DecodeCodePage(page, row.bytes), row.text) << page;
+        EXPECT_EQ(EncodeCodePage(page, row.text), row.bytes) << page;
     }
+}
+
+const Utf8PageRow kUtf8PageRows[] = {
+    {"WellFormed", "caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80", u"caf\u00E9 \u20AC\U0001F600"},
+    {"Latin1Letter", "caf\xE9 noir", u"caf\xDCE9 noir"},
+    {"CutSequenceAtTheEnd", "th\xC3\xA9\xE2\x82", u"th\u00E9\xDCE2\xDC82"},
+    {"StrayTrailByte", "a\x80" "b", u"a\xDC80" "b"},
+    {"Overlong", "\xC0\xAF", u"\xDCC0\xDCAF"},
+    {"EncodedSurrogate", "\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},
+    {"MarkKeptAsACharacter", "\xEF\xBB\xBFx", u"\uFEFFx"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, Utf8CodePageTest, ::testing::ValuesIn(kUtf8PageRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(CodePage, Utf8KeepsAnyByteString)
+{
     for (unsigned seed = 1; seed <= 4; ++seed) {
         const std::string bytes = RandomBytes(20000, seed);
         EXPECT_EQ(EncodeCodePage("UTF-8", DecodeCodePage("UTF-8", bytes)), bytes) << seed;
@@ -229,64 +343,90 @@ TEST(CodePage, AnsiFollowsTheProcessCodePage)
 
 // ---- Strict UTF-8
 
-TEST(DecodeUtf8Strict, AcceptsWellFormedAndRejectsEverythingElse)
+struct StrictRow {
+    const char* name;
+    std::string bytes;
+    std::optional<std::u16string> text;
+};
+
+class DecodeUtf8StrictTest : public ::testing::TestWithParam<StrictRow> {};
+
+TEST_P(DecodeUtf8StrictTest, AcceptsWellFormedAndRejectsEverythingElse)
 {
-    const struct {
-        const char* name;
-        std::string bytes;
-        std::optional<std::u16string> text;
-    } rows[] = {
-        {"empty", "", u""},
-        {"ascii", "plain text\r\n", u"plain text\r\n"},
-        {"zero byte", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
-        {"two bytes", "\xC3\xA9", u"\u00E9"},
-        {"three bytes", "\xE2\x82\xAC", u"\u20AC"},
-        {"four bytes", "\xF0\x9F\x98\x80", u"\U0001F600"},
-        {"lowest of each length", std::string("\x00\xC2\x80\xE0\xA0\x80\xF0\x90\x80\x80", 10),
-         std::u16string(u"\0\u0080\u0800\U00010000", 5)},
-        {"highest", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
-        {"mark kept as a character", "\xEF\xBB\xBF" "a", u"\uFEFFa"},
-        {"overlong two bytes", "\xC0\x80", std::nullopt},
-        {"overlong C1", "\xC1\xBF", std::nullopt},
-        {"overlong three bytes", "\xE0\x80\x80", std::nullopt},
-        {"overlong three bytes high", "\xE0\x9F\xBF", std::nullopt},
-        {"overlong four bytes", "\xF0\x80\x80\x80", std::nullopt},
-        {"high surrogate", "\xED\xA0\x80", std::nullopt},
-        {"low surrogate", "\xED\xBF\xBF", std::nullopt},
-        {"above U+10FFFF", "\xF4\x90\x80\x80", std::nullopt},
-        {"F5 lead", "\xF5\x80\x80\x80", std::nullopt},
-        {"five bytes", "\xF8\x88\x80\x80\x80", std::nullopt},
-        {"FF", "\xFF", std::nullopt},
-        {"lone trail byte", "a\x80", std::nullopt},
-        {"truncated two", "a\xC3", std::nullopt},
-        {"truncated three", "\xE2\x82", std::nullopt},
-        {"truncated four", "\xF0\x9F\x98", std::nullopt},
-        {"missing trail before ASCII", "\xE2\x82z", std::nullopt},
-        {"windows-1252 text", "caf\xE9", std::nullopt},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(DecodeUtf8Strict(row.bytes), row.text) << row.name;
+    const StrictRow& row = GetParam();
+    EXPECT_EQ(DecodeUtf8Strict(row.bytes), row.text);
 }
 
-TEST(DecodeUtf8Strict, SequencesAroundPieceBoundaries)
+const StrictRow kStrictRows[] = {
+    {"Empty", "", u""},
+    {"Ascii", "plain text\r\n", u"plain text\r\n"},
+    {"ZeroByte", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+    {"TwoBytes", "\xC3\xA9", u"\u00E9"},
+    {"ThreeBytes", "\xE2\x82\xAC", u"\u20AC"},
+    {"FourBytes", "\xF0\x9F\x98\x80", u"\U0001F600"},
+    {"LowestOfEachLength", std::string("\x00\xC2\x80\xE0\xA0\x80\xF0\x90\x80\x80", 10),
+     std::u16string(u"\0\u0080\u0800\U00010000", 5)},
+    {"Highest", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+    {"MarkKeptAsACharacter", "\xEF\xBB\xBF" "a", u"\uFEFFa"},
+    {"OverlongTwoBytes", "\xC0\x80", std::nullopt},
+    {"OverlongC1", "\xC1\xBF", std::nullopt},
+    {"OverlongThreeBytes", "\xE0\x80\x80", std::nullopt},
+    {"OverlongThreeBytesHigh", "\xE0\x9F\xBF", std::nullopt},
+    {"OverlongFourBytes", "\xF0\x80\x80\x80", std::nullopt},
+    {"HighSurrogate", "\xED\xA0\x80", std::nullopt},
+    {"LowSurrogate", "\xED\xBF\xBF", std::nullopt},
+    {"AboveU10FFFF", "\xF4\x90\x80\x80", std::nullopt},
+    {"F5Lead", "\xF5\x80\x80\x80", std::nullopt},
+    {"FiveBytes", "\xF8\x88\x80\x80\x80", std::nullopt},
+    {"ByteFF", "\xFF", std::nullopt},
+    {"LoneTrailByte", "a\x80", std::nullopt},
+    {"TruncatedTwo", "a\xC3", std::nullopt},
+    {"TruncatedThree", "\xE2\x82", std::nullopt},
+    {"TruncatedFour", "\xF0\x9F\x98", std::nullopt},
+    {"MissingTrailBeforeAscii", "\xE2\x82z", std::nullopt},
+    {"Windows1252Text", "caf\xE9", std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, DecodeUtf8StrictTest, ::testing::ValuesIn(kStrictRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct BoundaryRow {
+    const char* name;
+    size_t pad;
+};
+
+class Utf8PieceBoundaryTest : public ::testing::TestWithParam<BoundaryRow> {};
+
+TEST_P(Utf8PieceBoundaryTest, SequencesAroundPieceBoundaries)
 {
     const std::string sequences[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
     const std::u16string characters[] = {u"\u00E9", u"\u20AC", u"\U0001F600"};
-    for (size_t pad : {4093u, 4094u, 4095u, 4096u, 4097u, 8191u, 8192u}) {
-        for (size_t s = 0; s < 3; ++s) {
-            const std::string& seq = sequences[s];
-            const std::string prefix(pad, 'a');
-            EXPECT_EQ(DecodeUtf8Strict(prefix + seq + "z"), std::u16string(pad, u'a') + characters[s] + u"z")
-                << pad << " " << s;
-            EXPECT_EQ(DecodeUtf8Strict(prefix + seq), std::u16string(pad, u'a') + characters[s]) << pad << " " << s;
-            for (size_t cut = 1; cut < seq.size(); ++cut) {
-                EXPECT_EQ(DecodeUtf8Strict(prefix + seq.substr(0, cut)), std::nullopt) << "cut at end " << pad;
-                EXPECT_EQ(DecodeUtf8Strict(prefix + seq.substr(0, cut) + "z"), std::nullopt) << "cut " << pad;
-            }
-            EXPECT_EQ(DecodeUtf8Strict(prefix + "\xC0\xAF" + "z"), std::nullopt) << pad;
+    const size_t pad = GetParam().pad;
+    for (size_t s = 0; s < 3; ++s) {
+        const std::string& seq = sequences[s];
+        const std::string prefix(pad, 'a');
+        EXPECT_EQ(DecodeUtf8Strict(prefix + seq + "z"), std::u16string(pad, u'a') + characters[s] + u"z") << s;
+        EXPECT_EQ(DecodeUtf8Strict(prefix + seq), std::u16string(pad, u'a') + characters[s]) << s;
+        for (size_t cut = 1; cut < seq.size(); ++cut) {
+            EXPECT_EQ(DecodeUtf8Strict(prefix + seq.substr(0, cut)), std::nullopt) << "cut at end " << s;
+            EXPECT_EQ(DecodeUtf8Strict(prefix + seq.substr(0, cut) + "z"), std::nullopt) << "cut " << s;
         }
+        EXPECT_EQ(DecodeUtf8Strict(prefix + "\xC0\xAF" + "z"), std::nullopt) << s;
     }
 }
+
+const BoundaryRow kBoundaryRows[] = {
+    {"Pad4093", 4093u},
+    {"Pad4094", 4094u},
+    {"Pad4095", 4095u},
+    {"Pad4096", 4096u},
+    {"Pad4097", 4097u},
+    {"Pad8191", 8191u},
+    {"Pad8192", 8192u},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, Utf8PieceBoundaryTest, ::testing::ValuesIn(kBoundaryRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(DecodeUtf8Strict, LongMixedTextMatchesTheLenientDecoder)
 {
@@ -298,29 +438,36 @@ TEST(DecodeUtf8Strict, LongMixedTextMatchesTheLenientDecoder)
 
 // ---- UTF-16, UTF-32, UTF-7
 
-TEST(DecodeUtf16, BothByteOrdersAndAnOddFinalByte)
+struct Utf16Row {
+    const char* name;
+    std::string bytes;
+    bool bigEndian;
+    std::u16string text;
+};
+
+class DecodeUtf16Test : public ::testing::TestWithParam<Utf16Row> {};
+
+TEST_P(DecodeUtf16Test, BothByteOrdersAndAnOddFinalByte)
 {
-    const struct {
-        const char* name;
-        std::string bytes;
-        bool bigEndian;
-        std::u16string text;
-    } rows[] = {
-        {"little-endian", std::string("A\0\xAC\x20", 4), false, u"A\u20AC"},
-        {"big-endian", std::string("\0A\x20\xAC", 4), true, u"A\u20AC"},
-        {"pair", std::string("\x3D\xD8\x00\xDE", 4), false, u"\U0001F600"},
-        {"lone surrogate kept", std::string("\x00\xDC", 2), false, u"\xDC00"},
-        {"odd final byte", std::string("A\0B", 3), false, u"A\xDC42"},
-        {"odd final byte big-endian", std::string("\0AB", 3), true, u"A\xDC42"},
-        {"one byte", "\x0A", false, u"\xDC0A"},
-        {"empty", "", false, u""},
-    };
-    for (const auto& row : rows) {
-        CollectingSink sink;
-        DecodeUtf16To(row.bytes, row.bigEndian, sink);
-        EXPECT_EQ(sink.text, row.text) << row.name;
-    }
+    const Utf16Row& row = GetParam();
+    CollectingSink sink;
+    DecodeUtf16To(row.bytes, row.bigEndian, sink);
+    EXPECT_EQ(sink.text, row.text);
 }
+
+const Utf16Row kUtf16Rows[] = {
+    {"LittleEndian", std::string("A\0\xAC\x20", 4), false, u"A\u20AC"},
+    {"BigEndian", std::string("\0A\x20\xAC", 4), true, u"A\u20AC"},
+    {"Pair", std::string("\x3D\xD8\x00\xDE", 4), false, u"\U0001F600"},
+    {"LoneSurrogateKept", std::string("\x00\xDC", 2), false, u"\xDC00"},
+    {"OddFinalByte", std::string("A\0B", 3), false, u"A\xDC42"},
+    {"OddFinalByteBigEndian", std::string("\0AB", 3), true, u"A\xDC42"},
+    {"OneByte", "\x0A", false, u"\xDC0A"},
+    {"Empty", "", false, u""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, DecodeUtf16Test, ::testing::ValuesIn(kUtf16Rows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(DecodeUtf16, PairAcrossThePieceBoundary)
 {
@@ -333,30 +480,37 @@ TEST(DecodeUtf16, PairAcrossThePieceBoundary)
     EXPECT_TRUE(sink.text == std::u16string(4095, u'a') + u"\U0001F600");
 }
 
-TEST(DecodeUtf32, ValidUnitsOnly)
+struct Utf32Row {
+    const char* name;
+    std::string bytes;
+    bool bigEndian;
+    std::optional<std::u16string> text;
+};
+
+class DecodeUtf32Test : public ::testing::TestWithParam<Utf32Row> {};
+
+TEST_P(DecodeUtf32Test, ValidUnitsOnly)
 {
-    const struct {
-        const char* name;
-        std::string bytes;
-        bool bigEndian;
-        std::optional<std::u16string> text;
-    } rows[] = {
-        {"little-endian", std::string("A\0\0\0\x00\xF6\x01\x00", 8), false, u"A\U0001F600"},
-        {"big-endian", std::string("\0\0\0A\x00\x01\xF6\x00", 8), true, u"A\U0001F600"},
-        {"empty", "", false, u""},
-        {"above U+10FFFF", std::string("\0\0\x11\0", 4), false, std::nullopt},
-        {"surrogate", std::string("\0\xD8\0\0", 4), false, std::nullopt},
-        {"cut final unit", std::string("A\0\0\0B\0", 6), false, std::nullopt},
-    };
-    for (const auto& row : rows) {
-        CollectingSink sink;
-        const bool ok = DecodeUtf32To(row.bytes, row.bigEndian, sink);
-        EXPECT_EQ(ok, row.text.has_value()) << row.name;
-        if (ok) {
-            EXPECT_EQ(sink.text, *row.text) << row.name;
-        }
+    const Utf32Row& row = GetParam();
+    CollectingSink sink;
+    const bool ok = DecodeUtf32To(row.bytes, row.bigEndian, sink);
+    EXPECT_EQ(ok, row.text.has_value());
+    if (ok) {
+        EXPECT_EQ(sink.text, *row.text);
     }
 }
+
+const Utf32Row kUtf32Rows[] = {
+    {"LittleEndian", std::string("A\0\0\0\x00\xF6\x01\x00", 8), false, u"A\U0001F600"},
+    {"BigEndian", std::string("\0\0\0A\x00\x01\xF6\x00", 8), true, u"A\U0001F600"},
+    {"Empty", "", false, u""},
+    {"AboveU10FFFF", std::string("\0\0\x11\0", 4), false, std::nullopt},
+    {"Surrogate", std::string("\0\xD8\0\0", 4), false, std::nullopt},
+    {"CutFinalUnit", std::string("A\0\0\0B\0", 6), false, std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, DecodeUtf32Test, ::testing::ValuesIn(kUtf32Rows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Encoders, WriteEveryUnicodeForm)
 {
@@ -404,22 +558,34 @@ TEST(Utf7, BytesThatAreNotUtf7DoNotFailTheDecoding)
 
 // ---- Command-line and list files
 
-TEST(DecodeByMark, MarkChoosesTheDecodingAndIsDropped)
+struct MarkRow {
+    const char* name;
+    std::string bytes;
+    std::u16string text;
+};
+
+class DecodeByMarkTest : public ::testing::TestWithParam<MarkRow> {};
+
+TEST_P(DecodeByMarkTest, MarkChoosesTheDecodingAndIsDropped)
 {
-    const struct {
-        const char* name;
-        std::string bytes;
-        std::u16string text;
-    } rows[] = {
-        {"UTF-8", "\xEF\xBB\xBF" "caf\xC3\xA9\r\n", u"caf\u00E9\r\n"},
-        {"UTF-16 LE", std::string("\xFF\xFE" "a\0\xE9\0", 6), u"a\u00E9"},
-        {"UTF-16 BE", std::string("\xFE\xFF\0a\0\xE9", 6), u"a\u00E9"},
-        {"only a mark", "\xEF\xBB\xBF", u""},
-        {"empty", "", u""},
-        {"ASCII without mark", "abc\n", u"abc\n"},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(DecodeByMark(row.bytes), row.text) << row.name;
+    const MarkRow& row = GetParam();
+    EXPECT_EQ(DecodeByMark(row.bytes), row.text);
+}
+
+const MarkRow kMarkRows[] = {
+    {"Utf8", "\xEF\xBB\xBF" "caf\xC3\xA9\r\n", u"caf\u00E9\r\n"},
+    {"Utf16Le", std::string("\xFF\xFE" "a\0\xE9\0", 6), u"a\u00E9"},
+    {"Utf16Be", std::string("\xFE\xFF\0a\0\xE9", 6), u"a\u00E9"},
+    {"OnlyAMark", "\xEF\xBB\xBF", u""},
+    {"Empty", "", u""},
+    {"AsciiWithoutMark", "abc\n", u"abc\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, DecodeByMarkTest, ::testing::ValuesIn(kMarkRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(DecodeByMark, WithoutAMarkTheBytesAreAnsi)
+{
     // Without a mark the bytes are ANSI, even when they would be UTF-8.
     EXPECT_EQ(DecodeByMark("caf\xC3\xA9"), DecodeAnsi("caf\xC3\xA9"));
 }
@@ -429,29 +595,62 @@ TEST(DecodeByMark, MalformedUtf8AfterTheMarkIsAnError)
     EXPECT_THROW(DecodeByMark("\xEF\xBB\xBF" "caf\xE9"), Error);
 }
 
-TEST(DecodeListFile, Utf8FirstThenByMarkThenAnsi)
+struct ListFileRow {
+    const char* name;
+    std::string bytes;
+    std::u16string text;
+};
+
+class DecodeListFileTest : public ::testing::TestWithParam<ListFileRow> {};
+
+TEST_P(DecodeListFileTest, Utf8FirstThenByMark)
 {
-    const struct {
-        const char* name;
-        std::string bytes;
-        std::u16string text;
-    } rows[] = {
-        {"UTF-8 with mark", "\xEF\xBB\xBF/a/\xC3\xA9\r\n/b\r\n", u"/a/\u00E9\r\n/b\r\n"},
-        {"UTF-8 without mark", "/a/\xC3\xA9\n", u"/a/\u00E9\n"},
-        {"UTF-16 LE", std::string("\xFF\xFE/\0\xE9\0", 6), u"/\u00E9"},
-        {"UTF-16 BE", std::string("\xFE\xFF\0/\0\xE9", 6), u"/\u00E9"},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(DecodeListFile(row.bytes), row.text) << row.name;
+    const ListFileRow& row = GetParam();
+    EXPECT_EQ(DecodeListFile(row.bytes), row.text);
+}
+
+const ListFileRow kListFileRows[] = {
+    {"Utf8WithMark", "\xEF\xBB\xBF/a/\xC3\xA9\r\n/b\r\n", u"/a/\u00E9\r\n/b\r\n"},
+    {"Utf8WithoutMark", "/a/\xC3\xA9\n", u"/a/\u00E9\n"},
+    {"Utf16Le", std::string("\xFF\xFE/\0\xE9\0", 6), u"/\u00E9"},
+    {"Utf16Be", std::string("\xFE\xFF\0/\0\xE9", 6), u"/\u00E9"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, DecodeListFileTest, ::testing::ValuesIn(kListFileRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(DecodeListFile, AnsiWhenNotUtf8AndAnErrorAfterAUtf8Mark)
+{
     EXPECT_EQ(DecodeListFile("/caf\xE9\r\n"), DecodeAnsi("/caf\xE9\r\n"));
     EXPECT_THROW(DecodeListFile("\xEF\xBB\xBF/caf\xE9"), Error);
 }
 
-TEST(DecodeListFile, AgreesWithTheReadingByMarkWhenAnsiIsUtf8)
+struct AnsiUtf8ListRow {
+    const char* name;
+    std::string bytes;
+};
+
+class DecodeListFileUnderUtf8Test : public ::testing::TestWithParam<AnsiUtf8ListRow> {};
+
+TEST_P(DecodeListFileUnderUtf8Test, AgreesWithTheReadingByMarkWhenAnsiIsUtf8)
 {
     const ScopedAnsiCodePage utf8("UTF-8");
-    for (const std::string bytes : {"/caf\xC3\xA9\r\n/b\n", "/caf\xE9\r\n", "/cut\xC3", "\xEF\xBB\xBF/a\r\n"})
-        EXPECT_EQ(DecodeListFile(bytes), DecodeByMark(bytes)) << bytes;
+    EXPECT_EQ(DecodeListFile(GetParam().bytes), DecodeByMark(GetParam().bytes));
+}
+
+const AnsiUtf8ListRow kAnsiUtf8ListRows[] = {
+    {"Utf8Lines", "/caf\xC3\xA9\r\n/b\n"},
+    {"Latin1Line", "/caf\xE9\r\n"},
+    {"CutSequence", "/cut\xC3"},
+    {"Utf8Mark", "\xEF\xBB\xBF/a\r\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, DecodeListFileUnderUtf8Test, ::testing::ValuesIn(kAnsiUtf8ListRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(DecodeByMark, AnsiUtf8KeepsUtf8AndLegacyBytes)
+{
+    const ScopedAnsiCodePage utf8("UTF-8");
     EXPECT_EQ(DecodeByMark("/caf\xC3\xA9"), u"/caf\u00E9");
     // A path in a legacy character set reaches the file system as the same bytes.
     EXPECT_EQ(ToNativePath(DecodeByMark("/caf\xE9.txt")), "/caf\xE9.txt");
