@@ -67,7 +67,7 @@ std::optional<std::u16string> ShowSearchFolderPicker(QWidget* parent, const std:
 
 TAdvancedFileSearchForm::~TAdvancedFileSearchForm()
 {
-    DetachSearch();
+    FormClose();
 }
 
 void TAdvancedFileSearchForm::BitBtn1Click()
@@ -85,6 +85,7 @@ void TAdvancedFileSearchForm::AddMyFolder(const std::u16string& folderstr)
     if (!folder)
         return;
     SearchFolder() = *folder;
+    folder_ = *folder;
     Label3->setText(ToQString(*folder));
     Label3->setToolTip(Label3->text());
 }
@@ -129,7 +130,7 @@ void TAdvancedFileSearchForm::StartSearch()
     options.calculateSize = CheckBox1->isChecked();
     options.showIcons = CheckBox4->isChecked();
     queue_ = std::make_shared<SearchQueue>(model_->PictureCount());
-    TFileSearcher::Start(std::make_unique<TFileSearcher>(SearchFolder(), options, control_, queue_));
+    TFileSearcher::Start(std::make_unique<TFileSearcher>(folder_, options, control_, queue_));
     drainTimer_->start(kDrainIntervalMs);
 }
 
@@ -163,8 +164,11 @@ void TAdvancedFileSearchForm::DrainQueue()
     }
 }
 
-void TAdvancedFileSearchForm::DetachSearch()
+void TAdvancedFileSearchForm::FormClose()
 {
+    // The worker stops at its next entry and finds nobody to deliver to; it
+    // is not waited for.
+    closing_ = true;
     drainTimer_->stop();
     if (control_)
         control_->StopRequested = true;
@@ -175,9 +179,7 @@ void TAdvancedFileSearchForm::DetachSearch()
 
 void TAdvancedFileSearchForm::closeEvent(QCloseEvent* event)
 {
-    // The worker stops at its next entry and finds nobody to deliver to.
-    closing_ = true;
-    DetachSearch();
+    FormClose();
     QWidget::closeEvent(event);
 }
 

@@ -52,6 +52,9 @@ public:
 
     // Handlers, by the names the rest of the program knows them by.
     void FormShow();
+    // The window closes: a search still running is stopped and delivers
+    // nothing more; the window is freed.
+    void FormClose();
     void BitBtn1Click();
     void AddMyFolder(const std::u16string& folderstr);
     void BitBtn2Click();
@@ -104,7 +107,6 @@ private:
     void StartSearch();
     void SetSearchControlsEnabled(bool enabled);
     void DrainQueue();
-    void DetachSearch();
 
     FileListView& fileList_;
     QVBoxLayout* layout_ = nullptr;
@@ -113,6 +115,9 @@ private:
     std::shared_ptr<SearchControl> control_;
     std::shared_ptr<SearchQueue> queue_;
     QHash<QString, QIcon> themeIcons_;  // one icon object per file type, shared by its rows
+    // The folder this window searches. SearchFolder is the program's last
+    // choice, which another window may change meanwhile.
+    std::u16string folder_;
     bool closing_ = false;
 };
 

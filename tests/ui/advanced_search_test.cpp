@@ -352,6 +352,43 @@ TEST_F(AdvancedSearchTest, ClosingDuringASearchStopsItAndDeliversNothing)
     QTest::qWait(100);  // a late delivery would reach a freed window here
 }
 
+TEST_F(AdvancedSearchTest, TwoWindowsSearchApartAndStopOnlyTheirOwn)
+{
+    for (int i = 0; i < 4000; ++i)
+        dir.Write("big/d" + std::to_string(i % 40) + "/f" + std::to_string(i), "");
+    dir.Write("small/only.txt", "");
+    auto* first = OpenSearchWindow();
+    ASSERT_NE(first, nullptr);
+    ChooseFolder(first, dir / "big");
+    auto* second = OpenSearchWindow();
+    ASSERT_NE(second, nullptr);
+    ChooseFolder(second, dir / "small");
+    // STOP in the first window, then a start in the second: a start there
+    // must not take back the first one's STOP.
+    first->BitBtn2->click();
+    first->BitBtn2->click();
+    second->BitBtn2->click();
+    ASSERT_TRUE(WaitUntil([&] { return Ended(first) && Ended(second); }));
+    EXPECT_TRUE(first->StatusPanel->text().startsWith("Interrupted by user")) << first->StatusPanel->text().toStdString();
+    EXPECT_TRUE(second->StatusPanel->text().startsWith("Finished")) << second->StatusPanel->text().toStdString();
+    EXPECT_EQ(Column(second, 0), std::vector<std::u16string>{dir.u16("small/only.txt")});
+    for (const auto& caption : Column(first, 0))
+        EXPECT_EQ(caption.rfind(dir.u16("big/"), 0), 0u) << ToUtf8(caption);
+}
+
+TEST_F(AdvancedSearchTest, NameThatIsNotUtf8ReachesTheFileListAsTheSameFile)
+{
+    dir.Write("tree/caf\xE9.txt", "x");
+    auto* window = OpenSearchWindow();
+    ASSERT_NE(window, nullptr);
+    ChooseFolder(window, dir / "tree");
+    SearchAndWait(window);
+    QTest::mouseClick(window->BitBtn3, Qt::LeftButton);
+    ASSERT_EQ(form->FileCount(), 1u);
+    EXPECT_EQ(ToNativePath(form->FileEntry(0).path), dir / "tree/caf\xE9.txt");
+    EXPECT_EQ(form->FileEntry(0).textColor, EntryColor::Black);
+}
+
 // Dark and light pictures of a finished search with sizes and icons.
 TEST_F(AdvancedSearchTest, Screenshots)
 {
