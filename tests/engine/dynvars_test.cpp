@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace sorvane {
 namespace {
 
@@ -27,26 +29,35 @@ TEST_F(DynamicVariables, HintListsTheNamesOneALine)
     EXPECT_EQ(DynamicVariablesHint(), u"$fullfilename\r$filedir\r$fileext\r$filename\r$file");
 }
 
-TEST_F(DynamicVariables, EachVariableHasItsPart)
+struct PartRow {
+    const char* name;
+    std::u16string text;
+    std::u16string expected;
+};
+
+class DynamicVariablePartTest : public DynamicVariables, public ::testing::WithParamInterface<PartRow> {};
+
+TEST_P(DynamicVariablePartTest, EachVariableHasItsPart)
 {
-    const struct {
-        std::u16string text;
-        std::u16string expected;
-    } rows[] = {
-        {u"$fullfilename", u"C:\\docs\\report.final.txt"},
-        {u"$filedir", u"C:\\docs"},
-        {u"$fileext", u"txt"},
-        {u"$filename", u"report.final.txt"},
-        {u"$file", u"report.final"},
-        {u"[$file|$filename|$fileext|$filedir|$fullfilename]",
-         u"[report.final|report.final.txt|txt|C:\\docs|C:\\docs\\report.final.txt]"},
-        {u"no variables here", u"no variables here"},
-        {u"$", u"$"},
-        {u"", u""},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(Expand(row.text, u"C:\\docs\\report.final.txt"), row.expected);
+    const PartRow& row = GetParam();
+    EXPECT_EQ(Expand(row.text, u"C:\\docs\\report.final.txt"), row.expected);
 }
+
+const PartRow kPartRows[] = {
+    {"FullFileName", u"$fullfilename", u"C:\\docs\\report.final.txt"},
+    {"FileDir", u"$filedir", u"C:\\docs"},
+    {"FileExt", u"$fileext", u"txt"},
+    {"FileName", u"$filename", u"report.final.txt"},
+    {"File", u"$file", u"report.final"},
+    {"AllInOneText", u"[$file|$filename|$fileext|$filedir|$fullfilename]",
+     u"[report.final|report.final.txt|txt|C:\\docs|C:\\docs\\report.final.txt]"},
+    {"NoVariables", u"no variables here", u"no variables here"},
+    {"LoneDollar", u"$", u"$"},
+    {"Empty", u"", u""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, DynamicVariablePartTest, ::testing::ValuesIn(kPartRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(DynamicVariables, FindAndReplaceTextsOfTheExample)
 {
@@ -74,18 +85,29 @@ TEST_F(DynamicVariables, NamesAreCaselessUnlessCaseSensitive)
     EXPECT_EQ(Expand(u"$FileName $FILE $fileext", u"C:\\a.txt"), u"$FileName $FILE txt");
 }
 
-TEST_F(DynamicVariables, RegularExpressionAndWholeWordModesLeaveThemAlone)
+struct ModeRow {
+    const char* name;
+    bool regex, wholeWord;
+};
+
+class DynamicVariableModeTest : public DynamicVariables, public ::testing::WithParamInterface<ModeRow> {};
+
+TEST_P(DynamicVariableModeTest, RegularExpressionAndWholeWordModesLeaveThemAlone)
 {
-    const struct {
-        bool regex, wholeWord;
-    } modes[] = {{true, false}, {false, true}, {true, true}};
-    for (const auto& mode : modes) {
-        context.options.useRegex = mode.regex;
-        context.options.wholeWord = mode.wholeWord;
-        EXPECT_EQ(Expand(u"$filedir\\$file.bak", u"C:\\docs\\a.txt"), u"$filedir\\$file.bak")
-            << mode.regex << mode.wholeWord;
-    }
+    const ModeRow& mode = GetParam();
+    context.options.useRegex = mode.regex;
+    context.options.wholeWord = mode.wholeWord;
+    EXPECT_EQ(Expand(u"$filedir\\$file.bak", u"C:\\docs\\a.txt"), u"$filedir\\$file.bak");
 }
+
+const ModeRow kModeRows[] = {
+    {"Regex", true, false},
+    {"WholeWord", false, true},
+    {"RegexAndWholeWord", true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, DynamicVariableModeTest, ::testing::ValuesIn(kModeRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(DynamicVariables, FileWithoutExtensionAndNameEndingInADot)
 {

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace sorvane {
 namespace {
 
@@ -62,38 +66,45 @@ protected:
     }
 
     // Checks that hold in every ANSI code page.
-    void CheckRoundTrips();
     void CheckUntouchedAnsiBytes();
     // Checks for legacy code pages, where UTF-8 is not the ANSI code page.
     void CheckUtf8SeenAsLegacyCharacters();
     void CheckUnholdableCharactersAsQuestionMarks();
 };
 
-TEST_F(TextFile, DetectionByTheFirstBytes)
+struct DetectionRow {
+    const char* name;
+    std::string bytes;
+    TextEncoding encoding;
+};
+
+class TextFileDetectionTest : public TextFile, public ::testing::WithParamInterface<DetectionRow> {};
+
+TEST_P(TextFileDetectionTest, DetectionByTheFirstBytes)
 {
-    const struct {
-        const char* name;
-        std::string bytes;
-        TextEncoding encoding;
-    } rows[] = {
-        {"UTF-8 mark", Utf8Mark() + "a", TextEncoding::Utf8},
-        {"UTF-8 mark alone", Utf8Mark(), TextEncoding::Utf8},
-        {"UTF-32 LE mark before UTF-16 LE", Utf32LEMark() + "a\0\0\0", TextEncoding::Utf32LE},
-        {"UTF-32 BE mark", Utf32BEMark(), TextEncoding::Utf32BE},
-        {"UTF-16 BE mark", Utf16BEMark() + Utf16("a", true), TextEncoding::Utf16BE},
-        {"UTF-16 LE mark", Utf16LEMark() + Utf16("a", false), TextEncoding::Utf16LE},
-        {"UTF-16 LE mark with one zero", Utf16LEMark() + std::string(1, '\0'), TextEncoding::Utf16LE},
-        {"UTF-7 signature", "+/v8-Hi", TextEncoding::Utf7},
-        {"UTF-7 signature alone", "+/v", TextEncoding::Utf7},
-        {"almost a signature", "+/w", TextEncoding::Ansi},
-        {"half a UTF-8 mark", "\xEF\xBB", TextEncoding::Ansi},
-        {"UTF-8 without mark", "caf\xC3\xA9", TextEncoding::Ansi},
-        {"empty", "", TextEncoding::Ansi},
-        {"zeros", std::string(4, '\0'), TextEncoding::Ansi},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(DetectFileEncoding(Write(row.bytes)), row.encoding) << row.name;
+    const DetectionRow& row = GetParam();
+    EXPECT_EQ(DetectFileEncoding(Write(row.bytes)), row.encoding);
 }
+
+const DetectionRow kDetectionRows[] = {
+    {"Utf8Mark", Utf8Mark() + "a", TextEncoding::Utf8},
+    {"Utf8MarkAlone", Utf8Mark(), TextEncoding::Utf8},
+    {"Utf32LeMarkBeforeUtf16Le", Utf32LEMark() + "a\0\0\0", TextEncoding::Utf32LE},
+    {"Utf32BeMark", Utf32BEMark(), TextEncoding::Utf32BE},
+    {"Utf16BeMark", Utf16BEMark() + Utf16("a", true), TextEncoding::Utf16BE},
+    {"Utf16LeMark", Utf16LEMark() + Utf16("a", false), TextEncoding::Utf16LE},
+    {"Utf16LeMarkWithOneZero", Utf16LEMark() + std::string(1, '\0'), TextEncoding::Utf16LE},
+    {"Utf7Signature", "+/v8-Hi", TextEncoding::Utf7},
+    {"Utf7SignatureAlone", "+/v", TextEncoding::Utf7},
+    {"AlmostASignature", "+/w", TextEncoding::Ansi},
+    {"HalfAUtf8Mark", "\xEF\xBB", TextEncoding::Ansi},
+    {"Utf8WithoutMark", "caf\xC3\xA9", TextEncoding::Ansi},
+    {"Empty", "", TextEncoding::Ansi},
+    {"Zeros", std::string(4, '\0'), TextEncoding::Ansi},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, TextFileDetectionTest, ::testing::ValuesIn(kDetectionRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(TextFile, MissingFileFailsEveryStep)
 {
@@ -105,83 +116,141 @@ TEST_F(TextFile, MissingFileFailsEveryStep)
     EXPECT_TRUE(lines.empty());
 }
 
-void TextFile::CheckRoundTrips()
+struct RoundTripRow {
+    const char* name;
+    std::string bytes;
+    std::u16string joined;
+    std::string written;
+};
+
+const RoundTripRow kRoundTripRows[] = {
+    {"Utf8WithLfBreaks", Utf8Mark() + "one\ntwo\n", u"one\r\ntwo\r\n", Utf8Mark() + "one\r\ntwo\r\n"},
+    {"Utf8WithoutAFinalBreak", Utf8Mark() + "caf\xC3\xA9", u"caf\u00E9\r\n", Utf8Mark() + "caf\xC3\xA9\r\n"},
+    {"Utf8MarkAlone", Utf8Mark(), u"", Utf8Mark()},
+    {"Utf16LeWithCrBreaks", Utf16LEMark() + Utf16("a\rb\r", false), u"a\r\nb\r\n",
+     Utf16LEMark() + Utf16("a\r\nb\r\n", false)},
+    {"Utf16BeWithAPair", Utf16BEMark() + Utf16("a", true) + std::string("\xD8\x3D\xDE\x00", 4) + Utf16("\n", true),
+     u"a\U0001F600\r\n",
+     Utf16BEMark() + Utf16("a", true) + std::string("\xD8\x3D\xDE\x00", 4) + Utf16("\r\n", true)},
+    {"Utf16LeOddFinalByteKeptAsALoneSurrogate", Utf16LEMark() + Utf16("A", false) + "B", u"A\xDC42\r\n",
+     Utf16LEMark() + Utf16("A", false) + "B\xDC" + Utf16("\r\n", false)},
+    {"Utf32Le", Utf32LEMark() + Utf32("a", false) + std::string("\x00\xF6\x01\x00", 4) + Utf32("\n", false),
+     u"a\U0001F600\r\n",
+     Utf32LEMark() + Utf32("a", false) + std::string("\x00\xF6\x01\x00", 4) + Utf32("\r\n", false)},
+    {"Utf32Be", Utf32BEMark() + Utf32("x\r\ny", true), u"x\r\ny\r\n", Utf32BEMark() + Utf32("x\r\ny\r\n", true)},
+    {"Utf32LeMarkAlone", Utf32LEMark(), u"", Utf32LEMark()},
+    // The "-" that closes a base64 run is optional before a character outside base64.
+    {"Utf7SignatureKeptAsTheFirstCharacter", "+/v8-Hi +AOk-\n", u"\uFEFFHi \u00E9\r\n",
+     "+/v8-Hi +AOk\r\n"},
+    {"AnsiWithEveryKindOfBreak", "a\r\nb\nc\rd", u"a\r\nb\r\nc\r\nd\r\n", "a\r\nb\r\nc\r\nd\r\n"},
+    {"LfCrIsTwoBreaks", "a\n\rb", u"a\r\n\r\nb\r\n", "a\r\n\r\nb\r\n"},
+    {"BlankLines", "\n\n", u"\r\n\r\n", "\r\n\r\n"},
+    {"ZeroCharacterInsideALine", std::string("a\0b\n", 4), std::u16string(u"a\0b\r\n", 5),
+     std::string("a\0b\r\n", 5)},
+    {"Empty", "", u"", ""},
+};
+
+// Each round trip under the process's ANSI code page (no page named) and
+// under each of the others the run must work in.
+struct RoundTripUnderPageRow {
+    std::string name;
+    const char* page;
+    RoundTripRow roundTrip;
+};
+
+std::vector<RoundTripUnderPageRow> RoundTripUnderPageRows()
 {
     const struct {
-        const char* name;
-        std::string bytes;
-        std::u16string joined;
-        std::string written;
-    } rows[] = {
-        {"UTF-8 with LF breaks", Utf8Mark() + "one\ntwo\n", u"one\r\ntwo\r\n", Utf8Mark() + "one\r\ntwo\r\n"},
-        {"UTF-8 without a final break", Utf8Mark() + "caf\xC3\xA9", u"caf\u00E9\r\n", Utf8Mark() + "caf\xC3\xA9\r\n"},
-        {"UTF-8 mark alone", Utf8Mark(), u"", Utf8Mark()},
-        {"UTF-16 LE with CR breaks", Utf16LEMark() + Utf16("a\rb\r", false), u"a\r\nb\r\n",
-         Utf16LEMark() + Utf16("a\r\nb\r\n", false)},
-        {"UTF-16 BE with a pair", Utf16BEMark() + Utf16("a", true) + std::string("\xD8\x3D\xDE\x00", 4) + Utf16("\n", true),
-         u"a\U0001F600\r\n",
-         Utf16BEMark() + Utf16("a", true) + std::string("\xD8\x3D\xDE\x00", 4) + Utf16("\r\n", true)},
-        {"UTF-16 LE odd final byte kept as a lone surrogate", Utf16LEMark() + Utf16("A", false) + "B", u"A\xDC42\r\n",
-         Utf16LEMark() + Utf16("A", false) + "B\xDC" + Utf16("\r\n", false)},
-        {"UTF-32 LE", Utf32LEMark() + Utf32("a", false) + std::string("\x00\xF6\x01\x00", 4) + Utf32("\n", false),
-         u"a\U0001F600\r\n",
-         Utf32LEMark() + Utf32("a", false) + std::string("\x00\xF6\x01\x00", 4) + Utf32("\r\n", false)},
-        {"UTF-32 BE", Utf32BEMark() + Utf32("x\r\ny", true), u"x\r\ny\r\n", Utf32BEMark() + Utf32("x\r\ny\r\n", true)},
-        {"UTF-32 LE mark alone", Utf32LEMark(), u"", Utf32LEMark()},
-        // The "-" that closes a base64 run is optional before a character outside base64.
-        {"UTF-7 signature kept as the first character", "+/v8-Hi +AOk-\n", u"\uFEFFHi \u00E9\r\n",
-         "+/v8-Hi +AOk\r\n"},
-        {"ANSI with every kind of break", "a\r\nb\nc\rd", u"a\r\nb\r\nc\r\nd\r\n", "a\r\nb\r\nc\r\nd\r\n"},
-        {"LF CR is two breaks", "a\n\rb", u"a\r\n\r\nb\r\n", "a\r\n\r\nb\r\n"},
-        {"blank lines", "\n\n", u"\r\n\r\n", "\r\n\r\n"},
-        {"zero character inside a line", std::string("a\0b\n", 4), std::u16string(u"a\0b\r\n", 5),
-         std::string("a\0b\r\n", 5)},
-        {"empty", "", u"", ""},
+        const char* page;
+        const char* suffix;
+    } pages[] = {
+        {nullptr, ""},
+        {"windows-1252", "UnderWindows1252"},
+        {"windows-1254", "UnderWindows1254"},
+        {"windows-1253", "UnderWindows1253"},
+        {"windows-932", "UnderWindows932"},
+        {"windows-936", "UnderWindows936"},
+        {"UTF-8", "UnderUtf8"},
     };
-    for (const auto& row : rows) {
-        std::u16string joined;
-        EXPECT_EQ(RoundTrip(row.bytes, &joined), row.written) << row.name;
-        EXPECT_EQ(joined, row.joined) << row.name;
-    }
+    std::vector<RoundTripUnderPageRow> rows;
+    for (const auto& page : pages)
+        for (const RoundTripRow& roundTrip : kRoundTripRows)
+            rows.push_back({std::string(roundTrip.name) + page.suffix, page.page, roundTrip});
+    return rows;
 }
 
-TEST_F(TextFile, RoundTripsKeepTheEncodingAndEndEveryLineWithCrLf)
+class TextFileRoundTripTest : public TextFile, public ::testing::WithParamInterface<RoundTripUnderPageRow> {};
+
+TEST_P(TextFileRoundTripTest, RoundTripsKeepTheEncodingAndEndEveryLineWithCrLf)
 {
-    CheckRoundTrips();
+    const RoundTripUnderPageRow& row = GetParam();
+    std::optional<ScopedAnsiCodePage> ansi;
+    if (row.page)
+        ansi.emplace(row.page);
+    std::u16string joined;
+    EXPECT_EQ(RoundTrip(row.roundTrip.bytes, &joined), row.roundTrip.written);
+    EXPECT_EQ(joined, row.roundTrip.joined);
 }
 
-TEST_F(TextFile, ReadTextLinesSplitsAtEveryKindOfBreak)
+INSTANTIATE_TEST_SUITE_P(Rows, TextFileRoundTripTest, ::testing::ValuesIn(RoundTripUnderPageRows()),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+using Lines = std::vector<std::u16string>;
+
+struct LinesRow {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+};
+
+class TextFileLinesTest : public TextFile, public ::testing::WithParamInterface<LinesRow> {};
+
+TEST_P(TextFileLinesTest, ReadTextLinesSplitsAtEveryKindOfBreak)
 {
-    using Lines = std::vector<std::u16string>;
-    const struct {
-        const char* name;
-        std::string bytes;
-        Lines lines;
-    } rows[] = {
-        {"empty", "", Lines{}},
-        {"one line without break", "abc", Lines{u"abc"}},
-        {"final break adds no line", "abc\r\n", Lines{u"abc"}},
-        {"LF, CR LF, CR", "a\nb\r\nc\rd", Lines{u"a", u"b", u"c", u"d"}},
-        {"a lone break", "\n", Lines{u""}},
-        {"blank line between", "a\r\n\r\nb", Lines{u"a", u"", u"b"}},
-        {"LF CR", "a\n\rb", Lines{u"a", u"", u"b"}},
-        {"zero character", std::string("a\0\nb", 4), Lines{std::u16string(u"a\0", 2), u"b"}},
-        {"UTF-8 mark", Utf8Mark() + "x\ny", Lines{u"x", u"y"}},
-    };
-    for (const auto& row : rows) {
-        Lines lines{u"left over"};
-        ReadTextLines(Write(row.bytes), TextEncoding::Ansi, lines);
-        EXPECT_EQ(lines, row.lines) << row.name;
-    }
+    const LinesRow& row = GetParam();
+    Lines lines{u"left over"};
+    ReadTextLines(Write(row.bytes), TextEncoding::Ansi, lines);
+    EXPECT_EQ(lines, row.lines);
 }
 
-TEST_F(TextFile, MarkOverridesThePassedEncoding)
+const LinesRow kLinesRows[] = {
+    {"Empty", "", Lines{}},
+    {"OneLineWithoutBreak", "abc", Lines{u"abc"}},
+    {"FinalBreakAddsNoLine", "abc\r\n", Lines{u"abc"}},
+    {"LfCrLfCr", "a\nb\r\nc\rd", Lines{u"a", u"b", u"c", u"d"}},
+    {"ALoneBreak", "\n", Lines{u""}},
+    {"BlankLineBetween", "a\r\n\r\nb", Lines{u"a", u"", u"b"}},
+    {"LfCr", "a\n\rb", Lines{u"a", u"", u"b"}},
+    {"ZeroCharacter", std::string("a\0\nb", 4), Lines{std::u16string(u"a\0", 2), u"b"}},
+    {"Utf8Mark", Utf8Mark() + "x\ny", Lines{u"x", u"y"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, TextFileLinesTest, ::testing::ValuesIn(kLinesRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct PassedRow {
+    const char* name;
+    TextEncoding passed;
+};
+
+class TextFileMarkOverrideTest : public TextFile, public ::testing::WithParamInterface<PassedRow> {};
+
+TEST_P(TextFileMarkOverrideTest, MarkOverridesThePassedEncoding)
 {
     const std::u16string path = Write(Utf16BEMark() + Utf16("hi", true));
-    for (TextEncoding passed : {TextEncoding::Ansi, TextEncoding::Utf8, TextEncoding::Utf16LE, TextEncoding::Utf7,
-                                TextEncoding::Utf32LE})
-        EXPECT_EQ(ReadJoinedText(path, passed), u"hi\r\n");
+    EXPECT_EQ(ReadJoinedText(path, GetParam().passed), u"hi\r\n");
 }
+
+const PassedRow kPassedRows[] = {
+    {"Ansi", TextEncoding::Ansi},
+    {"Utf8", TextEncoding::Utf8},
+    {"Utf16Le", TextEncoding::Utf16LE},
+    {"Utf7", TextEncoding::Utf7},
+    {"Utf32Le", TextEncoding::Utf32LE},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, TextFileMarkOverrideTest, ::testing::ValuesIn(kPassedRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(TextFile, WithoutAMarkThePassedEncodingDecodesFromTheFirstByte)
 {
@@ -209,21 +278,31 @@ TEST_F(TextFile, MalformedUtf8WithoutAMarkIsReadAsAnsiOnTheRetry)
     EXPECT_EQ(ReadJoinedText(path, TextEncoding::Ansi), DecodeAnsi("caf\xE9\r\n"));
 }
 
-TEST_F(TextFile, BrokenUtf32FailsTheReadAndStaysUntouched)
+struct BrokenUtf32Row {
+    const char* name;
+    std::string bytes;
+};
+
+class TextFileBrokenUtf32Test : public TextFile, public ::testing::WithParamInterface<BrokenUtf32Row> {};
+
+TEST_P(TextFileBrokenUtf32Test, BrokenUtf32FailsTheReadAndStaysUntouched)
 {
-    const std::string rows[] = {
-        Utf32LEMark() + Utf32("a", false) + "b",                        // cut final unit
-        Utf32LEMark() + std::string("\0\0\x11\0", 4),                   // above U+10FFFF
-        Utf32BEMark() + std::string("\0\0\xD8\0", 4),                   // surrogate
-        Utf32LEMark() + Utf16("ab", false) + Utf16("c", false),        // UTF-16 text after FF FE 00 00
-    };
-    for (const std::string& bytes : rows) {
-        const std::u16string path = Write(bytes);
-        EXPECT_THROW(ReadJoinedText(path, DetectFileEncoding(path)), Error);
-        EXPECT_THROW(ReadJoinedText(path, TextEncoding::Ansi), Error);
-        EXPECT_EQ(Bytes(), bytes);
-    }
+    const std::string& bytes = GetParam().bytes;
+    const std::u16string path = Write(bytes);
+    EXPECT_THROW(ReadJoinedText(path, DetectFileEncoding(path)), Error);
+    EXPECT_THROW(ReadJoinedText(path, TextEncoding::Ansi), Error);
+    EXPECT_EQ(Bytes(), bytes);
 }
+
+const BrokenUtf32Row kBrokenUtf32Rows[] = {
+    {"CutFinalUnit", Utf32LEMark() + Utf32("a", false) + "b"},
+    {"AboveU10FFFF", Utf32LEMark() + std::string("\0\0\x11\0", 4)},
+    {"Surrogate", Utf32BEMark() + std::string("\0\0\xD8\0", 4)},
+    {"Utf16TextAfterTheUtf32LeMark", Utf32LEMark() + Utf16("ab", false) + Utf16("c", false)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, TextFileBrokenUtf32Test, ::testing::ValuesIn(kBrokenUtf32Rows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // ---- ANSI files
 
@@ -288,24 +367,37 @@ TEST_F(TextFile, AnsiWritesWhatTheCodePageCannotHoldAsQuestionMarks)
     CheckUnholdableCharactersAsQuestionMarks();
 }
 
-TEST_F(TextFile, AnsiFilesInOtherCodePages)
+struct CodePageRow {
+    const char* name;
+    const char* page;
+};
+
+class TextFileCodePageTest : public TextFile, public ::testing::WithParamInterface<CodePageRow> {};
+
+TEST_P(TextFileCodePageTest, AnsiFilesInOtherCodePages)
 {
-    for (const char* page : {"windows-1252", "windows-1254", "windows-1253", "windows-932", "windows-936"}) {
-        SCOPED_TRACE(page);
-        const ScopedAnsiCodePage ansi(page);
-        CheckRoundTrips();
-        CheckUntouchedAnsiBytes();
-        CheckUtf8SeenAsLegacyCharacters();
-        CheckUnholdableCharactersAsQuestionMarks();
-    }
+    const ScopedAnsiCodePage ansi(GetParam().page);
+    CheckUntouchedAnsiBytes();
+    CheckUtf8SeenAsLegacyCharacters();
+    CheckUnholdableCharactersAsQuestionMarks();
 }
+
+const CodePageRow kCodePageRows[] = {
+    {"Windows1252", "windows-1252"},
+    {"Windows1254", "windows-1254"},
+    {"Windows1253", "windows-1253"},
+    {"Windows932", "windows-932"},
+    {"Windows936", "windows-936"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, TextFileCodePageTest, ::testing::ValuesIn(kCodePageRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // ---- ANSI in a UTF-8 locale
 
 TEST_F(TextFile, AnsiUtf8KeepsEveryUntouchedByte)
 {
     const ScopedAnsiCodePage utf8("UTF-8");
-    CheckRoundTrips();
     CheckUntouchedAnsiBytes();
 }
 
@@ -322,70 +414,102 @@ TEST_F(TextFile, AnsiUtf8ReadsUtf8WithoutMarkAndWritesNoMark)
     EXPECT_EQ(Bytes(), "un th\xC3\xA9 noir\r\n");
 }
 
-TEST_F(TextFile, AnsiUtf8KeepsBytesThatAreNotUtf8BesideAChange)
+struct BesideAChangeRow {
+    const char* name;
+    std::string bytes;
+    std::string written;
+};
+
+class TextFileAnsiUtf8Test : public TextFile, public ::testing::WithParamInterface<BesideAChangeRow> {};
+
+TEST_P(TextFileAnsiUtf8Test, AnsiUtf8KeepsBytesThatAreNotUtf8BesideAChange)
 {
+    const BesideAChangeRow& row = GetParam();
     const ScopedAnsiCodePage utf8("UTF-8");
-    const struct {
-        const char* name;
-        std::string bytes;
-        std::string written;
-    } rows[] = {
-        {"latin-1 letters", "caf\xE9noir\n\xE9t\xE9 noir", "caf\xE9" "blanc\r\n\xE9t\xE9 blanc\r\n"},
-        {"sequence cut by the end", "un caf\xC3\xA9 noir \xE2\x82", "un caf\xC3\xA9 blanc \xE2\x82\r\n"},
-        {"stray bytes", "\x80noir\xFF\xC0", "\x80" "blanc\xFF\xC0\r\n"},
-    };
-    for (const auto& row : rows) {
-        const std::u16string path = Write(row.bytes);
-        std::u16string text = ReadJoinedText(path, DetectFileEncoding(path));
-        // The escapes stand only for their bytes: no letter matches them.
-        EXPECT_EQ(text.find(u"\u00E9t"), std::u16string::npos) << row.name;
-        for (size_t at; (at = text.find(u"noir")) != std::u16string::npos;)
-            text.replace(at, 4, u"blanc");
-        WriteTextLines(path, TextEncoding::Ansi, text);
-        EXPECT_EQ(Bytes(), row.written) << row.name;
-    }
+    const std::u16string path = Write(row.bytes);
+    std::u16string text = ReadJoinedText(path, DetectFileEncoding(path));
+    // The escapes stand only for their bytes: no letter matches them.
+    EXPECT_EQ(text.find(u"\u00E9t"), std::u16string::npos);
+    for (size_t at; (at = text.find(u"noir")) != std::u16string::npos;)
+        text.replace(at, 4, u"blanc");
+    WriteTextLines(path, TextEncoding::Ansi, text);
+    EXPECT_EQ(Bytes(), row.written);
 }
+
+const BesideAChangeRow kBesideAChangeRows[] = {
+    {"Latin1Letters", "caf\xE9noir\n\xE9t\xE9 noir", "caf\xE9" "blanc\r\n\xE9t\xE9 blanc\r\n"},
+    {"SequenceCutByTheEnd", "un caf\xC3\xA9 noir \xE2\x82", "un caf\xC3\xA9 blanc \xE2\x82\r\n"},
+    {"StrayBytes", "\x80noir\xFF\xC0", "\x80" "blanc\xFF\xC0\r\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, TextFileAnsiUtf8Test, ::testing::ValuesIn(kBesideAChangeRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // ---- Boundaries: the decoders work in pieces of 4096 code units.
 
-TEST_F(TextFile, Utf8SequencesAtTheBufferBoundaries)
+struct OffsetRow {
+    const char* name;
+    size_t offset;
+};
+
+class TextFileBufferBoundaryTest : public TextFile, public ::testing::WithParamInterface<OffsetRow> {};
+
+TEST_P(TextFileBufferBoundaryTest, Utf8SequencesAtTheBufferBoundaries)
 {
     const std::string sequence = "\xF0\x9F\x98\x80";
-    for (size_t offset : {4095u, 4096u, 4097u}) {
-        const std::string prefix = Utf8Mark() + std::string(offset - 3, 'a');
-        const std::u16string expectedPrefix(offset - 3, u'a');
-        EXPECT_TRUE(ReadJoinedText(Write(prefix + sequence + "\n"), TextEncoding::Utf8) ==
-                    expectedPrefix + u"\U0001F600\r\n")
-            << offset;
-        EXPECT_TRUE(ReadJoinedText(Write(prefix + sequence), TextEncoding::Utf8) == expectedPrefix + u"\U0001F600\r\n")
-            << "at the end " << offset;
-        for (size_t cut = 1; cut < sequence.size(); ++cut) {
-            EXPECT_THROW(ReadJoinedText(Write(prefix + sequence.substr(0, cut)), TextEncoding::Utf8), Error)
-                << "cut at the end " << offset;
-            EXPECT_THROW(ReadJoinedText(Write(prefix + sequence.substr(0, cut) + "\n"), TextEncoding::Utf8), Error)
-                << "cut before a break " << offset;
-        }
-        EXPECT_THROW(ReadJoinedText(Write(prefix + "\xED\xA0\x80" + "b"), TextEncoding::Utf8), Error)
-            << "surrogate " << offset;
+    const size_t offset = GetParam().offset;
+    const std::string prefix = Utf8Mark() + std::string(offset - 3, 'a');
+    const std::u16string expectedPrefix(offset - 3, u'a');
+    EXPECT_TRUE(ReadJoinedText(Write(prefix + sequence + "\n"), TextEncoding::Utf8) ==
+                expectedPrefix + u"\U0001F600\r\n");
+    EXPECT_TRUE(ReadJoinedText(Write(prefix + sequence), TextEncoding::Utf8) == expectedPrefix + u"\U0001F600\r\n")
+        << "at the end";
+    for (size_t cut = 1; cut < sequence.size(); ++cut) {
+        EXPECT_THROW(ReadJoinedText(Write(prefix + sequence.substr(0, cut)), TextEncoding::Utf8), Error)
+            << "cut at the end " << cut;
+        EXPECT_THROW(ReadJoinedText(Write(prefix + sequence.substr(0, cut) + "\n"), TextEncoding::Utf8), Error)
+            << "cut before a break " << cut;
     }
+    EXPECT_THROW(ReadJoinedText(Write(prefix + "\xED\xA0\x80" + "b"), TextEncoding::Utf8), Error) << "surrogate";
 }
 
-TEST_F(TextFile, CrLfSplitByTheBufferBoundaryIsOneBreak)
+const OffsetRow kOffsetRows[] = {
+    {"Offset4095", 4095u},
+    {"Offset4096", 4096u},
+    {"Offset4097", 4097u},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, TextFileBufferBoundaryTest, ::testing::ValuesIn(kOffsetRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct PadRow {
+    const char* name;
+    size_t pad;
+};
+
+class TextFileCrLfBoundaryTest : public TextFile, public ::testing::WithParamInterface<PadRow> {};
+
+TEST_P(TextFileCrLfBoundaryTest, CrLfSplitByTheBufferBoundaryIsOneBreak)
 {
-    for (size_t pad : {4094u, 4095u, 4096u}) {
-        const std::string line(pad, 'a');
-        const std::u16string expected = std::u16string(pad, u'a') + u"\r\nb\r\n";
-        EXPECT_TRUE(ReadJoinedText(Write(line + "\r\nb"), TextEncoding::Ansi) == expected) << "ANSI " << pad;
-        EXPECT_TRUE(ReadJoinedText(Write(Utf8Mark() + line + "\r\nb"), TextEncoding::Ansi) == expected)
-            << "UTF-8 " << pad;
-        EXPECT_TRUE(ReadJoinedText(Write(Utf16LEMark() + Utf16(line + "\r\nb", false)), TextEncoding::Ansi) ==
-                    expected)
-            << "UTF-16 " << pad;
-        EXPECT_TRUE(ReadJoinedText(Write(Utf32BEMark() + Utf32(line + "\r\nb", true)), TextEncoding::Ansi) ==
-                    expected)
-            << "UTF-32 " << pad;
-    }
+    const size_t pad = GetParam().pad;
+    const std::string line(pad, 'a');
+    const std::u16string expected = std::u16string(pad, u'a') + u"\r\nb\r\n";
+    EXPECT_TRUE(ReadJoinedText(Write(line + "\r\nb"), TextEncoding::Ansi) == expected) << "ANSI";
+    EXPECT_TRUE(ReadJoinedText(Write(Utf8Mark() + line + "\r\nb"), TextEncoding::Ansi) == expected) << "UTF-8";
+    EXPECT_TRUE(ReadJoinedText(Write(Utf16LEMark() + Utf16(line + "\r\nb", false)), TextEncoding::Ansi) == expected)
+        << "UTF-16";
+    EXPECT_TRUE(ReadJoinedText(Write(Utf32BEMark() + Utf32(line + "\r\nb", true)), TextEncoding::Ansi) == expected)
+        << "UTF-32";
 }
+
+const PadRow kPadRows[] = {
+    {"Pad4094", 4094u},
+    {"Pad4095", 4095u},
+    {"Pad4096", 4096u},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, TextFileCrLfBoundaryTest, ::testing::ValuesIn(kPadRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(TextFile, Utf16OddByteAtTheBoundary)
 {
@@ -396,30 +520,38 @@ TEST_F(TextFile, Utf16OddByteAtTheBoundary)
 
 // ---- Writing
 
-TEST(EncodeTextFile, MarkThenEveryLineWithCrLf)
+struct EncodeRow {
+    const char* name;
+    TextEncoding encoding;
+    std::u16string text;
+    std::string bytes;
+};
+
+class EncodeTextFileTest : public ::testing::TestWithParam<EncodeRow> {};
+
+TEST_P(EncodeTextFileTest, MarkThenEveryLineWithCrLf)
 {
-    const struct {
-        const char* name;
-        TextEncoding encoding;
-        std::u16string text;
-        std::string bytes;
-    } rows[] = {
-        {"UTF-8", TextEncoding::Utf8, u"a\nb", Utf8Mark() + "a\r\nb\r\n"},
-        {"UTF-8 empty text", TextEncoding::Utf8, u"", Utf8Mark()},
-        {"UTF-16 LE empty text", TextEncoding::Utf16LE, u"", Utf16LEMark()},
-        {"UTF-16 BE", TextEncoding::Utf16BE, u"x\r", Utf16BEMark() + Utf16("x\r\n", true)},
-        {"UTF-32 LE", TextEncoding::Utf32LE, u"x", Utf32LEMark() + Utf32("x\r\n", false)},
-        {"UTF-32 BE", TextEncoding::Utf32BE, u"x\n\n", Utf32BEMark() + Utf32("x\r\n\r\n", true)},
-        {"UTF-7 has no mark", TextEncoding::Utf7, u"\u00E9", "+AOk\r\n"},
-        {"ANSI has no mark", TextEncoding::Ansi, u"a\r\n", "a\r\n"},
-        {"ANSI empty text", TextEncoding::Ansi, u"", ""},
-        {"CR CR LF", TextEncoding::Ansi, u"a\r\r\nb", "a\r\n\r\nb\r\n"},
-        {"zero character", TextEncoding::Ansi, std::u16string(u"\0", 1), std::string("\0\r\n", 3)},
-        {"a lone break", TextEncoding::Ansi, u"\n", "\r\n"},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(EncodeTextFile(row.encoding, row.text), row.bytes) << row.name;
+    const EncodeRow& row = GetParam();
+    EXPECT_EQ(EncodeTextFile(row.encoding, row.text), row.bytes);
 }
+
+const EncodeRow kEncodeRows[] = {
+    {"Utf8", TextEncoding::Utf8, u"a\nb", Utf8Mark() + "a\r\nb\r\n"},
+    {"Utf8EmptyText", TextEncoding::Utf8, u"", Utf8Mark()},
+    {"Utf16LeEmptyText", TextEncoding::Utf16LE, u"", Utf16LEMark()},
+    {"Utf16Be", TextEncoding::Utf16BE, u"x\r", Utf16BEMark() + Utf16("x\r\n", true)},
+    {"Utf32Le", TextEncoding::Utf32LE, u"x", Utf32LEMark() + Utf32("x\r\n", false)},
+    {"Utf32Be", TextEncoding::Utf32BE, u"x\n\n", Utf32BEMark() + Utf32("x\r\n\r\n", true)},
+    {"Utf7HasNoMark", TextEncoding::Utf7, u"\u00E9", "+AOk\r\n"},
+    {"AnsiHasNoMark", TextEncoding::Ansi, u"a\r\n", "a\r\n"},
+    {"AnsiEmptyText", TextEncoding::Ansi, u"", ""},
+    {"CrCrLf", TextEncoding::Ansi, u"a\r\r\nb", "a\r\n\r\nb\r\n"},
+    {"ZeroCharacter", TextEncoding::Ansi, std::u16string(u"\0", 1), std::string("\0\r\n", 3)},
+    {"ALoneBreak", TextEncoding::Ansi, u"\n", "\r\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, EncodeTextFileTest, ::testing::ValuesIn(kEncodeRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(EncodeTextFile, BreaksAcrossLongTexts)
 {

@@ -33,45 +33,49 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {"exact", kExact, u"cat", u"dog", u"Cat cat CAT", u"Cat dog CAT"},
-    {"caseless", kCaseless, u"cat", u"dog", u"Cat cat CAT", u"dog dog dog"},
-    {"no overlap", kExact, u"aa", u"X", u"aaa", u"Xa"},
-    {"no overlap caseless", kCaseless, u"aA", u"X", u"aaaa", u"XX"},
-    {"nothing found", kExact, u"z", u"y", u"abc", u"abc"},
-    {"empty find text", kExact, u"", u"y", u"abc", u"abc"},
-    {"empty find text caseless", kCaseless, u"", u"y", u"abc", u"abc"},
-    {"empty subject", kExact, u"a", u"y", u"", u""},
-    {"empty replacement", kExact, u"b", u"", u"abcb", u"ac"},
-    {"replacement is literal", kExact, u"a", u"$1\\U1$&", u"a", u"$1\\U1$&"},
-    {"find text is literal", kExact, u"a.c", u"X", u"abc a.c", u"abc X"},
-    {"whole subject", kExact, u"abc", u"X", u"abc", u"X"},
-    {"other characters keep their case", kCaseless, u"b", u"x", u"ABC", u"AxC"},
-    {"across a line break", kExact, u"a\r\nb", u"-", u"a\r\nb\r\n", u"-\r\n"},
-    {"sharp s is not SS", kCaseless, u"straße", u"X", u"STRASSE", u"STRASSE"},
-    {"sharp s matches itself in capitals", kCaseless, u"straße", u"X", u"STRAßE", u"X"},
-    {"accented caseless", kCaseless, u"é", u"e", u"É é", u"e e"},
-    {"accented find text with ASCII subject letters", kCaseless, u"ÉCOLE", u"x", u"école Ecole", u"x Ecole"},
-    {"dotless i matches i", kCaseless, u"i", u"-", u"iIı", u"---"},
-    {"long s matches s", kCaseless, u"S", u"-", u"sSſ", u"---"},
-    {"dotless i in a longer find text", kCaseless, u"bit", u"-", u"BıT bİt", u"- bİt"},
-    {"long s at the end of the find text", kCaseless, u"as", u"-", u"aſ", u"-"},
-    {"dotless i find text matches i", kCaseless, u"ı", u"-", u"iIı", u"---"},
-    {"dotless i exact", kExact, u"i", u"-", u"iIı", u"-Iı"},
-    {"Kelvin sign is not k", kCaseless, u"k", u"-", u"kK\u212A", u"--\u212A"},
-    {"Kelvin sign find text", kCaseless, u"\u212A", u"-", u"kK\u212A", u"kK-"},
-    {"surrogate pair", kExact, u"\U0001F600", u"x", u"a\U0001F600b", u"axb"},
-    {"caseless outside the BMP", kCaseless, u"\U00010428", u"x", u"\U00010400\U00010428", u"xx"},
-    {"NUL in the find text", kCaseless, std::u16string_view(u"a\0b", 3), u"x", std::u16string_view(u"A\0B", 3),
+    {"Exact", kExact, u"cat", u"dog", u"Cat cat CAT", u"Cat dog CAT"},
+    {"Caseless", kCaseless, u"cat", u"dog", u"Cat cat CAT", u"dog dog dog"},
+    {"NoOverlap", kExact, u"aa", u"X", u"aaa", u"Xa"},
+    {"NoOverlapCaseless", kCaseless, u"aA", u"X", u"aaaa", u"XX"},
+    {"NothingFound", kExact, u"z", u"y", u"abc", u"abc"},
+    {"EmptyFindText", kExact, u"", u"y", u"abc", u"abc"},
+    {"EmptyFindTextCaseless", kCaseless, u"", u"y", u"abc", u"abc"},
+    {"EmptySubject", kExact, u"a", u"y", u"", u""},
+    {"EmptyReplacement", kExact, u"b", u"", u"abcb", u"ac"},
+    {"ReplacementIsLiteral", kExact, u"a", u"$1\\U1$&", u"a", u"$1\\U1$&"},
+    {"FindTextIsLiteral", kExact, u"a.c", u"X", u"abc a.c", u"abc X"},
+    {"WholeSubject", kExact, u"abc", u"X", u"abc", u"X"},
+    {"OtherCharactersKeepTheirCase", kCaseless, u"b", u"x", u"ABC", u"AxC"},
+    {"AcrossALineBreak", kExact, u"a\r\nb", u"-", u"a\r\nb\r\n", u"-\r\n"},
+    {"SharpSIsNotSs", kCaseless, u"straße", u"X", u"STRASSE", u"STRASSE"},
+    {"SharpSMatchesItselfInCapitals", kCaseless, u"straße", u"X", u"STRAßE", u"X"},
+    {"AccentedCaseless", kCaseless, u"é", u"e", u"É é", u"e e"},
+    {"AccentedFindTextWithAsciiSubjectLetters", kCaseless, u"ÉCOLE", u"x", u"école Ecole", u"x Ecole"},
+    {"DotlessIMatchesI", kCaseless, u"i", u"-", u"iIı", u"---"},
+    {"LongSMatchesS", kCaseless, u"S", u"-", u"sSſ", u"---"},
+    {"DotlessIInALongerFindText", kCaseless, u"bit", u"-", u"BıT bİt", u"- bİt"},
+    {"LongSAtTheEndOfTheFindText", kCaseless, u"as", u"-", u"aſ", u"-"},
+    {"DotlessIFindTextMatchesI", kCaseless, u"ı", u"-", u"iIı", u"---"},
+    {"DotlessIExact", kExact, u"i", u"-", u"iIı", u"-Iı"},
+    {"KelvinSignIsNotK", kCaseless, u"k", u"-", u"kK\u212A", u"--\u212A"},
+    {"KelvinSignFindText", kCaseless, u"\u212A", u"-", u"kK\u212A", u"kK-"},
+    {"SurrogatePair", kExact, u"\U0001F600", u"x", u"a\U0001F600b", u"axb"},
+    {"CaselessOutsideTheBmp", kCaseless, u"\U00010428", u"x", u"\U00010400\U00010428", u"xx"},
+    {"NulInTheFindText", kCaseless, std::u16string_view(u"a\0b", 3), u"x", std::u16string_view(u"A\0B", 3),
      u"x"},
-    {"caseless digits and signs", kCaseless, u"1+1", u"2", u"1+1=2", u"2=2"},
+    {"CaselessDigitsAndSigns", kCaseless, u"1+1", u"2", u"1+1=2", u"2=2"},
 };
 
-TEST(ReplacePlain, EveryRow)
+class ReplacePlainTest : public ::testing::TestWithParam<Row> {};
+
+TEST_P(ReplacePlainTest, EveryRow)
 {
-    for (const Row& row : kRows)
-        EXPECT_EQ(ToUtf8(Apply(row.options, row.search, row.replacement, row.subject)), ToUtf8(row.expected))
-            << row.name;
+    const Row& row = GetParam();
+    EXPECT_EQ(ToUtf8(Apply(row.options, row.search, row.replacement, row.subject)), ToUtf8(row.expected));
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReplacePlainTest, ::testing::ValuesIn(kRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The obvious implementation, to compare the vector scan with.
 std::u16string NaiveReplace(std::u16string_view subject, std::u16string_view find, std::u16string_view replacement,

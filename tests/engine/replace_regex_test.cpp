@@ -34,95 +34,112 @@ struct Row {
 
 const Row kRows[] = {
     // Whole word.
-    {"whole word cat", kWord, u"cat", u"dog", u"cat catalog (cat) concat", u"dog catalog (dog) concat"},
-    {"whole word keeps the dot's meaning", kWord, u"a.c", u"X", u"abc abcd a-c", u"X abcd X"},
-    {"whole word after a non-ASCII letter never matches", kWord, u"café", u"X", u"un café au lait",
+    {"WholeWordCat", kWord, u"cat", u"dog", u"cat catalog (cat) concat", u"dog catalog (dog) concat"},
+    {"WholeWordKeepsTheDotsMeaning", kWord, u"a.c", u"X", u"abc abcd a-c", u"X abcd X"},
+    {"WholeWordAfterANonAsciiLetterNeverMatches", kWord, u"café", u"X", u"un café au lait",
      u"un café au lait"},
-    {"whole word café at the end never matches", kWord, u"café", u"X", u"café", u"café"},
-    {"whole word is case-sensitive", kWord, u"cat", u"dog", u"Cat cat", u"Cat dog"},
-    {"whole word caseless", kWordCaseless, u"cat", u"dog", u"Cat CAT cats", u"dog dog cats"},
-    {"whole word uses the replacement syntax", kWord, u"(\\w)at", u"$1og", u"cat bat", u"cog bog"},
-    {"whole word find text is not escaped", kWord, u"a|b", u"X", u"ab a b", u"XX X X"},
-    {"regex wins over whole word", kRegexAndWord, u"cat", u"dog", u"concat cat", u"condog dog"},
+    {"WholeWordCafeAtTheEndNeverMatches", kWord, u"café", u"X", u"café", u"café"},
+    {"WholeWordIsCaseSensitive", kWord, u"cat", u"dog", u"Cat cat", u"Cat dog"},
+    {"WholeWordCaseless", kWordCaseless, u"cat", u"dog", u"Cat CAT cats", u"dog dog cats"},
+    {"WholeWordUsesTheReplacementSyntax", kWord, u"(\\w)at", u"$1og", u"cat bat", u"cog bog"},
+    {"WholeWordFindTextIsNotEscaped", kWord, u"a|b", u"X", u"ab a b", u"XX X X"},
+    {"RegexWinsOverWholeWord", kRegexAndWord, u"cat", u"dog", u"concat cat", u"condog dog"},
     // Pattern settings.
-    {"caret only at the very start", kRegex, u"^abc", u"X", u"abc abc\r\nabc", u"X abc\r\nabc"},
-    {"caret not after a replacement", kRegex, u"^a|b", u"X", u"aab", u"XaX"},
-    {"dollar at the very end", kRegex, u"abc$", u"X", u"abc\r\nabc", u"abc\r\nX"},
-    {"dollar before the final line break", kRegex, u"abc$", u"X", u"abc\r\nabc\r\n", u"abc\r\nX\r\n"},
-    {"dollar not before an inner line break", kRegex, u"abc$", u"X", u"abc\r\nabc\r\n\r\n", u"abc\r\nabc\r\n\r\n"},
-    {"dot matches no newline of any kind", kRegex, u"a.c", u"X",
+    {"CaretOnlyAtTheVeryStart", kRegex, u"^abc", u"X", u"abc abc\r\nabc", u"X abc\r\nabc"},
+    {"CaretNotAfterAReplacement", kRegex, u"^a|b", u"X", u"aab", u"XaX"},
+    {"DollarAtTheVeryEnd", kRegex, u"abc$", u"X", u"abc\r\nabc", u"abc\r\nX"},
+    {"DollarBeforeTheFinalLineBreak", kRegex, u"abc$", u"X", u"abc\r\nabc\r\n", u"abc\r\nX\r\n"},
+    {"DollarNotBeforeAnInnerLineBreak", kRegex, u"abc$", u"X", u"abc\r\nabc\r\n\r\n", u"abc\r\nabc\r\n\r\n"},
+    {"DotMatchesNoNewlineOfAnyKind", kRegex, u"a.c", u"X",
      u"a\nc a\rc a\x0B" u"c a\x0C" u"c a\x85" u"c a\u2028" u"c a\u2029" u"c abc", u"a\nc a\rc a\x0B" u"c a\x0C"
      u"c a\x85" u"c a\u2028" u"c a\u2029" u"c X"},
-    {"CR LF pattern matches every line break", kRegex, u"\\r\\n", u"|", u"a\r\nb\r\n", u"a|b|"},
-    {"inline multi-line caret", kRegex, u"(?m)^", u">", u"a\r\nb\nc", u">a\r\n>b\n>c"},
-    {"case-sensitive", kRegex, u"ABC", u"X", u"abc ABC", u"abc X"},
-    {"caseless", kRegexCaseless, u"ABC", u"X", u"abc ABC aBc", u"X X X"},
-    {"caseless beyond ASCII", kRegexCaseless, u"é", u"e", u"É é", u"e e"},
-    {"word characters are ASCII only", kRegex, u"\\w+", u"X", u"café naïve", u"Xé XïX"},
-    {"property escapes", kRegex, u"\\p{Lu}", u"_", u"aÉbC", u"a_b_"},
+    {"CrLfPatternMatchesEveryLineBreak", kRegex, u"\\r\\n", u"|", u"a\r\nb\r\n", u"a|b|"},
+    {"InlineMultiLineCaret", kRegex, u"(?m)^", u">", u"a\r\nb\nc", u">a\r\n>b\n>c"},
+    {"CaseSensitive", kRegex, u"ABC", u"X", u"abc ABC", u"abc X"},
+    {"Caseless", kRegexCaseless, u"ABC", u"X", u"abc ABC aBc", u"X X X"},
+    {"CaselessBeyondAscii", kRegexCaseless, u"é", u"e", u"É é", u"e e"},
+    {"WordCharactersAreAsciiOnly", kRegex, u"\\w+", u"X", u"café naïve", u"Xé XïX"},
+    {"PropertyEscapes", kRegex, u"\\p{Lu}", u"_", u"aÉbC", u"a_b_"},
     // Replacement syntax examples.
-    {"swap two words", kRegex, u"(\\w+)-(\\w+)", u"$2-$1", u"hello-world foo-bar", u"world-hello bar-foo"},
-    {"upper-case group 1", kRegex, u"(\\w+)", u"\\U1", u"ab cd", u"AB CD"},
-    {"missing group 3 inserts nothing", kRegex, u"(a)(b)", u"[$3]", u"ab", u"[]"},
-    {"unknown braced name stays", kRegex, u"(a)", u"${x}", u"a", u"${x}"},
-    {"unknown g name disappears", kRegex, u"(a)", u"[\\g<x>]", u"a", u"[]"},
-    {"named group", kRegex, u"(?<word>\\w+)", u"${word}!\\g<word>", u"ab", u"ab!ab"},
-    {"duplicate names", kRegex, u"(?J)(?<n>a)|(?<n>b)", u"[${n}]", u"ab", u"[a][b]"},
-    {"trailing dollar is literal", kRegex, u"a", u"b$", u"a", u"b$"},
-    {"trailing backslash is literal", kRegex, u"a", u"b\\", u"a", u"b\\"},
-    {"two-digit reference follows the match's group count", kRegex, u"(a)(b)?", u"$12", u"a", u"a2"},
+    {"SwapTwoWords", kRegex, u"(\\w+)-(\\w+)", u"$2-$1", u"hello-world foo-bar", u"world-hello bar-foo"},
+    {"UpperCaseGroup1", kRegex, u"(\\w+)", u"\\U1", u"ab cd", u"AB CD"},
+    {"MissingGroup3InsertsNothing", kRegex, u"(a)(b)", u"[$3]", u"ab", u"[]"},
+    {"UnknownBracedNameStays", kRegex, u"(a)", u"${x}", u"a", u"${x}"},
+    {"UnknownGNameDisappears", kRegex, u"(a)", u"[\\g<x>]", u"a", u"[]"},
+    {"NamedGroup", kRegex, u"(?<word>\\w+)", u"${word}!\\g<word>", u"ab", u"ab!ab"},
+    {"DuplicateNames", kRegex, u"(?J)(?<n>a)|(?<n>b)", u"[${n}]", u"ab", u"[a][b]"},
+    {"TrailingDollarIsLiteral", kRegex, u"a", u"b$", u"a", u"b$"},
+    {"TrailingBackslashIsLiteral", kRegex, u"a", u"b\\", u"a", u"b\\"},
+    {"TwoDigitReferenceFollowsTheMatchsGroupCount", kRegex, u"(a)(b)?", u"$12", u"a", u"a2"},
     // The loop.
-    {"empty matches", kRegex, u"x*", u"-", u"abc\r\n", u"-a-b-c-\r-\n-"},
-    {"empty subject", kRegex, u"x*", u"-", u"", u"-"},
-    {"empty match after a match", kRegex, u"a*", u"-", u"baaac", u"-b--c-"},
-    {"empty match at the end after a match", kRegex, u"a|", u"-", u"a", u"--"},
-    {"empty match before a surrogate pair", kRegex, u"x*", u"-", u"a\U0001F600b", u"-a-\U0001F600-b-"},
-    {"surrogate pair is one character", kRegex, u".", u"<$&>", u"\U0001F600a", u"<\U0001F600><a>"},
-    {"nothing found", kRegex, u"z", u"y", u"abc", u"abc"},
-    {"replaced by itself", kRegex, u"b", u"$&", u"abc", u"abc"},
+    {"EmptyMatches", kRegex, u"x*", u"-", u"abc\r\n", u"-a-b-c-\r-\n-"},
+    {"EmptySubject", kRegex, u"x*", u"-", u"", u"-"},
+    {"EmptyMatchAfterAMatch", kRegex, u"a*", u"-", u"baaac", u"-b--c-"},
+    {"EmptyMatchAtTheEndAfterAMatch", kRegex, u"a|", u"-", u"a", u"--"},
+    {"EmptyMatchBeforeASurrogatePair", kRegex, u"x*", u"-", u"a\U0001F600b", u"-a-\U0001F600-b-"},
+    {"SurrogatePairIsOneCharacter", kRegex, u".", u"<$&>", u"\U0001F600a", u"<\U0001F600><a>"},
+    {"NothingFound", kRegex, u"z", u"y", u"abc", u"abc"},
+    {"ReplacedByItself", kRegex, u"b", u"$&", u"abc", u"abc"},
     // Later searches see the changed subject.
-    {"negative lookbehind sees the replacement", kRegex, u"(?<!x)a", u"x", u"aaa", u"xax"},
-    {"lookbehind sees the replacement", kRegex, u"(?<=x)a|^a", u"x", u"aaaa", u"xxxx"},
-    {"word boundary sees the replacement", kRegex, u"\\ba", u" ", u"aaa", u"   "},
-    {"whole word sees the replacement", kWord, u"a|\\bb", u" ", u"ab", u"  "},
-    {"backquote sees the changed text", kRegex, u"b", u"[$`]", u"abab", u"a[a]a[a[a]a]"},
-    {"underscore sees the changed text", kRegex, u"b", u"($_)", u"bb", u"(bb)((bb)b)"},
-    {"quote sees the rest", kRegex, u"b", u"<$'>", u"abcbd", u"a<cbd>c<d>d"},
-    {"lookahead sees the real rest", kRegex, u"a(?=b)", u"X", u"abacab", u"XbacXb"},
-    {"lookbehind over a surrogate pair", kRegex, u"(?<=\U0001F600)a", u"b", u"\U0001F600a\U0001F600a",
+    {"NegativeLookbehindSeesTheReplacement", kRegex, u"(?<!x)a", u"x", u"aaa", u"xax"},
+    {"LookbehindSeesTheReplacement", kRegex, u"(?<=x)a|^a", u"x", u"aaaa", u"xxxx"},
+    {"WordBoundarySeesTheReplacement", kRegex, u"\\ba", u" ", u"aaa", u"   "},
+    {"WholeWordSeesTheReplacement", kWord, u"a|\\bb", u" ", u"ab", u"  "},
+    {"BackquoteSeesTheChangedText", kRegex, u"b", u"[$`]", u"abab", u"a[a]a[a[a]a]"},
+    {"UnderscoreSeesTheChangedText", kRegex, u"b", u"($_)", u"bb", u"(bb)((bb)b)"},
+    {"QuoteSeesTheRest", kRegex, u"b", u"<$'>", u"abcbd", u"a<cbd>c<d>d"},
+    {"LookaheadSeesTheRealRest", kRegex, u"a(?=b)", u"X", u"abacab", u"XbacXb"},
+    {"LookbehindOverASurrogatePair", kRegex, u"(?<=\U0001F600)a", u"b", u"\U0001F600a\U0001F600a",
      u"\U0001F600b\U0001F600b"},
-    {"anchored lookbehind only at the start", kRegex, u"(?<=\\A..)x|y", u"Z", u"yyx", u"ZZZ"},
-    {"anchored lookbehind not after the start", kRegex, u"(?<=\\A..)x|y", u"Z", u"yyyyx", u"ZZZZx"},
-    {"nested lookbehind reaches further back", kRegex,
+    {"AnchoredLookbehindOnlyAtTheStart", kRegex, u"(?<=\\A..)x|y", u"Z", u"yyx", u"ZZZ"},
+    {"AnchoredLookbehindNotAfterTheStart", kRegex, u"(?<=\\A..)x|y", u"Z", u"yyyyx", u"ZZZZx"},
+    {"NestedLookbehindReachesFurtherBack", kRegex,
      u"(?<=(?<=\U0001F600\U0001F600\U0001F600)\U0001F600\U0001F600\U0001F600)x|y", u"\U0001F600", u"yyyyyyx",
      u"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"},
-    {"word boundary inside a lookbehind", kRegex, u"(?<=\\b\U0001F600)x|y", u"a", u"yy\U0001F600x", u"aa\U0001F600a"},
-    {"lookbehind captures the replacement", kRegex, u"(?<=(.))b", u"[$1]", u"abb", u"a[a][]]"},
+    {"WordBoundaryInsideALookbehind", kRegex, u"(?<=\\b\U0001F600)x|y", u"a", u"yy\U0001F600x", u"aa\U0001F600a"},
+    {"LookbehindCapturesTheReplacement", kRegex, u"(?<=(.))b", u"[$1]", u"abb", u"a[a][]]"},
 };
 
-TEST(ReplaceRegex, EveryRow)
+class ReplaceRegexTest : public ::testing::TestWithParam<Row> {};
+
+TEST_P(ReplaceRegexTest, EveryRow)
 {
-    for (const Row& row : kRows) {
-        try {
-            EXPECT_EQ(ToUtf8(Apply(row.options, row.search, row.replacement, row.subject)), ToUtf8(row.expected))
-                << row.name;
-        } catch (const Error& e) {
-            ADD_FAILURE() << row.name << ": " << e.what();
-        }
+    const Row& row = GetParam();
+    try {
+        EXPECT_EQ(ToUtf8(Apply(row.options, row.search, row.replacement, row.subject)), ToUtf8(row.expected));
+    } catch (const Error& e) {
+        ADD_FAILURE() << e.what();
     }
 }
 
-TEST(ReplaceRegex, InvalidPatternThrowsPcre2Message)
+INSTANTIATE_TEST_SUITE_P(Rows, ReplaceRegexTest, ::testing::ValuesIn(kRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct InvalidPatternRow {
+    const char* name;
+    MatchOptions options;
+};
+
+class ReplaceRegexInvalidPatternTest : public ::testing::TestWithParam<InvalidPatternRow> {};
+
+TEST_P(ReplaceRegexInvalidPatternTest, InvalidPatternThrowsPcre2Message)
 {
-    for (const MatchOptions& options : {kRegex, kWord, kWordCaseless}) {
-        try {
-            Replacer(u"a(b", u"x", options);
-            ADD_FAILURE() << "a(b compiled";
-        } catch (const Error& e) {
-            EXPECT_EQ(std::string(e.what()), "missing closing parenthesis at offset 3");
-        }
+    try {
+        Replacer(u"a(b", u"x", GetParam().options);
+        ADD_FAILURE() << "a(b compiled";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "missing closing parenthesis at offset 3");
     }
 }
+
+const InvalidPatternRow kInvalidPatternRows[] = {
+    {"Regex", kRegex},
+    {"WholeWord", kWord},
+    {"WholeWordCaseless", kWordCaseless},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReplaceRegexInvalidPatternTest, ::testing::ValuesIn(kInvalidPatternRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ReplaceRegex, LoneSurrogateInSubjectIsSearchedAround)
 {

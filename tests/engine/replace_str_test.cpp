@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace sorvane {
 namespace {
 
@@ -35,23 +37,29 @@ struct ModeRow {
 constexpr std::u16string_view kSubject = u"cat Cat concat c.t";
 
 const ModeRow kModeRows[] = {
-    {"regex, case-sensitive", true, false, true, u"<cat> Cat con<cat> c.t"},
-    {"regex, caseless", true, false, false, u"<cat> <Cat> con<cat> c.t"},
-    {"regex with whole word", true, true, true, u"<cat> Cat con<cat> c.t"},
-    {"whole word, case-sensitive", false, true, true, u"<cat> Cat concat c.t"},
-    {"whole word, caseless", false, true, false, u"<cat> <Cat> concat c.t"},
-    {"plain, case-sensitive", false, false, true, u"<$&> Cat con<$&> c.t"},
-    {"plain, caseless", false, false, false, u"<$&> <$&> con<$&> c.t"},
+    {"RegexCaseSensitive", true, false, true, u"<cat> Cat con<cat> c.t"},
+    {"RegexCaseless", true, false, false, u"<cat> <Cat> con<cat> c.t"},
+    {"RegexWithWholeWord", true, true, true, u"<cat> Cat con<cat> c.t"},
+    {"WholeWordCaseSensitive", false, true, true, u"<cat> Cat concat c.t"},
+    {"WholeWordCaseless", false, true, false, u"<cat> <Cat> concat c.t"},
+    {"PlainCaseSensitive", false, false, true, u"<$&> Cat con<$&> c.t"},
+    {"PlainCaseless", false, false, false, u"<$&> <$&> con<$&> c.t"},
 };
+
+class ReplaceStrModeTest : public ReplaceStrTest, public ::testing::WithParamInterface<ModeRow> {};
+
+TEST_P(ReplaceStrModeTest, OptionsChooseTheMode)
+{
+    const ModeRow& row = GetParam();
+    SetBoxes(row.regex, row.wholeWord, row.caseSensitive);
+    EXPECT_EQ(ToUtf8(ReplaceStr(context, std::u16string(kSubject), u"cat", u"<$&>", false)), ToUtf8(row.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReplaceStrModeTest, ::testing::ValuesIn(kModeRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ReplaceStrTest, OptionsChooseTheModeAtEveryCall)
 {
-    for (const ModeRow& row : kModeRows) {
-        SetBoxes(row.regex, row.wholeWord, row.caseSensitive);
-        EXPECT_EQ(ToUtf8(ReplaceStr(context, std::u16string(kSubject), u"cat", u"<$&>", false)),
-                  ToUtf8(row.expected))
-            << row.name;
-    }
     SetBoxes(true, false, true);
     EXPECT_EQ(ReplaceStr(context, u"abc", u"a.c", u"x", false), u"x");
     EXPECT_EQ(ReplaceStr(context, u"abc", u"a.c", u"x", false), u"x");
@@ -178,14 +186,28 @@ TEST_F(ReplaceStrTest, InvalidPatternFailsWithoutChangingTheFlag)
     EXPECT_FALSE(Exists(dir / "log.txt"));
 }
 
-TEST_F(ReplaceStrTest, DynamicVariableNamesNeverMatchAsPatterns)
+struct PatternModeRow {
+    const char* name;
+    bool wholeWord;
+};
+
+class ReplaceStrPatternModeTest : public ReplaceStrTest, public ::testing::WithParamInterface<PatternModeRow> {};
+
+TEST_P(ReplaceStrPatternModeTest, DynamicVariableNamesNeverMatchAsPatterns)
 {
     // "$file" compiles to an end-of-text assertion followed by letters.
-    for (const bool wholeWord : {false, true}) {
-        SetBoxes(!wholeWord, wholeWord, false);
-        EXPECT_EQ(ReplaceStr(context, u"x $file\r\n", u"$file", u"y", false), u"x $file\r\n");
-    }
+    const bool wholeWord = GetParam().wholeWord;
+    SetBoxes(!wholeWord, wholeWord, false);
+    EXPECT_EQ(ReplaceStr(context, u"x $file\r\n", u"$file", u"y", false), u"x $file\r\n");
 }
+
+const PatternModeRow kPatternModeRows[] = {
+    {"Regex", false},
+    {"WholeWord", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReplaceStrPatternModeTest, ::testing::ValuesIn(kPatternModeRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace sorvane

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace sorvane::replace_detail {
@@ -50,82 +51,86 @@ struct ExpandRow {
 };
 
 const ExpandRow kExpandRows[] = {
-    {"plain text", u"abc", u"abc", u"abc"},
-    {"empty", u"", u"", u""},
-    {"dollar dollar", u"$$", u"$", u"$"},
-    {"backslash dollar", u"\\$", u"$", u"$"},
-    {"backslash backslash", u"\\\\", u"\\", u"\\"},
-    {"escaped dollar before digit", u"\\$1", u"$1", u"$1"},
-    {"dollar dollar before digit", u"$$1", u"$1", u"$1"},
-    {"dollar digit", u"$1", u"hello", u"hello"},
-    {"backslash digit", u"\\2", u"WORLD", u"WORLD"},
-    {"group zero", u"$0", u"hello-WORLD", u"hello-WORLD"},
-    {"two digits within the group count", u"$12", u"end", u"hello2"},
-    {"two digits above the group count", u"$13", u"hello3", u"hello3"},
-    {"two digits with a leading zero", u"$02", u"WORLD", u"WORLD"},
-    {"backslash two digits", u"\\12", u"end", u"hello2"},
-    {"digits between text", u"<$1|$2>", u"<hello|WORLD>", u"<hello|WORLD>"},
-    {"group that did not take part", u"[$3]", u"[]", u"[]"},
-    {"group above the group count", u"[$4]", u"[x hello]", u"[]"},
-    {"group captured before the search start", u"$4", u"x hello", u""},
-    {"braced number", u"${2}", u"WORLD", u"WORLD"},
-    {"braced two-digit number ignores the group count", u"${12}", u"end", u""},
-    {"braced number with zeros", u"${0002}", u"WORLD", u"WORLD"},
-    {"braced number above any group", u"[${99999999999999999999}]", u"[]", u"[]"},
-    {"braced name", u"${first}", u"hello", u"hello"},
-    {"braced name with digit and underscore", u"${with_9}", u"end", u""},
-    {"braced unknown name stays", u"${x}", u"${x}", u"${x}"},
-    {"braced name of a group that did not take part", u"[${gone}]", u"[]", u"[]"},
-    {"duplicate name takes the group that took part", u"${dup}", u"WORLD", u"WORLD"},
-    {"braces holding no name or number", u"${1x}", u"${1x}", u"${1x}"},
-    {"empty braces", u"${}", u"${}", u"${}"},
-    {"unclosed brace", u"${first", u"${first", u"${first"},
-    {"g name", u"\\g<second>", u"WORLD", u"WORLD"},
-    {"g unknown name inserts nothing", u"[\\g<x>]", u"[]", u"[]"},
-    {"g name with a digit is no reference", u"\\g<a1>", u"\\g<a1>", u"\\g<a1>"},
-    {"g empty name is no reference", u"\\g<>", u"\\g<>", u"\\g<>"},
-    {"g without angle bracket", u"\\g1", u"\\g1", u"\\g1"},
-    {"dollar ampersand", u"$&", u"hello-WORLD", u"hello-WORLD"},
-    {"backslash ampersand", u"\\&", u"hello-WORLD", u"hello-WORLD"},
-    {"dollar backquote", u"$`", u"<<[ab]x ", u"<<[ab]x "},
-    {"backslash backquote", u"\\`", u"<<[ab]x ", u"<<[ab]x "},
-    {"dollar quote", u"$'", u" end", u" end"},
-    {"backslash quote", u"\\'", u" end", u" end"},
-    {"dollar plus", u"$+", u"end", u"WORLD"},
-    {"backslash plus", u"\\+", u"end", u"WORLD"},
-    {"dollar underscore", u"$_", u"<<[ab]x hello-WORLD end", u"<<[ab]x hello-WORLD end"},
-    {"backslash underscore has no meaning", u"\\_", u"\\_", u"\\_"},
-    {"upper", u"\\U1", u"HELLO", u"HELLO"},
-    {"upper lower-case letter", u"\\u1", u"HELLO", u"HELLO"},
-    {"lower", u"\\L2", u"world", u"world"},
-    {"lower lower-case letter", u"\\l2", u"world", u"world"},
-    {"first upper", u"\\F2", u"World", u"World"},
-    {"first upper lower-case letter", u"\\f1", u"Hello", u"Hello"},
-    {"words", u"\\I4", u"X Hello", u""},
-    {"words lower-case letter", u"\\i2", u"World", u"World"},
-    {"conversion with two digits", u"\\U12", u"END", u"HELLO2"},
-    {"conversion of a group that did not take part", u"[\\U3]", u"[]", u"[]"},
-    {"conversion without a digit", u"\\Ux", u"\\Ux", u"\\Ux"},
-    {"conversion at the end", u"a\\U", u"a\\U", u"a\\U"},
-    {"dollar at the end", u"a$", u"a$", u"a$"},
-    {"backslash at the end", u"a\\", u"a\\", u"a\\"},
-    {"lone dollar", u"$", u"$", u"$"},
-    {"lone backslash", u"\\", u"\\", u"\\"},
-    {"reference then trailing dollar", u"$1$", u"hello$", u"hello$"},
-    {"backslash n is no line break", u"\\n", u"\\n", u"\\n"},
-    {"other dollar", u"$x", u"$x", u"$x"},
-    {"other dollar swallows a backslash", u"$\\1", u"$\\1", u"$\\1"},
-    {"escaped dollar then trailing dollar", u"\\$$", u"$$", u"$$"},
-    {"two-digit reference ending the text", u"a$12", u"aend", u"ahello2"},
+    {"PlainText", u"abc", u"abc", u"abc"},
+    {"Empty", u"", u"", u""},
+    {"DollarDollar", u"$$", u"$", u"$"},
+    {"BackslashDollar", u"\\$", u"$", u"$"},
+    {"BackslashBackslash", u"\\\\", u"\\", u"\\"},
+    {"EscapedDollarBeforeDigit", u"\\$1", u"$1", u"$1"},
+    {"DollarDollarBeforeDigit", u"$$1", u"$1", u"$1"},
+    {"DollarDigit", u"$1", u"hello", u"hello"},
+    {"BackslashDigit", u"\\2", u"WORLD", u"WORLD"},
+    {"GroupZero", u"$0", u"hello-WORLD", u"hello-WORLD"},
+    {"TwoDigitsWithinTheGroupCount", u"$12", u"end", u"hello2"},
+    {"TwoDigitsAboveTheGroupCount", u"$13", u"hello3", u"hello3"},
+    {"TwoDigitsWithALeadingZero", u"$02", u"WORLD", u"WORLD"},
+    {"BackslashTwoDigits", u"\\12", u"end", u"hello2"},
+    {"DigitsBetweenText", u"<$1|$2>", u"<hello|WORLD>", u"<hello|WORLD>"},
+    {"GroupThatDidNotTakePart", u"[$3]", u"[]", u"[]"},
+    {"GroupAboveTheGroupCount", u"[$4]", u"[x hello]", u"[]"},
+    {"GroupCapturedBeforeTheSearchStart", u"$4", u"x hello", u""},
+    {"BracedNumber", u"${2}", u"WORLD", u"WORLD"},
+    {"BracedTwoDigitNumberIgnoresTheGroupCount", u"${12}", u"end", u""},
+    {"BracedNumberWithZeros", u"${0002}", u"WORLD", u"WORLD"},
+    {"BracedNumberAboveAnyGroup", u"[${99999999999999999999}]", u"[]", u"[]"},
+    {"BracedName", u"${first}", u"hello", u"hello"},
+    {"BracedNameWithDigitAndUnderscore", u"${with_9}", u"end", u""},
+    {"BracedUnknownNameStays", u"${x}", u"${x}", u"${x}"},
+    {"BracedNameOfAGroupThatDidNotTakePart", u"[${gone}]", u"[]", u"[]"},
+    {"DuplicateNameTakesTheGroupThatTookPart", u"${dup}", u"WORLD", u"WORLD"},
+    {"BracesHoldingNoNameOrNumber", u"${1x}", u"${1x}", u"${1x}"},
+    {"EmptyBraces", u"${}", u"${}", u"${}"},
+    {"UnclosedBrace", u"${first", u"${first", u"${first"},
+    {"GName", u"\\g<second>", u"WORLD", u"WORLD"},
+    {"GUnknownNameInsertsNothing", u"[\\g<x>]", u"[]", u"[]"},
+    {"GNameWithADigitIsNoReference", u"\\g<a1>", u"\\g<a1>", u"\\g<a1>"},
+    {"GEmptyNameIsNoReference", u"\\g<>", u"\\g<>", u"\\g<>"},
+    {"GWithoutAngleBracket", u"\\g1", u"\\g1", u"\\g1"},
+    {"DollarAmpersand", u"$&", u"hello-WORLD", u"hello-WORLD"},
+    {"BackslashAmpersand", u"\\&", u"hello-WORLD", u"hello-WORLD"},
+    {"DollarBackquote", u"$`", u"<<[ab]x ", u"<<[ab]x "},
+    {"BackslashBackquote", u"\\`", u"<<[ab]x ", u"<<[ab]x "},
+    {"DollarQuote", u"$'", u" end", u" end"},
+    {"BackslashQuote", u"\\'", u" end", u" end"},
+    {"DollarPlus", u"$+", u"end", u"WORLD"},
+    {"BackslashPlus", u"\\+", u"end", u"WORLD"},
+    {"DollarUnderscore", u"$_", u"<<[ab]x hello-WORLD end", u"<<[ab]x hello-WORLD end"},
+    {"BackslashUnderscoreHasNoMeaning", u"\\_", u"\\_", u"\\_"},
+    {"Upper", u"\\U1", u"HELLO", u"HELLO"},
+    {"UpperLowerCaseLetter", u"\\u1", u"HELLO", u"HELLO"},
+    {"Lower", u"\\L2", u"world", u"world"},
+    {"LowerLowerCaseLetter", u"\\l2", u"world", u"world"},
+    {"FirstUpper", u"\\F2", u"World", u"World"},
+    {"FirstUpperLowerCaseLetter", u"\\f1", u"Hello", u"Hello"},
+    {"Words", u"\\I4", u"X Hello", u""},
+    {"WordsLowerCaseLetter", u"\\i2", u"World", u"World"},
+    {"ConversionWithTwoDigits", u"\\U12", u"END", u"HELLO2"},
+    {"ConversionOfAGroupThatDidNotTakePart", u"[\\U3]", u"[]", u"[]"},
+    {"ConversionWithoutADigit", u"\\Ux", u"\\Ux", u"\\Ux"},
+    {"ConversionAtTheEnd", u"a\\U", u"a\\U", u"a\\U"},
+    {"DollarAtTheEnd", u"a$", u"a$", u"a$"},
+    {"BackslashAtTheEnd", u"a\\", u"a\\", u"a\\"},
+    {"LoneDollar", u"$", u"$", u"$"},
+    {"LoneBackslash", u"\\", u"\\", u"\\"},
+    {"ReferenceThenTrailingDollar", u"$1$", u"hello$", u"hello$"},
+    {"BackslashNIsNoLineBreak", u"\\n", u"\\n", u"\\n"},
+    {"OtherDollar", u"$x", u"$x", u"$x"},
+    {"OtherDollarSwallowsABackslash", u"$\\1", u"$\\1", u"$\\1"},
+    {"EscapedDollarThenTrailingDollar", u"\\$$", u"$$", u"$$"},
+    {"TwoDigitReferenceEndingTheText", u"a$12", u"aend", u"ahello2"},
 };
 
-TEST(ReplaceTemplate, ExpandsEveryRowOfTheSyntax)
+class ReplaceTemplateTest : public ::testing::TestWithParam<ExpandRow> {};
+
+TEST_P(ReplaceTemplateTest, ExpandsEveryRowOfTheSyntax)
 {
-    for (const ExpandRow& row : kExpandRows) {
-        EXPECT_EQ(ToUtf8(Expand(row.replacement, 12)), ToUtf8(row.withTwelveGroups)) << row.name << " (12 groups)";
-        EXPECT_EQ(ToUtf8(Expand(row.replacement, 2)), ToUtf8(row.withTwoGroups)) << row.name << " (2 groups)";
-    }
+    const ExpandRow& row = GetParam();
+    EXPECT_EQ(ToUtf8(Expand(row.replacement, 12)), ToUtf8(row.withTwelveGroups)) << "12 groups";
+    EXPECT_EQ(ToUtf8(Expand(row.replacement, 2)), ToUtf8(row.withTwoGroups)) << "2 groups";
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReplaceTemplateTest, ::testing::ValuesIn(kExpandRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ReplaceTemplate, DollarPlusWithoutGroupsIsTheWholeMatch)
 {
@@ -157,44 +162,48 @@ struct ConversionRow {
 };
 
 const ConversionRow kConversionRows[] = {
-    {"upper ascii", AppendUpper, u"Hello, World", u"HELLO, WORLD"},
-    {"upper accented", AppendUpper, u"café", u"CAFÉ"},
-    {"upper keeps length (sharp s)", AppendUpper, u"straße", u"STRAßE"},
-    {"upper outside the BMP", AppendUpper, u"\U00010428", u"\U00010400"},
-    {"upper lone surrogate", AppendUpper, u"a\xD800", u"A\xD800"},
-    {"lower", AppendLower, u"ÀÉ Straße", u"àé straße"},
-    {"lower dotted capital I", AppendLower, u"\u0130", u"i"},
-    {"first upper", AppendFirstUpper, u"hELLO wORLD", u"Hello world"},
-    {"first upper leaves a non-ASCII first letter", AppendFirstUpper, u"éCOLE", u"école"},
-    {"first upper keeps a capital non-ASCII first letter", AppendFirstUpper, u"ÉCOLE", u"École"},
-    {"first upper after a digit", AppendFirstUpper, u"1ABC", u"1abc"},
-    {"first upper empty", AppendFirstUpper, u"", u""},
-    {"words", AppendWordsCapitalized, u"hello WORLD", u"Hello World"},
-    {"words non-ASCII", AppendWordsCapitalized, u"élan VITAL", u"Élan Vital"},
-    {"words leading apostrophe", AppendWordsCapitalized, u"'tis", u"'Tis"},
-    {"words apostrophe inside", AppendWordsCapitalized, u"o'neil", u"O'neil"},
-    {"words apostrophe after a space", AppendWordsCapitalized, u"a 'b", u"A 'B"},
-    {"words digit cancels", AppendWordsCapitalized, u"1st place", u"1st Place"},
-    {"words closing parenthesis starts nothing", AppendWordsCapitalized, u"a(b)c", u"A(B)c"},
-    {"words 42 to 46", AppendWordsCapitalized, u"a*b+c,d-e.f", u"A*B+C,D-E.F"},
-    {"words slash starts nothing", AppendWordsCapitalized, u"a/b", u"A/b"},
-    {"words 60 63 91 123", AppendWordsCapitalized, u"a<b?c[d{e", u"A<B?C[D{E"},
-    {"words 61 62 starts nothing", AppendWordsCapitalized, u"a=b>c", u"A=b>c"},
-    {"words middle dot", AppendWordsCapitalized, u"a\u00B7b", u"A\u00B7B"},
-    {"words 33 to 38", AppendWordsCapitalized, u"a!b\"c#d$e%f&g", u"A!B\"C#D$E%F&G"},
-    {"words control characters", AppendWordsCapitalized, u"a\tb\rc\x01" u"d", u"A\tB\rC\x01" u"D"},
-    {"words no-break space starts nothing", AppendWordsCapitalized, u"a\u00A0b", u"A\u00A0b"},
-    {"words underscore starts nothing", AppendWordsCapitalized, u"a_b", u"A_b"},
+    {"UpperAscii", AppendUpper, u"Hello, World", u"HELLO, WORLD"},
+    {"UpperAccented", AppendUpper, u"café", u"CAFÉ"},
+    {"UpperKeepsLengthSharpS", AppendUpper, u"straße", u"STRAßE"},
+    {"UpperOutsideTheBmp", AppendUpper, u"\U00010428", u"\U00010400"},
+    {"UpperLoneSurrogate", AppendUpper, u"a\xD800", u"A\xD800"},
+    {"Lower", AppendLower, u"ÀÉ Straße", u"àé straße"},
+    {"LowerDottedCapitalI", AppendLower, u"\u0130", u"i"},
+    {"FirstUpper", AppendFirstUpper, u"hELLO wORLD", u"Hello world"},
+    {"FirstUpperLeavesANonAsciiFirstLetter", AppendFirstUpper, u"éCOLE", u"école"},
+    {"FirstUpperKeepsACapitalNonAsciiFirstLetter", AppendFirstUpper, u"ÉCOLE", u"École"},
+    {"FirstUpperAfterADigit", AppendFirstUpper, u"1ABC", u"1abc"},
+    {"FirstUpperEmpty", AppendFirstUpper, u"", u""},
+    {"Words", AppendWordsCapitalized, u"hello WORLD", u"Hello World"},
+    {"WordsNonAscii", AppendWordsCapitalized, u"élan VITAL", u"Élan Vital"},
+    {"WordsLeadingApostrophe", AppendWordsCapitalized, u"'tis", u"'Tis"},
+    {"WordsApostropheInside", AppendWordsCapitalized, u"o'neil", u"O'neil"},
+    {"WordsApostropheAfterASpace", AppendWordsCapitalized, u"a 'b", u"A 'B"},
+    {"WordsDigitCancels", AppendWordsCapitalized, u"1st place", u"1st Place"},
+    {"WordsClosingParenthesisStartsNothing", AppendWordsCapitalized, u"a(b)c", u"A(B)c"},
+    {"Words42To46", AppendWordsCapitalized, u"a*b+c,d-e.f", u"A*B+C,D-E.F"},
+    {"WordsSlashStartsNothing", AppendWordsCapitalized, u"a/b", u"A/b"},
+    {"Words60And63And91And123", AppendWordsCapitalized, u"a<b?c[d{e", u"A<B?C[D{E"},
+    {"Words61And62StartNothing", AppendWordsCapitalized, u"a=b>c", u"A=b>c"},
+    {"WordsMiddleDot", AppendWordsCapitalized, u"a\u00B7b", u"A\u00B7B"},
+    {"Words33To38", AppendWordsCapitalized, u"a!b\"c#d$e%f&g", u"A!B\"C#D$E%F&G"},
+    {"WordsControlCharacters", AppendWordsCapitalized, u"a\tb\rc\x01" u"d", u"A\tB\rC\x01" u"D"},
+    {"WordsNoBreakSpaceStartsNothing", AppendWordsCapitalized, u"a\u00A0b", u"A\u00A0b"},
+    {"WordsUnderscoreStartsNothing", AppendWordsCapitalized, u"a_b", u"A_b"},
 };
 
-TEST(ReplaceCase, ConvertsEveryRow)
+class ReplaceCaseTest : public ::testing::TestWithParam<ConversionRow> {};
+
+TEST_P(ReplaceCaseTest, ConvertsEveryRow)
 {
-    for (const ConversionRow& row : kConversionRows) {
-        std::u16string out;
-        row.convert(out, row.in);
-        EXPECT_EQ(ToUtf8(out), ToUtf8(row.out)) << row.name;
-    }
+    const ConversionRow& row = GetParam();
+    std::u16string out;
+    row.convert(out, row.in);
+    EXPECT_EQ(ToUtf8(out), ToUtf8(row.out));
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReplaceCaseTest, ::testing::ValuesIn(kConversionRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ReplaceCase, WordStartsAreExactlyTheListedCodes)
 {

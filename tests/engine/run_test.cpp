@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <string>
+
 namespace sorvane {
 namespace {
 
@@ -54,32 +56,40 @@ TEST_F(ReplaceRun, EmptyListShowsNothingAndRestoresThePointer)
     EXPECT_EQ(window.pointers, (std::vector<PointerShape>{PointerShape::Hourglass, PointerShape::Default}));
 }
 
-TEST_F(ReplaceRun, ValidationWarningsTouchNoFile)
+struct ValidationRow {
+    const char* name;
+    std::u16string find, replace, message;
+};
+
+class ReplaceRunValidationTest : public ReplaceRun, public ::testing::WithParamInterface<ValidationRow> {};
+
+TEST_P(ReplaceRunValidationTest, ValidationWarningsTouchNoFile)
 {
-    struct Row {
-        std::u16string find, replace, message;
-    } rows[] = {
-        {u"", u"x", u"Find text can't be blank!"},
-        {u"same", u"same", u"Find and replace texts can't be the same!"},
-    };
+    const ValidationRow& row = GetParam();
     const std::string file = dir.Write("a.txt", "same\r\n");
-    for (const Row& row : rows) {
-        FakeWindow w;
-        w.AppendFile({FromNativePath(file), EntryColor::Black});
-        w.findText = row.find;
-        w.replaceText = row.replace;
-        const RunSummary s = RunOn(w, LogFile(), true);
-        ASSERT_EQ(w.messages.size(), 1u);
-        EXPECT_EQ(w.messages[0].text, row.message);
-        EXPECT_EQ(w.messages[0].caption, u"Warning");
-        EXPECT_EQ(w.messages[0].icon, MessageIcon::Warning);
-        EXPECT_TRUE(s.validationFailed);
-        EXPECT_EQ(w.closed, 0) << "a warning keeps the window open even under the command line";
-        EXPECT_EQ(w.pointers.back(), PointerShape::Default);
-    }
+    FakeWindow w;
+    w.AppendFile({FromNativePath(file), EntryColor::Black});
+    w.findText = row.find;
+    w.replaceText = row.replace;
+    const RunSummary s = RunOn(w, LogFile(), true);
+    ASSERT_EQ(w.messages.size(), 1u);
+    EXPECT_EQ(w.messages[0].text, row.message);
+    EXPECT_EQ(w.messages[0].caption, u"Warning");
+    EXPECT_EQ(w.messages[0].icon, MessageIcon::Warning);
+    EXPECT_TRUE(s.validationFailed);
+    EXPECT_EQ(w.closed, 0) << "a warning keeps the window open even under the command line";
+    EXPECT_EQ(w.pointers.back(), PointerShape::Default);
     EXPECT_EQ(ReadBytes(file), "same\r\n");
     EXPECT_EQ(Log(), "");
 }
+
+const ValidationRow kValidationRows[] = {
+    {"BlankFindText", u"", u"x", u"Find text can't be blank!"},
+    {"SameTexts", u"same", u"same", u"Find and replace texts can't be the same!"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReplaceRunValidationTest, ::testing::ValuesIn(kValidationRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ReplaceRun, RawTextsAreComparedCaseSensitively)
 {
@@ -187,33 +197,42 @@ TEST_F(ReplaceRun, CommandLineRunShowsNoResultsEvenWhenEveryEntryFailed)
     EXPECT_EQ(s.failed, 2u);
 }
 
-TEST_F(ReplaceRun, InvalidPatternIsOneWarningBeforeAnyFile)
+struct InvalidPatternRow {
+    const char* name;
+    bool regex, wholeWord;
+};
+
+class ReplaceRunInvalidPatternTest : public ReplaceRun, public ::testing::WithParamInterface<InvalidPatternRow> {};
+
+TEST_P(ReplaceRunInvalidPatternTest, InvalidPatternIsOneWarningBeforeAnyFile)
 {
-    struct Row {
-        const char* name;
-        bool regex, wholeWord;
-    } rows[] = {{"regex", true, false}, {"whole word keeps the text unescaped", false, true}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const std::string a = dir.Write("a.txt", "a(b\n");
-        FakeWindow w;
-        w.AppendFile({FromNativePath(a), EntryColor::Black});
-        w.AppendFile({FromNativePath(a) + u"2", EntryColor::Red});
-        w.findText = u"a(b";
-        w.replaceText = u"x";
-        w.useRegex = row.regex;
-        w.wholeWord = row.wholeWord;
-        const RunSummary s = RunOn(w, LogFile(), false);
-        ASSERT_EQ(w.messages.size(), 1u);
-        EXPECT_EQ(w.messages[0].text, u"Invalid regular expression: missing closing parenthesis at offset 3");
-        EXPECT_EQ(w.messages[0].caption, u"Warning");
-        EXPECT_EQ(w.messages[0].icon, MessageIcon::Warning);
-        EXPECT_TRUE(s.validationFailed);
-        EXPECT_FALSE(w.results);
-        EXPECT_TRUE(w.currentHistory.empty()) << "no entry was touched";
-        EXPECT_EQ(ReadBytes(a), "a(b\n");
-    }
+    const InvalidPatternRow& row = GetParam();
+    const std::string a = dir.Write("a.txt", "a(b\n");
+    FakeWindow w;
+    w.AppendFile({FromNativePath(a), EntryColor::Black});
+    w.AppendFile({FromNativePath(a) + u"2", EntryColor::Red});
+    w.findText = u"a(b";
+    w.replaceText = u"x";
+    w.useRegex = row.regex;
+    w.wholeWord = row.wholeWord;
+    const RunSummary s = RunOn(w, LogFile(), false);
+    ASSERT_EQ(w.messages.size(), 1u);
+    EXPECT_EQ(w.messages[0].text, u"Invalid regular expression: missing closing parenthesis at offset 3");
+    EXPECT_EQ(w.messages[0].caption, u"Warning");
+    EXPECT_EQ(w.messages[0].icon, MessageIcon::Warning);
+    EXPECT_TRUE(s.validationFailed);
+    EXPECT_FALSE(w.results);
+    EXPECT_TRUE(w.currentHistory.empty()) << "no entry was touched";
+    EXPECT_EQ(ReadBytes(a), "a(b\n");
 }
+
+const InvalidPatternRow kInvalidPatternRows[] = {
+    {"Regex", true, false},
+    {"WholeWordKeepsTheTextUnescaped", false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReplaceRunInvalidPatternTest, ::testing::ValuesIn(kInvalidPatternRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ReplaceRun, OutcomeSaysWhetherEveryEntryWentWell)
 {
@@ -268,28 +287,33 @@ TEST_F(ReplaceRun, ReplacementThatGrowsWithoutBoundFailsItsFileOnly)
     EXPECT_EQ(window.results->second, 1u);
 }
 
-TEST_F(ReplaceRun, EncodingsThatCannotComeBackFailInsteadOfBeingRewritten)
+struct OddEncodingRow {
+    const char* name;
+    std::string bytes;
+};
+
+class ReplaceRunOddEncodingTest : public ReplaceRun, public ::testing::WithParamInterface<OddEncodingRow> {};
+
+TEST_P(ReplaceRunOddEncodingTest, EncodingsThatCannotComeBackFailInsteadOfBeingRewritten)
 {
-    using namespace std::string_literals;
-    const struct {
-        const char* name;
-        std::string bytes;
-    } rows[] = {
-        {"UTF-16 with an odd last byte", "\xFF\xFEx\0y\0\0"s},
-        {"UTF-7 with a broken shifted run", "+/v8-x +AGE-\x80"s},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        FakeWindow w;
-        const std::string file = dir.Write("odd.txt", row.bytes);
-        w.AppendFile({FromNativePath(file), EntryColor::Black});
-        w.findText = u"x";
-        w.replaceText = u"z";
-        RunOn(w, LogFile(), false);
-        EXPECT_EQ(w.messages.size(), 1u);
-        EXPECT_EQ(ReadBytes(file), row.bytes);
-    }
+    const OddEncodingRow& row = GetParam();
+    FakeWindow w;
+    const std::string file = dir.Write("odd.txt", row.bytes);
+    w.AppendFile({FromNativePath(file), EntryColor::Black});
+    w.findText = u"x";
+    w.replaceText = u"z";
+    RunOn(w, LogFile(), false);
+    EXPECT_EQ(w.messages.size(), 1u);
+    EXPECT_EQ(ReadBytes(file), row.bytes);
 }
+
+const OddEncodingRow kOddEncodingRows[] = {
+    {"Utf16WithAnOddLastByte", std::string("\xFF\xFEx\0y\0\0", 7)},
+    {"Utf7WithABrokenShiftedRun", "+/v8-x +AGE-\x80"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReplaceRunOddEncodingTest, ::testing::ValuesIn(kOddEncodingRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ReplaceRun, UnwritableLogFailsTheFileBeforeItIsCountedOrWritten)
 {
@@ -317,24 +341,40 @@ TEST_F(ReplaceRun, SymbolicLinkEntryRewritesTheTargetAndStaysALink)
     EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
-TEST_F(ReplaceRun, PermissionBitsSurviveTheRewrite)
+struct PermissionRow {
+    const char* name;
+    mode_t mode;
+};
+
+class ReplaceRunPermissionTest : public ReplaceRun, public ::testing::WithParamInterface<PermissionRow> {};
+
+TEST_P(ReplaceRunPermissionTest, PermissionBitsSurviveTheRewrite)
 {
     // Set-user-ID and set-group-ID bits are cleared by a change of owner, so
     // they show whether the owner is set before the mode.
-    for (const mode_t mode : {0751, 04755, 02755, 0600}) {
-        const std::string file = dir.Write("script" + std::to_string(mode) + ".sh", "echo old\n");
-        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
-        FakeWindow w;
-        w.AppendFile({FromNativePath(file), EntryColor::Black});
-        w.findText = u"old";
-        w.replaceText = u"new";
-        RunOn(w, LogFile(), false);
-        struct stat st {};
-        ::stat(file.c_str(), &st);
-        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
-        EXPECT_EQ(ReadBytes(file), "echo new\r\n");
-    }
+    const mode_t mode = GetParam().mode;
+    const std::string file = dir.Write("script" + std::to_string(mode) + ".sh", "echo old\n");
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    FakeWindow w;
+    w.AppendFile({FromNativePath(file), EntryColor::Black});
+    w.findText = u"old";
+    w.replaceText = u"new";
+    RunOn(w, LogFile(), false);
+    struct stat st {};
+    ::stat(file.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+    EXPECT_EQ(ReadBytes(file), "echo new\r\n");
 }
+
+const PermissionRow kPermissionRows[] = {
+    {"Mode0751", 0751},
+    {"Mode4755", 04755},
+    {"Mode2755", 02755},
+    {"Mode0600", 0600},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReplaceRunPermissionTest, ::testing::ValuesIn(kPermissionRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The next file is read while the current one is processed; these lists make
 // the current entry write the very file the next entry names.

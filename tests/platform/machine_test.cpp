@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,29 +24,34 @@ struct GuidRow {
     std::string expected;
 };
 
-TEST(ReadMachineGuid, ReadsTheFirstIdThatHoldsSomething)
+class ReadMachineGuidTest : public ::testing::TestWithParam<GuidRow> {};
+
+TEST_P(ReadMachineGuidTest, ReadsTheFirstIdThatHoldsSomething)
 {
-    const std::string id = "0123456789abcdef0123456789abcdef";
-    const std::string other = "fedcba9876543210fedcba9876543210";
-    const GuidRow rows[] = {
-        {"no id file", {}, ""},
-        {"line break trimmed", {{"etc/machine-id", id + "\n"}}, id},
-        {"CR LF trimmed", {{"etc/machine-id", id + "\r\n"}}, id},
-        {"no line break", {{"etc/machine-id", id}}, id},
-        {"taken exactly as stored", {{"etc/machine-id", "ABC-def\n"}}, "ABC-def"},
-        {"etc before dbus", {{"etc/machine-id", id + "\n"}, {"var/lib/dbus/machine-id", other + "\n"}}, id},
-        {"dbus when etc is missing", {{"var/lib/dbus/machine-id", other + "\n"}}, other},
-        {"dbus when etc is empty", {{"etc/machine-id", ""}, {"var/lib/dbus/machine-id", other + "\n"}}, other},
-        {"only empty files", {{"etc/machine-id", "\n"}}, ""},
-    };
-    for (const GuidRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        TempDir root;
-        for (const auto& [path, content] : row.files)
-            root.Write(path, content);
-        EXPECT_EQ(ToUtf8(ReadMachineGuidUnder(root.path())), row.expected);
-    }
+    const GuidRow& row = GetParam();
+    TempDir root;
+    for (const auto& [path, content] : row.files)
+        root.Write(path, content);
+    EXPECT_EQ(ToUtf8(ReadMachineGuidUnder(root.path())), row.expected);
 }
+
+const std::string kId = "0123456789abcdef0123456789abcdef";
+const std::string kOther = "fedcba9876543210fedcba9876543210";
+
+const GuidRow kGuidRows[] = {
+    {"NoIdFile", {}, ""},
+    {"LineBreakTrimmed", {{"etc/machine-id", kId + "\n"}}, kId},
+    {"CrLfTrimmed", {{"etc/machine-id", kId + "\r\n"}}, kId},
+    {"NoLineBreak", {{"etc/machine-id", kId}}, kId},
+    {"TakenExactlyAsStored", {{"etc/machine-id", "ABC-def\n"}}, "ABC-def"},
+    {"EtcBeforeDbus", {{"etc/machine-id", kId + "\n"}, {"var/lib/dbus/machine-id", kOther + "\n"}}, kId},
+    {"DbusWhenEtcIsMissing", {{"var/lib/dbus/machine-id", kOther + "\n"}}, kOther},
+    {"DbusWhenEtcIsEmpty", {{"etc/machine-id", ""}, {"var/lib/dbus/machine-id", kOther + "\n"}}, kOther},
+    {"OnlyEmptyFiles", {{"etc/machine-id", "\n"}}, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReadMachineGuidTest, ::testing::ValuesIn(kGuidRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ReadMachineGuid, AnIdThatExistsButCannotBeReadIsAnError)
 {
@@ -80,45 +86,51 @@ struct OsRow {
     std::string expected;
 };
 
-TEST(OSDescription, NameVersionBuildAndEdition)
+class OSDescriptionTest : public ::testing::TestWithParam<OsRow> {};
+
+TEST_P(OSDescriptionTest, NameVersionBuildAndEdition)
 {
-    const KernelInfo x64{"Linux", "6.8.0-45-generic", "x86_64"};
-    const OsRow rows[] = {
-        {"double quotes",
-         {{"etc/os-release", "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"}},
-         x64,
-         "Debian GNU/Linux 12 (bookworm) (Version 6.8, Build 0, 64-bit Edition)"},
-        {"single quotes", {{"etc/os-release", "PRETTY_NAME='Fedora Linux 40'\n"}}, x64,
-         "Fedora Linux 40 (Version 6.8, Build 0, 64-bit Edition)"},
-        {"no quotes", {{"etc/os-release", "ID=arch\nPRETTY_NAME=Arch\n"}}, x64, "Arch (Version 6.8, Build 0, 64-bit Edition)"},
-        {"escapes in double quotes", {{"etc/os-release", "PRETTY_NAME=\"A \\\"B\\\" \\\\ C\"\n"}}, x64,
-         "A \"B\" \\ C (Version 6.8, Build 0, 64-bit Edition)"},
-        {"CR LF lines", {{"etc/os-release", "PRETTY_NAME=\"Ubuntu 24.04 LTS\"\r\n"}}, x64,
-         "Ubuntu 24.04 LTS (Version 6.8, Build 0, 64-bit Edition)"},
-        {"comment and similar key", {{"etc/os-release", "# PRETTY_NAME=\"No\"\nXPRETTY_NAME=No\nPRETTY_NAME=Yes\n"}}, x64,
-         "Yes (Version 6.8, Build 0, 64-bit Edition)"},
-        {"usr/lib when etc is missing", {{"usr/lib/os-release", "PRETTY_NAME=\"From usr\"\n"}}, x64,
-         "From usr (Version 6.8, Build 0, 64-bit Edition)"},
-        {"etc overrides usr/lib",
-         {{"etc/os-release", "PRETTY_NAME=\"From etc\"\n"}, {"usr/lib/os-release", "PRETTY_NAME=\"From usr\"\n"}}, x64,
-         "From etc (Version 6.8, Build 0, 64-bit Edition)"},
-        {"no os-release", {}, x64, "Linux (Version 6.8, Build 0, 64-bit Edition)"},
-        {"no PRETTY_NAME", {{"etc/os-release", "NAME=Debian\n"}}, x64, "Linux (Version 6.8, Build 0, 64-bit Edition)"},
-        {"patch number is the build", {}, {"Linux", "5.15.153.1-microsoft-standard-WSL2", "aarch64"},
-         "Linux (Version 5.15, Build 153, 64-bit Edition)"},
-        {"two-part release", {}, {"Linux", "4.19", "armv7l"}, "Linux (Version 4.19, Build 0, 32-bit Edition)"},
-        {"32-bit machine", {}, {"Linux", "6.1.0", "i686"}, "Linux (Version 6.1, Build 0, 32-bit Edition)"},
-        {"s390x is 64-bit", {}, {"Linux", "6.1.0", "s390x"}, "Linux (Version 6.1, Build 0, 64-bit Edition)"},
-        {"unreadable release", {}, {"Linux", "unknown", "x86_64"}, "Linux (Version 0.0, Build 0, 64-bit Edition)"},
-    };
-    for (const OsRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        TempDir root;
-        for (const auto& [path, content] : row.files)
-            root.Write(path, content);
-        EXPECT_EQ(ToUtf8(OSDescriptionUnder(root.path(), row.kernel)), row.expected);
-    }
+    const OsRow& row = GetParam();
+    TempDir root;
+    for (const auto& [path, content] : row.files)
+        root.Write(path, content);
+    EXPECT_EQ(ToUtf8(OSDescriptionUnder(root.path(), row.kernel)), row.expected);
 }
+
+const KernelInfo kX64{"Linux", "6.8.0-45-generic", "x86_64"};
+
+const OsRow kOsRows[] = {
+    {"DoubleQuotes",
+     {{"etc/os-release", "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"}},
+     kX64,
+     "Debian GNU/Linux 12 (bookworm) (Version 6.8, Build 0, 64-bit Edition)"},
+    {"SingleQuotes", {{"etc/os-release", "PRETTY_NAME='Fedora Linux 40'\n"}}, kX64,
+     "Fedora Linux 40 (Version 6.8, Build 0, 64-bit Edition)"},
+    {"NoQuotes", {{"etc/os-release", "ID=arch\nPRETTY_NAME=Arch\n"}}, kX64,
+     "Arch (Version 6.8, Build 0, 64-bit Edition)"},
+    {"EscapesInDoubleQuotes", {{"etc/os-release", "PRETTY_NAME=\"A \\\"B\\\" \\\\ C\"\n"}}, kX64,
+     "A \"B\" \\ C (Version 6.8, Build 0, 64-bit Edition)"},
+    {"CrLfLines", {{"etc/os-release", "PRETTY_NAME=\"Ubuntu 24.04 LTS\"\r\n"}}, kX64,
+     "Ubuntu 24.04 LTS (Version 6.8, Build 0, 64-bit Edition)"},
+    {"CommentAndSimilarKey", {{"etc/os-release", "# PRETTY_NAME=\"No\"\nXPRETTY_NAME=No\nPRETTY_NAME=Yes\n"}}, kX64,
+     "Yes (Version 6.8, Build 0, 64-bit Edition)"},
+    {"UsrLibWhenEtcIsMissing", {{"usr/lib/os-release", "PRETTY_NAME=\"From usr\"\n"}}, kX64,
+     "From usr (Version 6.8, Build 0, 64-bit Edition)"},
+    {"EtcOverridesUsrLib",
+     {{"etc/os-release", "PRETTY_NAME=\"From etc\"\n"}, {"usr/lib/os-release", "PRETTY_NAME=\"From usr\"\n"}}, kX64,
+     "From etc (Version 6.8, Build 0, 64-bit Edition)"},
+    {"NoOsRelease", {}, kX64, "Linux (Version 6.8, Build 0, 64-bit Edition)"},
+    {"NoPrettyName", {{"etc/os-release", "NAME=Debian\n"}}, kX64, "Linux (Version 6.8, Build 0, 64-bit Edition)"},
+    {"PatchNumberIsTheBuild", {}, {"Linux", "5.15.153.1-microsoft-standard-WSL2", "aarch64"},
+     "Linux (Version 5.15, Build 153, 64-bit Edition)"},
+    {"TwoPartRelease", {}, {"Linux", "4.19", "armv7l"}, "Linux (Version 4.19, Build 0, 32-bit Edition)"},
+    {"32BitMachine", {}, {"Linux", "6.1.0", "i686"}, "Linux (Version 6.1, Build 0, 32-bit Edition)"},
+    {"S390xIs64Bit", {}, {"Linux", "6.1.0", "s390x"}, "Linux (Version 6.1, Build 0, 64-bit Edition)"},
+    {"UnreadableRelease", {}, {"Linux", "unknown", "x86_64"}, "Linux (Version 0.0, Build 0, 64-bit Edition)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, OSDescriptionTest, ::testing::ValuesIn(kOsRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(OSDescription, TheRealMachineHasTheShape)
 {
@@ -130,66 +142,77 @@ TEST(OSDescription, TheRealMachineHasTheShape)
 
 // ---- Locale name.
 
-TEST(LocaleFromEnvironment, AllThenMessagesThenLang)
+struct EnvRow {
+    const char* name;
+    std::map<std::string, std::string> env;
+    std::string expected;
+};
+
+class LocaleFromEnvironmentTest : public ::testing::TestWithParam<EnvRow> {};
+
+TEST_P(LocaleFromEnvironmentTest, AllThenMessagesThenLang)
 {
-    struct Row {
-        const char* name;
-        std::map<std::string, std::string> env;
-        std::string expected;
+    const EnvRow& row = GetParam();
+    const EnvLookup env = [&](const char* name) -> std::optional<std::string> {
+        const auto it = row.env.find(name);
+        return it == row.env.end() ? std::nullopt : std::optional<std::string>(it->second);
     };
-    const Row rows[] = {
-        {"nothing set", {}, ""},
-        {"LANG only", {{"LANG", "de_DE.UTF-8"}}, "de_DE.UTF-8"},
-        {"LC_MESSAGES over LANG", {{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "fr_FR.UTF-8"}}, "fr_FR.UTF-8"},
-        {"LC_ALL over all", {{"LANG", "de_DE"}, {"LC_MESSAGES", "fr_FR"}, {"LC_ALL", "tr_TR"}}, "tr_TR"},
-        {"empty counts as unset", {{"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "en_GB"}}, "en_GB"},
-        {"other categories ignored", {{"LC_CTYPE", "ja_JP"}, {"LC_TIME", "ja_JP"}}, ""},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const EnvLookup env = [&](const char* name) -> std::optional<std::string> {
-            const auto it = row.env.find(name);
-            return it == row.env.end() ? std::nullopt : std::optional<std::string>(it->second);
-        };
-        EXPECT_EQ(LocaleFromEnvironment(env), row.expected);
-    }
+    EXPECT_EQ(LocaleFromEnvironment(env), row.expected);
 }
 
-TEST(LocaleNameFrom, LanguageRegionOrXx)
+const EnvRow kEnvRows[] = {
+    {"NothingSet", {}, ""},
+    {"LangOnly", {{"LANG", "de_DE.UTF-8"}}, "de_DE.UTF-8"},
+    {"LcMessagesOverLang", {{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "fr_FR.UTF-8"}}, "fr_FR.UTF-8"},
+    {"LcAllOverAll", {{"LANG", "de_DE"}, {"LC_MESSAGES", "fr_FR"}, {"LC_ALL", "tr_TR"}}, "tr_TR"},
+    {"EmptyCountsAsUnset", {{"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "en_GB"}}, "en_GB"},
+    {"OtherCategoriesIgnored", {{"LC_CTYPE", "ja_JP"}, {"LC_TIME", "ja_JP"}}, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, LocaleFromEnvironmentTest, ::testing::ValuesIn(kEnvRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct LocaleNameRow {
+    const char* name;
+    std::string posix;
+    std::string expected;
+};
+
+class LocaleNameFromTest : public ::testing::TestWithParam<LocaleNameRow> {};
+
+TEST_P(LocaleNameFromTest, LanguageRegionOrXx)
 {
-    struct Row {
-        std::string posix;
-        std::string expected;
-    };
-    const Row rows[] = {
-        {"en_US.UTF-8", "en-US"},
-        {"en_US", "en-US"},
-        {"de_DE@euro", "de-DE"},
-        {"de_DE.ISO-8859-15@euro", "de-DE"},
-        {"de", "de"},
-        {"de.UTF-8", "de"},
-        {"ast_ES.UTF-8", "ast-ES"},
-        {"es_419.UTF-8", "es-419"},
-        {"EN_us", "en-US"},
-        {"C", "xx"},
-        {"POSIX", "xx"},
-        {"C.UTF-8", "xx"},
-        {"C.utf8", "xx"},
-        {"", "xx"},
-        {"english", "xx"},
-        {"e", "xx"},
-        {"en_USA", "xx"},
-        {"en_", "xx"},
-        {"1a_US", "xx"},
-        {"/usr/share/locale/xx", "xx"},
-        {"fr_FR.UTF-8", "xx"},  // not installed on the faked system
-    };
+    const LocaleNameRow& row = GetParam();
     const LocaleCheck installed = [](const std::string& name) { return name.rfind("fr_", 0) != 0; };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.posix);
-        EXPECT_EQ(ToUtf8(LocaleNameFrom(row.posix, installed)), row.expected);
-    }
+    EXPECT_EQ(ToUtf8(LocaleNameFrom(row.posix, installed)), row.expected);
 }
+
+const LocaleNameRow kLocaleNameRows[] = {
+    {"EnUsUtf8", "en_US.UTF-8", "en-US"},
+    {"EnUs", "en_US", "en-US"},
+    {"DeDeEuro", "de_DE@euro", "de-DE"},
+    {"DeDeLatin9Euro", "de_DE.ISO-8859-15@euro", "de-DE"},
+    {"De", "de", "de"},
+    {"DeUtf8", "de.UTF-8", "de"},
+    {"AstEsUtf8", "ast_ES.UTF-8", "ast-ES"},
+    {"Es419Utf8", "es_419.UTF-8", "es-419"},
+    {"EnUsInOtherCase", "EN_us", "en-US"},
+    {"C", "C", "xx"},
+    {"Posix", "POSIX", "xx"},
+    {"CUtf8", "C.UTF-8", "xx"},
+    {"CUtf8InLowerCase", "C.utf8", "xx"},
+    {"Empty", "", "xx"},
+    {"English", "english", "xx"},
+    {"OneLetter", "e", "xx"},
+    {"ThreeLetterRegion", "en_USA", "xx"},
+    {"EmptyRegion", "en_", "xx"},
+    {"DigitInLanguage", "1a_US", "xx"},
+    {"FolderPath", "/usr/share/locale/xx", "xx"},
+    {"FrFrNotInstalled", "fr_FR.UTF-8", "xx"},  // not installed on the faked system
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, LocaleNameFromTest, ::testing::ValuesIn(kLocaleNameRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(LocaleNameFrom, AskTheSystemOnlyAboutWellFormedNames)
 {
