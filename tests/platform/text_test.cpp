@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace sorvane {
 namespace {
@@ -123,12 +124,10 @@ struct BreakRow {
 
 class CrLfSinkTest : public ::testing::TestWithParam<BreakRow> {};
 
-TEST_P(CrLfSinkTest, EveryBreakBecomesCrLfWhateverThePieces)
+TEST_P(CrLfSinkTest, NormalizeLineBreaksMakesEveryBreakCrLf)
 {
     const BreakRow& row = GetParam();
     EXPECT_EQ(NormalizeLineBreaks(row.text), row.normalized);
-    for (size_t pieceSize : {1u, 2u, 3u})
-        EXPECT_EQ(Pieced(row.text, pieceSize, false), row.normalized) << pieceSize;
 }
 
 const BreakRow kBreakRows[] = {
@@ -140,6 +139,33 @@ const BreakRow kBreakRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, CrLfSinkTest, ::testing::ValuesIn(kBreakRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Each row handed to the sink in pieces of one, two and three units.
+struct PiecesRow {
+    std::string name;
+    size_t pieceSize;
+    BreakRow row;
+};
+
+std::vector<PiecesRow> PiecesRows()
+{
+    std::vector<PiecesRow> rows;
+    for (const BreakRow& row : kBreakRows)
+        for (size_t pieceSize : {1u, 2u, 3u})
+            rows.push_back({std::string(row.name) + "InPiecesOf" + std::to_string(pieceSize), pieceSize, row});
+    return rows;
+}
+
+class CrLfSinkPiecesTest : public ::testing::TestWithParam<PiecesRow> {};
+
+TEST_P(CrLfSinkPiecesTest, EveryBreakBecomesCrLfWhateverThePieces)
+{
+    const PiecesRow& row = GetParam();
+    EXPECT_EQ(Pieced(row.row.text, row.pieceSize, false), row.row.normalized);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CrLfSinkPiecesTest, ::testing::ValuesIn(PiecesRows()),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CrLfSink, EndingTheLastLine)

@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace sorvane {
 namespace {
@@ -286,17 +287,6 @@ struct Utf8PageRow {
     std::u16string text;
 };
 
-class Utf8CodePageTest : public ::testing::TestWithParam<Utf8PageRow> {};
-
-TEST_P(Utf8CodePageTest, KeepsEveryByteThatIsNotUtf8AsItsEscape)
-{
-    const Utf8PageRow& row = GetParam();
-    for (const char* page : {"UTF-8", "utf8"}) {
-        EXPECT_EQ(DecodeCodePage(page, row.bytes), row.text) << page;
-        EXPECT_EQ(EncodeCodePage(page, row.text), row.bytes) << page;
-    }
-}
-
 const Utf8PageRow kUtf8PageRows[] = {
     {"WellFormed", "caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80", u"caf\u00E9 \u20AC\U0001F600"},
     {"Latin1Letter", "caf\xE9 noir", u"caf\xDCE9 noir"},
@@ -307,7 +297,32 @@ const Utf8PageRow kUtf8PageRows[] = {
     {"MarkKeptAsACharacter", "\xEF\xBB\xBFx", u"\uFEFFx"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, Utf8CodePageTest, ::testing::ValuesIn(kUtf8PageRows),
+// Each row under both spellings of the code page's name.
+struct Utf8SpellingRow {
+    std::string name;
+    const char* page;
+    Utf8PageRow row;
+};
+
+std::vector<Utf8SpellingRow> Utf8SpellingRows()
+{
+    std::vector<Utf8SpellingRow> rows;
+    for (const char* page : {"UTF-8", "utf8"})
+        for (const Utf8PageRow& row : kUtf8PageRows)
+            rows.push_back({std::string(row.name) + (page == std::string("utf8") ? "SpelledUtf8" : ""), page, row});
+    return rows;
+}
+
+class Utf8CodePageTest : public ::testing::TestWithParam<Utf8SpellingRow> {};
+
+TEST_P(Utf8CodePageTest, KeepsEveryByteThatIsNotUtf8AsItsEscape)
+{
+    const Utf8SpellingRow& row = GetParam();
+    EXPECT_EQ(DecodeCodePage(row.page, row.row.bytes), row.row.text);
+    EXPECT_EQ(EncodeCodePage(row.page, row.row.text), row.row.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Utf8CodePageTest, ::testing::ValuesIn(Utf8SpellingRows()),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CodePage, Utf8KeepsAnyByteString)
@@ -390,42 +405,50 @@ const StrictRow kStrictRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, DecodeUtf8StrictTest, ::testing::ValuesIn(kStrictRows),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// Each multi-byte sequence after runs of ASCII that end around the decoder's pieces.
 struct BoundaryRow {
-    const char* name;
+    std::string name;
     size_t pad;
+    std::string sequence;
+    std::u16string character;
 };
+
+std::vector<BoundaryRow> BoundaryRows()
+{
+    const struct {
+        const char* name;
+        const char* sequence;
+        const char16_t* character;
+    } sequences[] = {
+        {"TwoBytes", "\xC3\xA9", u"\u00E9"},
+        {"ThreeBytes", "\xE2\x82\xAC", u"\u20AC"},
+        {"FourBytes", "\xF0\x9F\x98\x80", u"\U0001F600"},
+    };
+    std::vector<BoundaryRow> rows;
+    for (size_t pad : {4093u, 4094u, 4095u, 4096u, 4097u, 8191u, 8192u})
+        for (const auto& sequence : sequences)
+            rows.push_back({std::string(sequence.name) + "After" + std::to_string(pad), pad, sequence.sequence,
+                            sequence.character});
+    return rows;
+}
 
 class Utf8PieceBoundaryTest : public ::testing::TestWithParam<BoundaryRow> {};
 
 TEST_P(Utf8PieceBoundaryTest, SequencesAroundPieceBoundaries)
 {
-    const std::string sequences[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
-    const std::u16string characters[] = {u"\u00E9", u"\u20AC", u"\U0001F600"};
-    const size_t pad = GetParam().pad;
-    for (size_t s = 0; s < 3; ++s) {
-        const std::string& seq = sequences[s];
-        const std::string prefix(pad, 'a');
-        EXPECT_EQ(DecodeUtf8Strict(prefix + seq + "z"), std::u16string(pad, u'a') + characters[s] + u"z") << s;
-        EXPECT_EQ(DecodeUtf8Strict(prefix + seq), std::u16string(pad, u'a') + characters[s]) << s;
-        for (size_t cut = 1; cut < seq.size(); ++cut) {
-            EXPECT_EQ(DecodeUtf8Strict(prefix + seq.substr(0, cut)), std::nullopt) << "cut at end " << s;
-            EXPECT_EQ(DecodeUtf8Strict(prefix + seq.substr(0, cut) + "z"), std::nullopt) << "cut " << s;
-        }
-        EXPECT_EQ(DecodeUtf8Strict(prefix + "\xC0\xAF" + "z"), std::nullopt) << s;
+    const BoundaryRow& row = GetParam();
+    const std::string& seq = row.sequence;
+    const std::string prefix(row.pad, 'a');
+    EXPECT_EQ(DecodeUtf8Strict(prefix + seq + "z"), std::u16string(row.pad, u'a') + row.character + u"z");
+    EXPECT_EQ(DecodeUtf8Strict(prefix + seq), std::u16string(row.pad, u'a') + row.character);
+    for (size_t cut = 1; cut < seq.size(); ++cut) {
+        EXPECT_EQ(DecodeUtf8Strict(prefix + seq.substr(0, cut)), std::nullopt) << "cut at end " << cut;
+        EXPECT_EQ(DecodeUtf8Strict(prefix + seq.substr(0, cut) + "z"), std::nullopt) << "cut " << cut;
     }
+    EXPECT_EQ(DecodeUtf8Strict(prefix + "\xC0\xAF" + "z"), std::nullopt);
 }
 
-const BoundaryRow kBoundaryRows[] = {
-    {"Pad4093", 4093u},
-    {"Pad4094", 4094u},
-    {"Pad4095", 4095u},
-    {"Pad4096", 4096u},
-    {"Pad4097", 4097u},
-    {"Pad8191", 8191u},
-    {"Pad8192", 8192u},
-};
-
-INSTANTIATE_TEST_SUITE_P(Rows, Utf8PieceBoundaryTest, ::testing::ValuesIn(kBoundaryRows),
+INSTANTIATE_TEST_SUITE_P(Rows, Utf8PieceBoundaryTest, ::testing::ValuesIn(BoundaryRows()),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(DecodeUtf8Strict, LongMixedTextMatchesTheLenientDecoder)
