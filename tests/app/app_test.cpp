@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace sorvane {
@@ -135,33 +136,57 @@ TEST(ActivityLog, TimeStampIsDateSpaceTime)
     EXPECT_EQ(stamp[11], ':');
 }
 
-TEST(FlattenLogLine, Rows)
+struct FlattenRow {
+    const char* name;
+    std::u16string in, out;
+};
+
+class FlattenLogLineTest : public ::testing::TestWithParam<FlattenRow> {};
+
+TEST_P(FlattenLogLineTest, Rows)
 {
-    struct Row {
-        std::u16string in, out;
-    } rows[] = {
-        {u"a\r\nb", u"a  b"},
-        {u"a\rb\nc", u"a b c"},
-        {u"  \t x y \r\n", u"x y"},
-        {u"\x01 in \x1f", u"in"},
-        {u"", u""},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(FlattenLogLine(row.in), row.out) << ToUtf8(row.in);
+    const FlattenRow& row = GetParam();
+    EXPECT_EQ(FlattenLogLine(row.in), row.out);
 }
 
-TEST(CommandLine, ExecuteSwitchIgnoresAsciiCaseOnly)
+const FlattenRow kFlattenRows[] = {
+    {"CrLfBecomesTwoSpaces", u"a\r\nb", u"a  b"},
+    {"CrAndLfBecomeSpaces", u"a\rb\nc", u"a b c"},
+    {"EndsTrimmed", u"  \t x y \r\n", u"x y"},
+    {"ControlCharactersTrimmed", u"\x01 in \x1f", u"in"},
+    {"Empty", u"", u""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, FlattenLogLineTest, ::testing::ValuesIn(kFlattenRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct SwitchRow {
+    const char* name;
+    std::u16string arg;
+    bool execute;
+};
+
+class ExecuteSwitchTest : public ::testing::TestWithParam<SwitchRow> {};
+
+TEST_P(ExecuteSwitchTest, ExecuteSwitchIgnoresAsciiCaseOnly)
 {
-    struct Row {
-        std::u16string arg;
-        bool execute;
-    } rows[] = {
-        {u"-execute", true}, {u"-EXECUTE", true}, {u"-Execute", true}, {u"execute", false},
-        {u"/execute", false}, {u"--execute", false}, {u"-execute ", false}, {u"", false},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(IsExecuteSwitch(row.arg), row.execute) << ToUtf8(row.arg);
+    const SwitchRow& row = GetParam();
+    EXPECT_EQ(IsExecuteSwitch(row.arg), row.execute);
 }
+
+const SwitchRow kSwitchRows[] = {
+    {"LowerCase", u"-execute", true},
+    {"UpperCase", u"-EXECUTE", true},
+    {"Capitalized", u"-Execute", true},
+    {"NoDash", u"execute", false},
+    {"Slash", u"/execute", false},
+    {"TwoDashes", u"--execute", false},
+    {"TrailingSpace", u"-execute ", false},
+    {"Empty", u"", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ExecuteSwitchTest, ::testing::ValuesIn(kSwitchRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CommandLine, LineBreaksBecomeCrLfAndAFinalBreakStays)
 {

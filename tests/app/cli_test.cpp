@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <regex>
+#include <string>
+#include <vector>
 
 namespace sorvane {
 namespace {
@@ -89,27 +91,34 @@ TEST_F(Cli, ExecuteReplacesLogsAndReportsTheCounts)
     EXPECT_TRUE(EndsWith(lines[2], " - Application Closed"));
 }
 
-TEST_F(Cli, OptionsPickTheMode)
+struct ModeRow {
+    const char* name;
+    std::vector<std::string> options;
+    std::string text, find, replace, expected;
+};
+
+class CliModeTest : public Cli, public ::testing::WithParamInterface<ModeRow> {};
+
+TEST_P(CliModeTest, OptionsPickTheMode)
 {
-    struct Row {
-        std::vector<std::string> options;
-        std::string text, find, replace, expected;
-    } rows[] = {
-        {{}, "Cat cat", "cat", "dog", "dog dog\r\n"},
-        {{"--case-sensitive"}, "Cat cat", "cat", "dog", "Cat dog\r\n"},
-        {{"--whole-word"}, "cat catalog", "cat", "dog", "dog catalog\r\n"},
-        {{"--regex"}, "ann@example bob@host", "(\\w+)@(\\w+)", "$2 at $1", "example at ann host at bob\r\n"},
-        {{"--regex", "--case-sensitive"}, "Ab ab", "a(b)", "\\U1", "Ab B\r\n"},
-        {{"--", }, "x", "x", "y", "y\r\n"},
-    };
-    int n = 0;
-    for (const Row& row : rows) {
-        const std::string file = dir.Write("f" + std::to_string(n++) + ".txt", row.text);
-        const RunResult r = Execute({file}, row.find, row.replace, row.options);
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(ReadBytes(file), row.expected) << row.find;
-    }
+    const ModeRow& row = GetParam();
+    const std::string file = dir.Write(std::string(row.name) + ".txt", row.text);
+    const RunResult r = Execute({file}, row.find, row.replace, row.options);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadBytes(file), row.expected);
 }
+
+const ModeRow kModeRows[] = {
+    {"Caseless", {}, "Cat cat", "cat", "dog", "dog dog\r\n"},
+    {"CaseSensitive", {"--case-sensitive"}, "Cat cat", "cat", "dog", "Cat dog\r\n"},
+    {"WholeWord", {"--whole-word"}, "cat catalog", "cat", "dog", "dog catalog\r\n"},
+    {"Regex", {"--regex"}, "ann@example bob@host", "(\\w+)@(\\w+)", "$2 at $1", "example at ann host at bob\r\n"},
+    {"RegexCaseSensitive", {"--regex", "--case-sensitive"}, "Ab ab", "a(b)", "\\U1", "Ab B\r\n"},
+    {"EndOfOptions", {"--", }, "x", "x", "y", "y\r\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, CliModeTest, ::testing::ValuesIn(kModeRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Cli, FailedEntryIsReportedOnStandardErrorAndTheRunGoesOn)
 {
@@ -156,26 +165,34 @@ TEST_F(Cli, WarningsAndUnreadableFilesExitWithTwo)
     EXPECT_EQ(r.out, "");
 }
 
-TEST_F(Cli, AnInvalidPatternIsOneWarningBeforeAnyFile)
+struct InvalidPatternRow {
+    const char* name;
+    const char* option;
+    const char* find;
+    const char* message;
+};
+
+class CliInvalidPatternTest : public Cli, public ::testing::WithParamInterface<InvalidPatternRow> {};
+
+TEST_P(CliInvalidPatternTest, AnInvalidPatternIsOneWarningBeforeAnyFile)
 {
+    const InvalidPatternRow& row = GetParam();
     const std::string a = dir.Write("a.txt", "(hello a(b\n");
     const std::string missing = dir / "missing.txt";
-    struct Row {
-        const char* option;
-        const char* find;
-        const char* message;
-    } rows[] = {
-        {"--regex", "(hello", "Invalid regular expression: missing closing parenthesis at offset 6\n"},
-        {"--whole-word", "a(b", "Invalid regular expression: missing closing parenthesis at offset 3\n"},
-    };
-    for (const Row& row : rows) {
-        const RunResult r = Execute({a, missing}, row.find, "x", {row.option});
-        EXPECT_EQ(r.exitCode, 2) << row.option;
-        EXPECT_EQ(r.err, row.message);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(ReadBytes(a), "(hello a(b\n");
-    }
+    const RunResult r = Execute({a, missing}, row.find, "x", {row.option});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, row.message);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadBytes(a), "(hello a(b\n");
 }
+
+const InvalidPatternRow kInvalidPatternRows[] = {
+    {"Regex", "--regex", "(hello", "Invalid regular expression: missing closing parenthesis at offset 6\n"},
+    {"WholeWord", "--whole-word", "a(b", "Invalid regular expression: missing closing parenthesis at offset 3\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, CliInvalidPatternTest, ::testing::ValuesIn(kInvalidPatternRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Cli, EmptyListOrNoSwitchRunsNothing)
 {
