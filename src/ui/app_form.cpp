@@ -5,6 +5,7 @@
 #include "ui/file_list_view.h"
 #include "ui/form_widgets.h"
 #include "ui/ui_text.h"
+#include "ui/update_checker.h"
 
 #include <QAction>
 #include <QApplication>
@@ -118,6 +119,12 @@ TAppForm::TAppForm(std::vector<std::u16string> arguments, QWidget* parent)
     TimerParam->setInterval(kTimerParamMs);
     connect(TimerParam, &QTimer::timeout, this, &TAppForm::TimerParamTimer);
     TimerParam->start();
+
+    // The update check starts on TimerChecker's first tick, a second from now.
+    updateChecker_ = std::make_unique<UpdateChecker>(this, UpdateNotifications1,
+                                                     [this](const std::u16string& url) { openUrl_(url); });
+    connect(UpdateNotifications1, &QAction::triggered, this,
+            [this] { Guarded([this] { updateChecker_->UpdateNotifications1Click(); }); });
 }
 
 TAppForm::~TAppForm()
@@ -285,8 +292,7 @@ void TAppForm::CreateMenus()
     UpdateNotifications1 = NewAction("UpdateNotifications1", QStringLiteral("Update Notifications"));
     UpdateNotifications1->setCheckable(true);
     UpdateNotifications1->setChecked(true);
-    // Stays unavailable until an update check has ended; the check arrives
-    // with the online services.
+    // Stays unavailable until the update check has ended (UpdateChecker).
     UpdateNotifications1->setEnabled(false);
     SendFeedback1 = NewAction("SendFeedback1", QStringLiteral("Send Feedback..."), "feedback");
     About1 = NewAction("About1", QStringLiteral("About..."), "about");
@@ -327,11 +333,6 @@ void TAppForm::CreateMenus()
     PopupMenu1->addAction(Paste1);
     PopupMenu1->addAction(DeleteSelected1);
     PopupMenu1->addAction(RemoveAll1);
-
-    // The windows behind these items come later; until then the items are
-    // shown, so the menus keep their final shape, but cannot be chosen.
-    for (QAction* pending : {SendFeedback1})
-        pending->setEnabled(false);
 }
 
 }  // namespace sorvane

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ class QToolButton;
 namespace sorvane {
 
 class ShellActions;
+class UpdateChecker;
 class GlyphButton;
 class FileListBox;
 class FileListModel;
@@ -44,6 +46,7 @@ public:
     void FormCreate();
 
     Application& App() { return app_; }
+    UpdateChecker& Checker() { return *updateChecker_; }
     // The desktop programs behind the open commands and the results dialog,
     // and the browser behind Online Help; tests put recorders in their place.
     void SetShell(ShellActions& shell) { shell_ = &shell; }
@@ -169,6 +172,8 @@ private:
     std::vector<std::u16string> arguments_;
     ShellActions* shell_;
     std::function<void(const std::u16string&)> openUrl_;
+    // TimerChecker, "Update Notifications" and the notification window.
+    std::unique_ptr<UpdateChecker> updateChecker_;
     // Set by Exit: the loop ends without the close handler.
     bool exiting_ = false;
     bool overridingCursor_ = false;

@@ -9,6 +9,7 @@
 #include "online/service_host.h"
 #include "ui/about_box.h"
 #include "ui/advanced_search_form.h"
+#include "ui/feedback_form.h"
 #include "ui/file_list_view.h"
 #include "ui/form_widgets.h"
 #include "ui/popup_below_button.h"
@@ -137,7 +138,9 @@ void TAppForm::AddFilesAdvanced1Click()
 
 void TAppForm::SendFeedback1Click()
 {
-    // The feedback window comes with the online services.
+    // Frees itself when it closes.
+    auto* form = new TFeedbackForm(DefaultFeedbackService(), this);
+    form->exec();
 }
 
 void TAppForm::About1Click()

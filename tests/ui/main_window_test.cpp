@@ -172,7 +172,7 @@ TEST_F(FormTest, MenusHoldTheirItemsInOrder)
                            {"-", "", true, false, false},
                            {"UpdateNotifications1", "Update Notifications", false, true, false},
                            {"UpdateNotificationsBar", "", true, false, false},
-                           {"SendFeedback1", "Send Feedback...", false, false, true},
+                           {"SendFeedback1", "Send Feedback...", true, false, true},
                            {"About1", "About...", true, false, true}});
     EXPECT_TRUE(form->UpdateNotificationsBar->isSeparator());
     for (QMenu* menu : {form->FileMenu, form->HelpMenu}) {

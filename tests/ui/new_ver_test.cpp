@@ -2,14 +2,18 @@
 // placement, appearing and closing, the link's highlight and click, dragging.
 #include "ui/new_ver_form.h"
 
+#include "fake_service.h"
 #include "online/identity.h"
 #include "online/service_host.h"
 #include "platform/fileio.h"
+#include "ui/update_checker.h"
 #include "ui_test_support.h"
 
 #include <QApplication>
 #include <QFrame>
+#include <QAction>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
@@ -18,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -233,6 +238,119 @@ TEST_F(NewVerTest, DarkPaletteScreenshot)
     EXPECT_GT(blue, 20);
     SaveScreenshot(window.get(), "new_ver_dark_link_highlighted");
     QApplication::setPalette(light);
+}
+
+}  // namespace
+}  // namespace sorvane::testing
+
+// ---- The whole road from the main window --------------------------------
+
+namespace sorvane::testing {
+namespace {
+
+// A main window whose update check asks a fake service on 127.0.0.1 and keeps
+// its settings in a folder of the test's own.
+class MainWindowUpdateCheck : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitIdentity(ExecutablePath());
+        setenv("SORVANE_SERVICE_HOST", service.Host().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
+        form = std::make_unique<TAppForm>();
+        form->SetUrlOpener([this](const std::u16string& url) { opened.push_back(url); });
+        form->show();
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        setenv("SORVANE_SERVICE_HOST", "127.0.0.1:9", 1);
+        setenv("XDG_CONFIG_HOME", previousSettings.c_str(), 1);
+    }
+
+    TNewVer* ShownNotification() const
+    {
+        TNewVer* window = form->Checker().Notification();
+        // Visible and grown to its full size.
+        return window && window->isVisible() && window->size() == QSize(320, 68) ? window : nullptr;
+    }
+
+    QMessageBox* NoticeBox() const
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box && box->isVisible() && box->windowTitle() == QStringLiteral("IMPORTANT"))
+                return box;
+        }
+        return nullptr;
+    }
+
+    static std::string Reply(const std::string& important = "")
+    {
+        return "<version>2.4</version>\r\n<url>https://example.test/get/2.4</url>\r\n\r\n<result>1</result>\r\n\r\n" +
+               important + "\r\n";
+    }
+
+    const std::string previousSettings = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    TempDir settings;
+    FakeService service {FakeService::Protocol::Http};
+    std::unique_ptr<TAppForm> form;
+    std::vector<std::u16string> opened;
+};
+
+TEST_F(MainWindowUpdateCheck, ANewVersionIsAnnouncedAfterTheCheckAndTheCommandThenWorks)
+{
+    service.ReplyWith(Reply());
+    EXPECT_FALSE(form->UpdateNotifications1->isEnabled());
+    EXPECT_TRUE(form->UpdateNotifications1->isChecked());
+    ASSERT_TRUE(WaitUntil([this] { return ShownNotification() != nullptr; }, 20000));
+    EXPECT_TRUE(form->UpdateNotifications1->isEnabled());
+    EXPECT_TRUE(form->UpdateNotifications1->isChecked());
+    EXPECT_FALSE(form->Checker().TimerChecker->isActive());
+    const auto requests = service.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_EQ(requests[0].fields.size(), 7u);
+    EXPECT_EQ(requests[0].fields[0], (std::pair<std::string, std::string> {"cmd", "check"}));
+    EXPECT_EQ(requests[0].fields[2], (std::pair<std::string, std::string> {"version", "2.3"}));
+    EXPECT_EQ(requests[0].fields[6], (std::pair<std::string, std::string> {"howmany", "1"}));
+
+    QTest::mouseClick(ShownNotification()->Label2, Qt::LeftButton);
+    EXPECT_EQ(opened, std::vector<std::u16string> {u"https://example.test/get/2.4"});
+
+    form->UpdateNotifications1->trigger();
+    EXPECT_FALSE(form->UpdateNotifications1->isChecked());
+    const std::string ini = ReadBytes(settings / "ZANDREL/Sorvane.ini");
+    EXPECT_NE(ini.find("\nShowUpdate=0\n"), std::string::npos) << ini;
+    form->UpdateNotifications1->trigger();
+    EXPECT_TRUE(form->UpdateNotifications1->isChecked());
+    EXPECT_NE(ReadBytes(settings / "ZANDREL/Sorvane.ini").find("\nShowUpdate=1\n"), std::string::npos);
+}
+
+TEST_F(MainWindowUpdateCheck, TheNoticeHoldsTheCheckButNotTheMainWindow)
+{
+    service.ReplyWith(Reply("<important><b>Read</b> this &amp; that</important>"));
+    ASSERT_TRUE(WaitUntil([this] { return NoticeBox() != nullptr; }, 20000));
+    QMessageBox* box = NoticeBox();
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->text(), QStringLiteral("<b>Read</b> this &amp; that"));
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_FALSE(form->Checker().State().CheckFinished.load());
+    EXPECT_EQ(form->Checker().Notification(), nullptr);
+    SaveScreenshot(box, "update_notice");
+
+    ClickBoxButton(box, QMessageBox::Ok);
+    EXPECT_TRUE(WaitUntil([this] { return ShownNotification() != nullptr; }, 10000));
+}
+
+TEST_F(MainWindowUpdateCheck, ClosingWhileTheServiceHangsNeitherWaitsNorCrashes)
+{
+    service.AnswerWith(NeverEndingAnswer());
+    ASSERT_TRUE(WaitUntil([this] { return !service.Requests().empty(); }, 20000));
+    form.reset();  // the worker lets go of its transfer by itself
+    EXPECT_EQ(service.Requests().size(), 1u);
 }
 
 }  // namespace

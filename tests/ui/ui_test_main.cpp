@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +18,12 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Every main window starts the update check a second after it opens:
+    // it must reach nothing but a closed port here, and keep its settings
+    // away from the user's. Tests that want a service start their own.
+    const sorvane::testing::TempDir settingsHome;
+    setenv("XDG_CONFIG_HOME", settingsHome.path().c_str(), 1);
+    setenv("SORVANE_SERVICE_HOST", "127.0.0.1:9", 1);
     QApplication application(argc, argv);
     // Closing a window in a test must not end anything else.
     QApplication::setQuitOnLastWindowClosed(false);
