@@ -237,7 +237,7 @@ void TAdvancedFileSearchForm::ColorAddButtonText()
 void TAdvancedFileSearchForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
         ColorAddButtonText();
 }
 
