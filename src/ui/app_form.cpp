@@ -16,7 +16,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -78,14 +79,18 @@ QWidget* NewOptionRow(int height, std::initializer_list<QCheckBox*> boxes, QWidg
 
 QPlainTextEdit* NewMemo(const char* name, QWidget* parent)
 {
-    auto* edit = new QPlainTextEdit(parent);
+    auto* edit = new MemoEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Tab moves on to the next control; the texts rarely want a tab typed.
+    // Tab moves on to the next control; the texts rarely want a tab typed,
+    // and Ctrl+Tab types one.
     edit->setTabChangesFocus(true);
-    edit->setMinimumHeight(0);
+    // However low its strip is dragged, one line shows above the scroll bar.
+    const int frame = edit->frameWidth();
+    edit->setMinimumHeight(2 * frame + edit->horizontalScrollBar()->sizeHint().height() +
+                           edit->fontMetrics().lineSpacing() + 2 * static_cast<int>(edit->document()->documentMargin()));
     return edit;
 }
 
@@ -109,9 +114,16 @@ TAppForm::TAppForm(std::vector<std::u16string> arguments, QWidget* parent)
     CreateMenus();
     ConnectCommands();
 
-    resize(kClientWidth, kClientHeight);
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+    setWindowIcon(ProgramIcon());
+    CentreOnScreen(this, QSize(kClientWidth, kClientHeight));
+
+    // Files dropped anywhere on the window go to the list; the text boxes
+    // still take dropped text.
+    auto* drops = new FileDropCatcher([this](const std::vector<std::u16string>& paths) { ListBox1FilesDropped(paths); },
+                                      this);
+    drops->Watch(this);
+    drops->Watch(Edit2);
+    drops->Watch(Edit3);
 
     TimerParam = new QTimer(this);
     TimerParam->setObjectName(QStringLiteral("TimerParam"));
@@ -267,7 +279,7 @@ void TAppForm::CreateMenus()
     };
     menuBar()->setFont(menuFont);
 
-    FileMenu = newMenu("File1", QStringLiteral("File"), this);
+    FileMenu = newMenu("File1", QStringLiteral("&File"), this);
     AddFiles2 = NewAction("AddFiles2", QStringLiteral("Add Files..."));
     AddFilesAdvanced2 = NewAction("AddFilesAdvanced2", QStringLiteral("Add Files (Advanced)..."));
     Loadsourcelistfromfile1 = NewAction("Loadsourcelistfromfile1", QStringLiteral("Load source list from file..."),
@@ -284,7 +296,7 @@ void TAppForm::CreateMenus()
     FileMenu->addAction(Exit1);
     menuBar()->addMenu(FileMenu);
 
-    HelpMenu = newMenu("Help1", QStringLiteral("Help"), this);
+    HelpMenu = newMenu("Help1", QStringLiteral("&Help"), this);
     Help2 = NewAction("Help2", QStringLiteral("Online Help"), "help");
     Help2->setShortcut(QKeySequence(Qt::Key_F1));
     Help2->setShortcutContext(Qt::ApplicationShortcut);
@@ -304,6 +316,13 @@ void TAppForm::CreateMenus()
     HelpMenu->addAction(SendFeedback1);
     HelpMenu->addAction(About1);
     menuBar()->addMenu(HelpMenu);
+
+    // F10 opens the menu bar, as on the rest of the desktop.
+    auto* menuKey = new QAction(this);
+    menuKey->setObjectName(QStringLiteral("MenuBarKey"));
+    menuKey->setShortcut(QKeySequence(Qt::Key_F10));
+    connect(menuKey, &QAction::triggered, this, [this] { menuBar()->setActiveAction(FileMenu->menuAction()); });
+    addAction(menuKey);
 
     PopupMenuAdd = newMenu("PopupMenuAdd", QString(), this);
     AddFiles1 = NewAction("AddFiles1", QStringLiteral("Add Files..."));

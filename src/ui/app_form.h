@@ -31,6 +31,7 @@ class GlyphButton;
 class FileListBox;
 class FileListModel;
 class StripSplitter;
+class RunInputFilter;
 
 class TAppForm : public QMainWindow, public AppWindow {
     Q_OBJECT
@@ -79,6 +80,8 @@ public:
     std::optional<std::u16string> ChooseListToSave() override;
     std::u16string ClipboardText() override;
     void SetClipboardText(const std::u16string& text) override;
+    void ShowProgress(std::uint64_t done, std::uint64_t total, std::uint64_t changed) override;
+    bool StopRequested() override;
     void ShowResults(std::uint64_t searched, std::uint64_t changed, RunOutcome outcome) override;
     void ProcessPendingEvents() override;
     void PressReplaceButton() override;
@@ -177,8 +180,21 @@ private:
     // Set by Exit: the loop ends without the close handler.
     bool exiting_ = false;
     bool overridingCursor_ = false;
+
+    // The run, in app_form_run.cpp: while it goes, events run between two
+    // entries, but only Escape and the close box reach the window.
+    friend class RunInputFilter;
+    void BeginRun();
+    void EndRun();
+    void RequestStop() { stopRequested_ = true; }
+    // Asked when the close box is used during a run; true stops the run.
+    bool AskToStopRun();
+    void RunPendingEvents();
+    RunInputFilter* runFilter_ = nullptr;
     bool runInProgress_ = false;
-    QElapsedTimer runPaintClock_;
+    bool stopRequested_ = false;
+    bool closingFromLogic_ = false;
+    QElapsedTimer runEventClock_;
 };
 
 }  // namespace sorvane

@@ -79,6 +79,17 @@ void TAppForm::ConnectCommands()
 
     connect(ListBox1, &QWidget::customContextMenuRequested, this, &TAppForm::ListBox1ContextMenu);
     connect(ListBox1, &FileListBox::filesDropped, this, &TAppForm::ListBox1FilesDropped);
+    // The list's keys: Delete as "Remove Selected", Ctrl+V as "Paste", and
+    // Ctrl+C copies the selected paths the way "Copy All" copies them all.
+    connect(ListBox1, &FileListBox::removeSelectedRequested, this, removeSelected);
+    connect(ListBox1, &FileListBox::pasteRequested, this, Command([this] { Paste1Click(*this, *this, *this); }));
+    connect(ListBox1, &FileListBox::copySelectedRequested, this, Command([this] {
+        std::u16string text;
+        for (std::size_t row : SelectedFiles())
+            text += FileEntry(row).path + u"\r\n";
+        if (!text.empty())
+            SetClipboardText(text);
+    }));
     connect(ListBox1->selectionModel(), &QItemSelectionModel::selectionChanged, ListBox1Model,
             &FileListModel::SyncSelection);
     connect(ListBox1->selectionModel(), &QItemSelectionModel::currentChanged, ListBox1Model,
@@ -101,7 +112,12 @@ void TAppForm::Button2Click()
 
 void TAppForm::BitBtn1Click()
 {
+    // Events run during a run; a second run must not start inside the first.
+    if (runInProgress_)
+        return;
+    BeginRun();
     Guarded([this] { app_.RunReplacement(); });
+    EndRun();
 }
 
 void TAppForm::TimerParamTimer()
@@ -165,6 +181,15 @@ void TAppForm::ListBox1FilesDropped(const std::vector<std::u16string>& paths)
 
 void TAppForm::closeEvent(QCloseEvent* event)
 {
+    // The close box during a run stops the run after the file in hand (when
+    // the user confirms) and leaves the window open for its results. The
+    // run's own close, at the end of a command-line run, goes on.
+    if (runInProgress_ && !closingFromLogic_) {
+        event->ignore();
+        if (AskToStopRun())
+            RequestStop();
+        return;
+    }
     if (exiting_) {
         event->accept();
         return;

@@ -12,16 +12,15 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QScrollBar>
+#include <QStatusBar>
 #include <QTextDocument>
+#include <QTreeView>
 
 namespace sorvane {
 namespace {
-
-// How often a run may stop to redraw the list while it moves the current entry.
-constexpr qint64 kRunRepaintIntervalMs = 50;
 
 // The whole text of a text box with CR LF between its lines. The raw text,
 // not toPlainText(), which would turn no-break spaces into plain ones and so
@@ -63,6 +62,26 @@ std::u16string DialogPath(const QString& path)
 {
     const QByteArray bytes = QFile::encodeName(path);
     return FromNativePath(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+// Wide enough for the name, size, type and date columns side by side;
+// at most the screen's available area.
+void SizeFileDialog(QFileDialog& dialog)
+{
+    CentreOnScreen(&dialog, QSize(760, 480));
+    // Qt's own dialog (where the desktop has no native one) keeps its columns
+    // narrow whatever its width: size, type and date get the room their usual
+    // texts need (measured, not fitted to every row: a folder may hold a
+    // hundred thousand files) and the name takes the rest.
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        const QFontMetrics metrics = details->fontMetrics();
+        const int margin = 2 * metrics.averageCharWidth();
+        header->resizeSection(1, metrics.horizontalAdvance(QStringLiteral("1023.9 KiB")) + margin);
+        header->resizeSection(2, metrics.horizontalAdvance(QStringLiteral("plain text document")) + margin);
+        header->resizeSection(3, metrics.horizontalAdvance(QStringLiteral("31 Dec 2099 23:59:59")) + margin);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
 }
 
 }  // namespace
@@ -143,19 +162,10 @@ void TAppForm::SetCurrentFile(std::ptrdiff_t index)
     if (!row.isValid())
         return;
     ListBox1->scrollTo(row);
-    // A run holds the event loop until it ends; without this the list would
-    // show the first entry until the results appear.
-    if (runInProgress_ && (!runPaintClock_.isValid() || runPaintClock_.elapsed() >= kRunRepaintIntervalMs)) {
-        ListBox1->verticalScrollBar()->repaint();
-        ListBox1->viewport()->repaint();
-        runPaintClock_.start();
-    }
 }
 
 void TAppForm::SetPointer(PointerShape shape)
 {
-    runInProgress_ = shape == PointerShape::Hourglass;
-    runPaintClock_.invalidate();
     if (shape == PointerShape::Default) {
         if (overridingCursor_)
             QApplication::restoreOverrideCursor();
@@ -198,6 +208,7 @@ std::vector<std::u16string> TAppForm::ChooseFilesToAdd()
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilter(QStringLiteral("Any File (*)"));
+    SizeFileDialog(dialog);
     std::vector<std::u16string> files;
     if (dialog.exec() != QDialog::Accepted)
         return files;
@@ -214,6 +225,7 @@ std::optional<std::u16string> TAppForm::ChooseListToLoad()
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({QStringLiteral("List File (*.txt)"), QStringLiteral("Any File (*)")});
     dialog.setDefaultSuffix(QStringLiteral("txt"));
+    SizeFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return DialogPath(dialog.selectedFiles().first());
@@ -227,6 +239,7 @@ std::optional<std::u16string> TAppForm::ChooseListToSave()
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({QStringLiteral("File List (*.txt)"), QStringLiteral("Any File (*)")});
     dialog.setDefaultSuffix(QStringLiteral("txt"));
+    SizeFileDialog(dialog);
     // The dialog asks before an existing file is overwritten (its default).
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
@@ -245,6 +258,7 @@ void TAppForm::SetClipboardText(const std::u16string& text)
 
 void TAppForm::ShowResults(std::uint64_t searched, std::uint64_t changed, RunOutcome outcome)
 {
+    StatusBar1->clearMessage();
     TRF results(this);
     results.SetCounts(searched, changed);
     results.SetOutcome(outcome);
@@ -275,7 +289,9 @@ void TAppForm::SetDynamicVariablesHint(const std::u16string& hint)
 
 void TAppForm::CloseWindow()
 {
+    closingFromLogic_ = true;
     close();
+    closingFromLogic_ = false;
 }
 
 }  // namespace sorvane

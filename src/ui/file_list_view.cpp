@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -42,6 +43,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     const FileListEntry& entry = store_.Entry(static_cast<std::size_t>(index.row()));
     switch (role) {
     case Qt::DisplayRole:
+    case Qt::ToolTipRole:
         return ToQString(entry.path);
     case Qt::ForegroundRole:
         return ToQColor(ListBox1DrawItemColor(entry, false));
@@ -50,9 +52,19 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     }
 }
 
+QString FileListModel::LongestPath() const
+{
+    return longest_ < store_.Count() ? ToQString(store_.Entry(longest_).path) : QString();
+}
+
 void FileListModel::Append(const FileListEntry& entry)
 {
-    if (!store_.Append(entry) || flushQueued_)
+    if (!store_.Append(entry))
+        return;
+    const std::size_t added = store_.Count() - 1;
+    if (added == 0 || entry.path.size() > store_.Entry(longest_).path.size())
+        longest_ = added;
+    if (flushQueued_)
         return;
     flushQueued_ = true;
     QTimer::singleShot(0, this, &FileListModel::Flush);
@@ -107,6 +119,11 @@ void FileListModel::RemoveRanges(const std::vector<std::pair<std::size_t, std::s
         }
     }
     mutating_ = false;
+    longest_ = 0;
+    for (std::size_t row = 1; row < store_.Count(); ++row) {
+        if (store_.Entry(row).path.size() > store_.Entry(longest_).path.size())
+            longest_ = row;
+    }
     emit currentSettled(static_cast<int>(store_.Current()));
 }
 
@@ -116,6 +133,7 @@ void FileListModel::RemoveAll()
     beginResetModel();
     store_.RemoveAll();
     shown_ = 0;
+    longest_ = 0;
     flushQueued_ = false;
     endResetModel();
     mutating_ = false;
@@ -149,7 +167,9 @@ void TFileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     // focus: the selection stays as visible as the list box's always was.
     if (option.state & QStyle::State_Selected)
         painter->fillRect(option.rect, option.palette.brush(QPalette::Active, QPalette::Highlight));
-    painter->setPen(index.data(Qt::ForegroundRole).value<QColor>());
+    const QColor entry = index.data(Qt::ForegroundRole).value<QColor>();
+    const EntryColor color = entry == QColor(Qt::black) ? EntryColor::Black : EntryColor::Red;
+    painter->setPen(TextColor(color, option.palette, option.state & QStyle::State_Selected));
     painter->setFont(option.font);
     painter->drawText(option.rect.adjusted(kListBox1TextLeft, 0, 0, 0),
                       Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, index.data(Qt::DisplayRole).toString());
@@ -170,10 +190,23 @@ void TFileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->restore();
 }
 
-QSize TFileListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+QColor TFileListDelegate::TextColor(EntryColor color, const QPalette& palette, bool selected)
 {
-    // No width: the list scrolls only vertically, long paths are cut at the edge.
-    return QSize(1, kListBox1ItemHeight);
+    const QColor background = palette.color(QPalette::Active, selected ? QPalette::Highlight : QPalette::Base);
+    if (color == EntryColor::Black)
+        return palette.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text);
+    return ReadableOn(ToQColor(color), background);
+}
+
+QSize TFileListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    // Rows are all as wide as the longest path, so that the list scrolls
+    // sideways to the end of it; measuring only that one keeps a list of
+    // a million paths cheap.
+    const auto* model = qobject_cast<const FileListModel*>(index.model());
+    const QString longest = model ? model->LongestPath() : index.data(Qt::DisplayRole).toString();
+    return QSize(kListBox1TextLeft + option.fontMetrics.horizontalAdvance(longest) + kListBox1TextLeft,
+                 kListBox1ItemHeight);
 }
 
 FileListBox::FileListBox(QWidget* parent) : QListView(parent)
@@ -181,7 +214,7 @@ FileListBox::FileListBox(QWidget* parent) : QListView(parent)
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setAcceptDrops(true);
     setDropIndicatorShown(false);
     setDragEnabled(false);
@@ -200,13 +233,33 @@ std::optional<std::u16string> FileListBox::DroppedPath(const QUrl& url)
 
 void FileListBox::mousePressEvent(QMouseEvent* event)
 {
-    // A right click opens the context menu over whatever is selected; it
-    // neither selects nor moves the current entry.
+    // A right click on a row outside the selection makes that row the
+    // current and only selected one, so that the context menu acts on the
+    // row under the pointer; on a selected row, or below the rows, the
+    // selection stays for the menu to act on.
     if (event->button() == Qt::RightButton) {
+        const QModelIndex row = indexAt(event->position().toPoint());
+        if (row.isValid() && !selectionModel()->isSelected(row))
+            selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
         event->accept();
         return;
     }
     QListView::mousePressEvent(event);
+}
+
+void FileListBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Delete)) {
+        emit removeSelectedRequested();
+    } else if (event->matches(QKeySequence::Copy)) {
+        emit copySelectedRequested();
+    } else if (event->matches(QKeySequence::Paste)) {
+        emit pasteRequested();
+    } else {
+        QListView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 void FileListBox::dragEnterEvent(QDragEnterEvent* event)
@@ -230,13 +283,21 @@ void FileListBox::dragLeaveEvent(QDragLeaveEvent* event)
     event->accept();
 }
 
-void FileListBox::dropEvent(QDropEvent* event)
+std::vector<std::u16string> FileListBox::DroppedPaths(const QMimeData* data)
 {
     std::vector<std::u16string> paths;
-    for (const QUrl& url : event->mimeData()->urls()) {
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls()) {
         if (auto path = DroppedPath(url))
             paths.push_back(std::move(*path));
     }
+    return paths;
+}
+
+void FileListBox::dropEvent(QDropEvent* event)
+{
+    const std::vector<std::u16string> paths = DroppedPaths(event->mimeData());
     event->acceptProposedAction();
     if (!paths.empty())
         emit filesDropped(paths);

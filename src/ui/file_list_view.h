@@ -12,6 +12,8 @@
 
 #include <optional>
 
+class QMimeData;
+
 #include <string>
 #include <vector>
 
@@ -38,6 +40,8 @@ public:
     void RemoveSelected();
     void RemoveAll();
     void SetCurrent(std::ptrdiff_t index) { store_.SetCurrent(index); }
+    // The path with the most characters: the row that sets the list's width.
+    QString LongestPath() const;
 
     // Keep the store's selection and current entry in step with the view's.
     void SyncSelection(const QItemSelection& selected, const QItemSelection& deselected);
@@ -52,19 +56,23 @@ private:
 
     FileListStore store_;
     std::size_t shown_ = 0;
+    std::size_t longest_ = 0;  // index of the longest path, among the store's rows
     bool flushQueued_ = false;
     // While rows go, the selection model reports changes in terms of rows
     // that the store has already dropped; those reports are not news.
     bool mutating_ = false;
 };
 
-// Draws one row: the selection colour or nothing, then the path in the
-// entry's colour whatever the row's state, 2 px from the left, and a focus
-// frame around the current entry.
+// Draws one row: the selection colour or nothing, then the path, 2 px from
+// the left, and a focus frame around the current entry. A black entry takes
+// the palette's text colour, a red one a red that stays readable on the
+// row's background, so that both show on light and dark desktops alike.
 class TFileListDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    static QColor TextColor(EntryColor color, const QPalette& palette, bool selected);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -78,13 +86,20 @@ public:
     // The native bytes of a file URL's path, as a program path; nullopt for
     // anything that is not a local file.
     static std::optional<std::u16string> DroppedPath(const QUrl& url);
+    // Every local file of a drag, in order; empty for a drag of text.
+    static std::vector<std::u16string> DroppedPaths(const QMimeData* data);
 
 signals:
     // Paths of one drop, in the order the file manager reported them.
     void filesDropped(const std::vector<std::u16string>& paths);
+    // Delete, Ctrl+C and Ctrl+V in the list.
+    void removeSelectedRequested();
+    void copySelectedRequested();
+    void pasteRequested();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;

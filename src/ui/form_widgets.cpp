@@ -1,7 +1,14 @@
 #include "ui/form_widgets.h"
 
+#include "ui/file_list_view.h"
+
+#include <QAbstractScrollArea>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <qdrawutil.h>
@@ -16,6 +23,11 @@ StripSplitter::StripSplitter(QWidget* strip, QWidget* absorber, QWidget* parent)
     setFixedHeight(kThickness);
     setCursor(Qt::SplitVCursor);
     setFocusPolicy(Qt::NoFocus);
+}
+
+int StripSplitter::StripMinimum() const
+{
+    return std::max(kMinimumRoom, strip_->minimumSizeHint().height());
 }
 
 void StripSplitter::paintEvent(QPaintEvent*)
@@ -46,7 +58,8 @@ void StripSplitter::mouseMoveEvent(QMouseEvent* event)
     // Moving up grows the strip below and takes the room from the list above.
     const int wanted = stripAtPress_ + (pressY_ - event->globalPosition().toPoint().y());
     const int most = stripAtPress_ + std::max(0, absorberAtPress_ - kMinimumRoom);
-    const int height = std::clamp(wanted, std::min(kMinimumRoom, stripAtPress_), std::max(most, kMinimumRoom));
+    const int least = std::min(StripMinimum(), stripAtPress_);
+    const int height = std::clamp(wanted, least, std::max(most, least));
     if (height != strip_->height())
         strip_->setFixedHeight(height);
     event->accept();
@@ -60,6 +73,78 @@ void StripSplitter::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     QWidget::mouseReleaseEvent(event);
+}
+
+void MemoEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier && !isReadOnly()) {
+        insertPlainText(QStringLiteral("\t"));
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+FileDropCatcher::FileDropCatcher(Handler handler, QObject* parent) : QObject(parent), handler_(std::move(handler))
+{
+}
+
+void FileDropCatcher::Watch(QWidget* widget)
+{
+    widget->setAcceptDrops(true);
+    widget->installEventFilter(this);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) {
+        area->viewport()->setAcceptDrops(true);
+        area->viewport()->installEventFilter(this);
+    }
+}
+
+bool FileDropCatcher::eventFilter(QObject*, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (FileListBox::DroppedPaths(drag->mimeData()).empty())
+            return false;
+        drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const std::vector<std::u16string> paths = FileListBox::DroppedPaths(drop->mimeData());
+        if (paths.empty())
+            return false;
+        drop->acceptProposedAction();
+        handler_(paths);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+QRect PlaceInside(QRect wanted, const QRect& available)
+{
+    wanted.setSize(wanted.size().boundedTo(available.size()));
+    wanted.moveLeft(std::clamp(wanted.left(), available.left(), available.right() + 1 - wanted.width()));
+    wanted.moveTop(std::clamp(wanted.top(), available.top(), available.bottom() + 1 - wanted.height()));
+    return wanted;
+}
+
+void CentreOnScreen(QWidget* window, QSize size)
+{
+    const QScreen* screen = window->screen();
+    if (!screen) {
+        window->resize(size);
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    QRect wanted(QPoint(), size);
+    wanted.moveCenter(available.center());
+    const QRect placed = PlaceInside(wanted, available);
+    window->resize(placed.size());
+    window->move(placed.topLeft());
 }
 
 GlyphButton::GlyphButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}

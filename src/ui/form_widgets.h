@@ -1,7 +1,13 @@
 #pragma once
 // Two controls the main window needs and Qt does not have in this shape.
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRect>
 #include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace sorvane {
 
@@ -17,6 +23,10 @@ public:
 
     StripSplitter(QWidget* strip, QWidget* absorber, QWidget* parent = nullptr);
 
+    // The least height of the strip: kMinimumRoom, or what its contents
+    // need when that is more.
+    int StripMinimum() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -31,6 +41,44 @@ private:
     int stripAtPress_ = 0;
     int absorberAtPress_ = 0;
 };
+
+// A text box in which Tab moves the focus on, as in the rest of the window,
+// and Ctrl+Tab types the tab character.
+class MemoEdit : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// Takes drags of local files off a widget (a text box would insert their
+// addresses as text) and hands the paths of a drop on; drags of text pass.
+class FileDropCatcher : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<void(const std::vector<std::u16string>&)>;
+    FileDropCatcher(Handler handler, QObject* parent);
+
+    // Catches file drops on `widget` (and on its viewport, for a scroll area).
+    void Watch(QWidget* widget);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Handler handler_;
+};
+
+// `wanted` moved (and, when it is larger, cut) to lie inside `available`,
+// keeping its centre where it can: a window placed so is never above the top
+// edge with its menu out of reach, whatever the screen's size and scaling.
+QRect PlaceInside(QRect wanted, const QRect& available);
+
+// Gives a top-level window `size` (at most the screen's available area) and
+// centres it on the available area of its screen.
+void CentreOnScreen(QWidget* window, QSize size);
 
 // A push button whose icon sits a fixed margin from its left edge while the
 // caption stays centred in the room right of it, as on a bitmap button;

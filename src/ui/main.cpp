@@ -38,6 +38,10 @@ int main(int argc, char** argv)
     sorvane::HoldInstanceLock();
     QApplication application(argc, argv);
     QApplication::setApplicationName(sorvane::ToQString(sorvane::kApplicationTitle));
+    // Every window and box shows the program's own icon; the desktop file
+    // ties the running program to its entry in the application menu.
+    QApplication::setWindowIcon(sorvane::ProgramIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("sorvane"));
 
     // QApplication has taken its own options out of argv; the rest are ours,
     // taken as the bytes they are rather than through QString.

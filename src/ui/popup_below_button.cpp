@@ -1,7 +1,11 @@
 #include "ui/popup_below_button.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 
@@ -34,6 +38,39 @@ std::uint32_t SystemTicks()
     return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }
 
+// Notes the button under a press that closes the menu by landing outside
+// it. Desktops differ in whether that press reaches what it landed on; here
+// it always reaches a button, once the menu has closed, so that the re-click
+// guard sees it as described whatever the desktop does.
+class OutsidePress : public QObject {
+public:
+    explicit OutsidePress(QMenu* menu) : menu_(menu) { menu_->installEventFilter(this); }
+    ~OutsidePress() override
+    {
+        menu_->removeEventFilter(this);
+        menu_->setAttribute(Qt::WA_NoMouseReplay, false);
+    }
+
+    QPointer<QAbstractButton> button;
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress)
+            return false;
+        const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        if (menu_->geometry().contains(at))
+            return false;
+        button = qobject_cast<QAbstractButton*>(QApplication::widgetAt(at));
+        // Qt would hand the press on by itself on some desktops; once is enough.
+        if (button)
+            menu_->setAttribute(Qt::WA_NoMouseReplay, true);
+        return false;
+    }
+
+private:
+    QMenu* menu_;
+};
+
 std::uint32_t Now()
 {
     PopupMemory& memory = Memory();
@@ -60,12 +97,23 @@ void ShowPopupBelowButton(QWidget* button, QMenu* menu)
         }
     }
     menu->setProperty(kPopupComponentProperty, QVariant::fromValue(static_cast<QObject*>(button)));
-    menu->exec(button->mapToGlobal(QPoint(0, button->height())));
+    QPointer<QAbstractButton> pressed;
+    {
+        OutsidePress watch(menu);
+        menu->exec(button->mapToGlobal(QPoint(0, button->height())));
+        pressed = watch.button;
+    }
     // Taken after the menu has closed: the click that closed it reaches the
     // button only now, and must find this tick.
     memory.lastPopupTick = Now();
     memory.lastPopupButton = button;
     memory.lastPopupMenu = menu;
+    if (pressed) {
+        QTimer::singleShot(0, pressed, [pressed] {
+            if (pressed && pressed->isEnabled() && pressed->isVisible())
+                pressed->click();
+        });
+    }
 }
 
 QWidget* PopupComponent(const QMenu* menu)

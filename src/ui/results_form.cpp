@@ -1,6 +1,7 @@
 #include "ui/results_form.h"
 
 #include "filelist/open_commands.h"
+#include "ui/form_widgets.h"
 #include "ui/ui_text.h"
 
 #include <QApplication>
@@ -8,7 +9,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QSvgRenderer>
 
 #include <algorithm>
@@ -73,12 +73,14 @@ TRF::TRF(QWidget* parent)
     setFixedSize(std::max(kClientWidth, Label5->geometry().right() + 1 + kCountRightMargin), kClientHeight);
     setSizeGripEnabled(false);
 
-    QPalette blue = palette();
-    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    // The counts stand out in the desktop's link colour (blue on a light
+    // desktop), kept readable on the dialog's background.
+    QPalette counts = palette();
+    counts.setColor(QPalette::WindowText, ReadableOn(counts.color(QPalette::Link), counts.color(QPalette::Window)));
     Label3 = NewLabel("Label3", QString(), 0, kCountsTopSearched, this);
-    Label3->setPalette(blue);
+    Label3->setPalette(counts);
     Label4 = NewLabel("Label4", QString(), 0, kCountsTopChanged, this);
-    Label4->setPalette(blue);
+    Label4->setPalette(counts);
     SetCounts(0, 0);
 
     Button1 = NewButton("Button1", QStringLiteral("&Open LOG file"), 86, this);
@@ -93,8 +95,7 @@ TRF::TRF(QWidget* parent)
     setTabOrder(Button1, Button3);
     Button2->setFocus();
 
-    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    CentreOnScreen(this, size());
 }
 
 void TRF::SetCounts(std::uint64_t searched, std::uint64_t changed)

@@ -1,8 +1,12 @@
 #pragma once
 // Small conversions and look-ups at the edge between the logic's UTF-16
 // texts and Qt, shared by every window of the program.
+#include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QString>
+
+#include <cstdint>
 
 #include <string>
 
@@ -24,6 +28,23 @@ QString WithQtLineBreaks(const std::u16string& text);
 // desktop's sans-serif at the same size: the layout is measured in pixels,
 // so the size matters more than the face.
 QFont PixelFont(const QString& family, int pixelSize, bool bold = false);
+
+// A count with its thousands grouped by commas, as in the English texts
+// around it: 20000 -> "20,000".
+QString GroupedCount(std::uint64_t count);
+
+// The contrast ratio of two colours as accessibility guidelines define it,
+// from 1 (the same luminance) to 21 (black on white).
+double ContrastRatio(const QColor& a, const QColor& b);
+
+// `wanted` made lighter or darker, keeping its hue, until it reaches a
+// contrast of at least 4.5 against `background` (the nearest such shade);
+// `wanted` itself when it already does. Where no shade of the hue gets
+// there, the one with the most contrast.
+QColor ReadableOn(const QColor& wanted, const QColor& background);
+
+// The program's own icon, for every window.
+QIcon ProgramIcon();
 
 // Shows an error the way a failure that nothing else catches is reported:
 // a modal box with the error icon, captioned with the application title.

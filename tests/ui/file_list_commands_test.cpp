@@ -5,12 +5,16 @@
 #include "ui/file_list_view.h"
 #include "ui_test_support.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
@@ -190,6 +194,11 @@ TEST_F(FormTest, AddFilesTakesEveryChosenFile)
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
         EXPECT_EQ(dialog->nameFilters(), QStringList{"Any File (*)"});
         EXPECT_TRUE(dialog->defaultSuffix().isEmpty());
+        // Room for its columns, inside the screen.
+        const QRect available = dialog->screen()->availableGeometry();
+        EXPECT_EQ(dialog->width(), std::min(760, available.width()));
+        EXPECT_TRUE(available.contains(dialog->geometry()));
+        SaveScreenshot(dialog, "open_dialog");
         dialog->setDirectory(QString::fromStdString(dir.path()));
         TypeFileName(dialog, "\"one.txt\" \"two.txt\"");
     });
@@ -248,25 +257,116 @@ TEST_F(FormTest, RemoveSelectedTakesExactlyTheNonAdjacentSelectedRows)
     EXPECT_EQ(form->ListBox1->model()->rowCount(), 0);
 }
 
-TEST_F(FormTest, RightClickLeavesTheSelectionAndOpenCommandsUseTheCurrentEntry)
+TEST_F(FormTest, RightClickOnAnUnselectedRowSelectsItAndOpenCommandsUseIt)
 {
     ChooseFromContextMenu(*form, form->OpenFile1);
     EXPECT_TRUE(shell.calls.empty()) << "an empty list has no current entry, nothing to open";
     Ekle1(*form, Path("with blank.txt"));
     Ekle1(*form, Path("other.txt"));
-    ASSERT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 2; }));
+    Ekle1(*form, Path("third.txt"));
+    ASSERT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 3; }));
+    auto rowRect = [&](int row) { return form->ListBox1->visualRect(form->ListBox1->model()->index(row, 0)); };
 
     ClickRow(*form, 0);
-    const QRect second = form->ListBox1->visualRect(form->ListBox1->model()->index(1, 0));
-    QTest::mouseClick(form->ListBox1->viewport(), Qt::RightButton, Qt::NoModifier, second.center());
-    EXPECT_EQ(form->CurrentFile(), 0);
-    EXPECT_EQ(form->SelectedFiles(), std::vector<std::size_t>{0});
+    QTest::mouseClick(form->ListBox1->viewport(), Qt::RightButton, Qt::NoModifier, rowRect(1).center());
+    EXPECT_EQ(form->CurrentFile(), 1);
+    EXPECT_EQ(form->SelectedFiles(), std::vector<std::size_t>{1});
 
     ChooseFromContextMenu(*form, form->OpenFile1);
     ChooseFromContextMenu(*form, form->OpenFileLocation1);
     ChooseFromContextMenu(*form, form->OpenwithNotepad1);
-    const std::u16string path = Path("with blank.txt");
+    const std::u16string path = Path("other.txt");
     EXPECT_EQ(shell.calls, (std::vector<std::u16string>{u"open:" + path, u"show:" + path, u"edit:" + path}));
+
+    // On a row of the selection, the selection and the current entry stay.
+    QTest::mouseClick(form->ListBox1->viewport(), Qt::LeftButton, Qt::ControlModifier, rowRect(2).center());
+    ASSERT_EQ(form->SelectedFiles(), (std::vector<std::size_t>{1, 2}));
+    QTest::mouseClick(form->ListBox1->viewport(), Qt::RightButton, Qt::NoModifier, rowRect(1).center());
+    EXPECT_EQ(form->SelectedFiles(), (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(form->CurrentFile(), 2);
+}
+
+}  // namespace
+}  // namespace sorvane::testing
+
+namespace sorvane::testing {
+namespace {
+
+TEST_F(FormTest, FilesDroppedAnywhereOnTheWindowGoToTheList)
+{
+    const std::string a = dir.Write("a.txt", "1");
+    const std::string b = dir.Write("b.txt", "2");
+    const std::string c = dir.Write("c.txt", "3");
+    form->SetFindText(u"find");
+    Drop(form->Edit2->viewport(), {FileUrl(a)});
+    Drop(form->Edit3->viewport(), {FileUrl(b)});
+    Drop(form->CheckBoxCS, {FileUrl(c)});
+    ASSERT_TRUE(WaitUntil([&] { return form->FileCount() == 3; }));
+    EXPECT_EQ(Paths(), (std::vector<std::u16string>{Path("a.txt"), Path("b.txt"), Path("c.txt")}));
+    EXPECT_EQ(form->FindText(), u"find") << "no file address lands in the text";
+    EXPECT_EQ(form->ReplaceText(), u"");
+}
+
+TEST_F(FormTest, TextDroppedOnTheFindBoxStaysTheBoxs)
+{
+    QMimeData mime;
+    mime.setText(QStringLiteral("dropped"));
+    QWidget* target = form->Edit2->viewport();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_EQ(form->FindText(), u"dropped");
+    QApplication::processEvents();
+    EXPECT_EQ(form->FileCount(), 0u);
+}
+
+TEST_F(FormTest, ListKeysRemoveSelectAllCopyAndPaste)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        Ekle1(*form, Path(name));
+    ASSERT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 3; }));
+    form->ListBox1->setFocus();
+
+    ClickRow(*form, 0);
+    ClickRow(*form, 2, Qt::ControlModifier);
+    QTest::keyClick(form->ListBox1, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdU16String(),
+              Path("a.txt") + u"\r\n" + Path("c.txt") + u"\r\n");
+
+    QTest::keyClick(form->ListBox1, Qt::Key_Delete);
+    EXPECT_EQ(Paths(), std::vector<std::u16string>{Path("b.txt")});
+
+    QTest::keyClick(form->ListBox1, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Paths(), (std::vector<std::u16string>{Path("b.txt"), Path("a.txt"), Path("c.txt")}));
+    ASSERT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 3; }));
+
+    QTest::keyClick(form->ListBox1, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(form->SelectedFiles(), (std::vector<std::size_t>{0, 1, 2}));
+    QTest::keyClick(form->ListBox1, Qt::Key_Delete);
+    EXPECT_EQ(form->FileCount(), 0u);
+}
+
+TEST_F(FormTest, LongPathsShowWholeInTheirTooltipAndScrollSideways)
+{
+    const std::u16string longPath = Path(std::string(300, 'x') + ".txt");
+    Ekle1(*form, Path("short.txt"));
+    Ekle1(*form, longPath);
+    ASSERT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 2; }));
+    const QModelIndex row = form->ListBox1->model()->index(1, 0);
+    EXPECT_EQ(row.data(Qt::ToolTipRole).toString().toStdU16String(), longPath);
+
+    QScrollBar* sideways = form->ListBox1->horizontalScrollBar();
+    EXPECT_TRUE(WaitUntil([&] { return sideways->isVisible() && sideways->maximum() > 0; }));
+    const int needed = form->ListBox1->fontMetrics().horizontalAdvance(QString::fromStdU16String(longPath));
+    EXPECT_GE(sideways->maximum() + form->ListBox1->viewport()->width(), needed);
+
+    form->RemoveAllFiles();
+    Ekle1(*form, Path("short.txt"));
+    EXPECT_TRUE(WaitUntil([&] { return !sideways->isVisible(); })) << "no scroll bar for short paths";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/fileio.h"
 #include "ui/file_list_view.h"
 #include "ui/form_widgets.h"
+#include "ui/results_form.h"
 #include "ui_test_support.h"
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
@@ -159,7 +161,7 @@ TEST_F(FormTest, MenusHoldTheirItemsInOrder)
             EXPECT_EQ(!action->icon().isNull(), row.icon);
         }
     };
-    EXPECT_EQ(form->FileMenu->title(), "File");
+    EXPECT_EQ(form->FileMenu->title(), "&File");
     check(form->FileMenu, {{"AddFiles2", "Add Files...", true, false, false},
                            {"AddFilesAdvanced2", "Add Files (Advanced)...", true, false, false},
                            {"-", "", true, false, false},
@@ -167,7 +169,7 @@ TEST_F(FormTest, MenusHoldTheirItemsInOrder)
                            {"Savesourcelisttofile1", "Save source list to file...", true, false, true},
                            {"-", "", true, false, false},
                            {"Exit1", "Exit", true, false, true}});
-    EXPECT_EQ(form->HelpMenu->title(), "Help");
+    EXPECT_EQ(form->HelpMenu->title(), "&Help");
     check(form->HelpMenu, {{"Help2", "Online Help", true, false, true},
                            {"-", "", true, false, false},
                            {"UpdateNotifications1", "Update Notifications", false, true, false},
@@ -178,7 +180,7 @@ TEST_F(FormTest, MenusHoldTheirItemsInOrder)
     for (QMenu* menu : {form->FileMenu, form->HelpMenu}) {
         menu->popup(form->mapToGlobal(QPoint(0, form->menuBar()->height())));
         ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }));
-        SaveScreenshot(menu, "menu_" + menu->title().toLower().toStdString());
+        SaveScreenshot(menu, "menu_" + menu->title().remove(QLatin1Char('&')).toLower().toStdString());
         menu->hide();
     }
     EXPECT_EQ(form->Help2->shortcut(), QKeySequence(Qt::Key_F1));
@@ -196,6 +198,77 @@ TEST_F(FormTest, MenusHoldTheirItemsInOrder)
                              {"RemoveAll1", "Remove All", true, false, false}});
 }
 
+TEST_F(FormTest, TheMenuBarIsReachedFromTheKeyboard)
+{
+    struct KeyRow {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QMenu* opens;
+    };
+    const KeyRow rows[] = {{"Alt+F", Qt::Key_F, Qt::AltModifier, form->FileMenu},
+                           {"Alt+H", Qt::Key_H, Qt::AltModifier, form->HelpMenu},
+                           {"F10", Qt::Key_F10, Qt::NoModifier, form->FileMenu}};
+    for (const KeyRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        QMenu* opened = nullptr;
+        auto closer = WhenPopup([&](QMenu* menu) {
+            opened = menu;
+            menu->close();
+        });
+        QTest::keyClick(form->ListBox1, row.key, row.modifiers);
+        EXPECT_TRUE(WaitUntil([&] { return closer->answered() == 1; }));
+        EXPECT_EQ(opened, row.opens);
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(FormTest, TabLeavesTheTextBoxesAndControlTabTypesATab)
+{
+    form->Edit2->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return form->Edit2->hasFocus(); }));
+    QTest::keyClick(form->Edit2, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(form->FindText(), u"\t");
+    QTest::keyClick(form->Edit2, Qt::Key_Tab);
+    EXPECT_EQ(form->FindText(), u"\t");
+    EXPECT_TRUE(form->CheckBoxCS->hasFocus());
+}
+
+TEST_F(FormTest, EveryWindowShowsTheProgramsIcon)
+{
+    EXPECT_FALSE(form->windowIcon().isNull());
+    EXPECT_FALSE(form->windowIcon().pixmap(32, 32).isNull());
+    TRF results(form.get());
+    EXPECT_EQ(results.windowIcon().cacheKey(), form->windowIcon().cacheKey());
+    EXPECT_TRUE(form->screen()->availableGeometry().contains(form->frameGeometry()));
+}
+
+struct PlaceRow {
+    const char* name;
+    QRect wanted;
+    QRect available;
+    QRect placed;
+};
+
+class PlaceInsideTest : public ::testing::TestWithParam<PlaceRow> {};
+
+TEST_P(PlaceInsideTest, KeepsTheWindowOnTheScreen)
+{
+    EXPECT_EQ(PlaceInside(GetParam().wanted, GetParam().available), GetParam().placed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, PlaceInsideTest,
+    ::testing::Values(
+        PlaceRow{"FitsAndStays", QRect(100, 100, 415, 501), QRect(0, 0, 1920, 1080), QRect(100, 100, 415, 501)},
+        PlaceRow{"TallerThanTheScreen", QRect(200, -60, 415, 501), QRect(0, 0, 683, 384), QRect(200, 0, 415, 384)},
+        PlaceRow{"BelowAPanelAtTheTop", QRect(10, 5, 415, 501), QRect(0, 27, 1280, 773), QRect(10, 27, 415, 501)},
+        PlaceRow{"PastTheRightAndBottom", QRect(1000, 600, 415, 501), QRect(0, 0, 1280, 1024),
+                 QRect(865, 523, 415, 501)},
+        PlaceRow{"SecondScreen", QRect(1800, 100, 415, 501), QRect(1920, 0, 1280, 1024),
+                 QRect(1920, 100, 415, 501)}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(FormTest, F1OpensTheHelpPageFromAnywhereInTheWindow)
 {
     InitIdentity(ExecutablePath());
@@ -207,11 +280,16 @@ TEST_F(FormTest, F1OpensTheHelpPageFromAnywhereInTheWindow)
     EXPECT_EQ(openedUrls[0].substr(openedUrls[0].size() - suffix.size()), suffix);
 }
 
-TEST_F(FormTest, SplittersKeepThirtyPixelsForTheirStripAndForTheList)
+TEST_F(FormTest, SplittersKeepRoomForTheirStripsContentsAndThirtyPixelsForTheList)
 {
     const int list = form->ListBox1->height();
     const int find = form->FindStrip->height();
     const int replace = form->ReplaceStrip->height();
+    // Label, one line of text above the scroll bar, and the option row whole.
+    const int findLeast = form->FindStrip->minimumSizeHint().height();
+    const int replaceLeast = std::max(30, form->ReplaceStrip->minimumSizeHint().height());
+    EXPECT_GE(findLeast, 13 + form->Edit2->fontMetrics().lineSpacing() + 28);
+    EXPECT_LT(findLeast, find);
 
     Drag(form->Splitter1, -40);
     EXPECT_EQ(form->FindStrip->height(), find + 40);
@@ -223,23 +301,29 @@ TEST_F(FormTest, SplittersKeepThirtyPixelsForTheirStripAndForTheList)
     EXPECT_EQ(form->FindStrip->height(), find + list - 30);
 
     Drag(form->Splitter1, 1000);
-    EXPECT_EQ(form->FindStrip->height(), 30);
-    EXPECT_EQ(form->ListBox1->height(), list + find - 30);
+    EXPECT_EQ(form->FindStrip->height(), findLeast);
+    EXPECT_EQ(form->ListBox1->height(), list + find - findLeast);
+    // At its lowest the strip's parts still stand one below the other, whole.
+    EXPECT_EQ(form->LabelFind->geometry().bottom() + 1, form->Edit2->geometry().top());
+    EXPECT_GE(form->Edit2->viewport()->height(), form->Edit2->fontMetrics().lineSpacing());
+    EXPECT_EQ(form->CheckBoxCS->parentWidget()->geometry().bottom() + 1, form->FindStrip->height());
+    EXPECT_EQ(form->CheckBoxCS->parentWidget()->height(), 28);
+    SaveScreenshot(form.get(), "main_window_find_strip_lowest");
 
     Drag(form->Splitter2, -1000);
     EXPECT_EQ(form->ListBox1->height(), 30);
-    EXPECT_EQ(form->ReplaceStrip->height(), replace + list + find - 30 - 30);
-    EXPECT_EQ(form->FindStrip->height(), 30);
+    EXPECT_EQ(form->ReplaceStrip->height(), replace + list + find - findLeast - 30);
+    EXPECT_EQ(form->FindStrip->height(), findLeast);
 
     Drag(form->Splitter2, 1000);
-    EXPECT_EQ(form->ReplaceStrip->height(), 30);
+    EXPECT_EQ(form->ReplaceStrip->height(), replaceLeast);
     EXPECT_EQ(Top(form->StatusBar1) + form->StatusBar1->height(), form->height());
 
     // A taller window gives all of its new height to the list.
     const int listBefore = form->ListBox1->height();
     form->resize(form->width(), form->height() + 100);
     EXPECT_TRUE(WaitUntil([&] { return form->ListBox1->height() == listBefore + 100; }));
-    EXPECT_EQ(form->ReplaceStrip->height(), 30);
+    EXPECT_EQ(form->ReplaceStrip->height(), replaceLeast);
 }
 
 struct TextRow {
@@ -314,7 +398,11 @@ TEST_F(FormTest, EntriesAreDrawnInTheirOwnColourSelectedOrNot)
     };
     const QColor highlight = form->ListBox1->palette().color(QPalette::Active, QPalette::Highlight);
     auto reddish = [](QColor c) { return c.red() > 180 && c.green() < 90 && c.blue() < 90; };
-    EXPECT_GT(count(row, reddish), 10) << "the selected red entry is drawn red";
+    // On the selection the red is as dark (or light) as it must be to stay readable.
+    auto redHue = [](QColor c) { return c.red() > 40 && c.red() > 2 * c.green() && c.red() > 2 * c.blue(); };
+    EXPECT_GT(count(row, redHue), 10) << "the selected red entry is drawn red";
+    const QRect unselectedRed = form->ListBox1->visualRect(form->ListBox1->model()->index(3, 0));
+    EXPECT_GT(count(unselectedRed, reddish), 10);
     // Right of the text, the row shows the selection colour.
     const QColor background = image.pixelColor(int((row.right() - 4) * ratio), int(row.center().y() * ratio));
     // (within rounding: the backing store may hold fewer bits per channel)

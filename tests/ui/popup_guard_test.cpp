@@ -4,6 +4,7 @@
 
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 namespace sorvane::testing {
 namespace {
@@ -98,6 +99,55 @@ TEST_F(PopupGuardTest, TheGuardHoldsAcrossTheWrapOfTheCounter)
     now = 0x00000024u;  // 100 ms later, after the wrap
     Click(form->Button1);
     EXPECT_EQ(add.shown, 3);
+}
+
+// A press that lands on `button` while a menu is open, routed as the window
+// system routes it: to the open menu first, which closes.
+void PressThroughTheWindow(QWidget* button)
+{
+    QWindow* window = button->window()->windowHandle();
+    const QPoint at = button->mapTo(button->window(), button->rect().center());
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+TEST_F(PopupGuardTest, AClickOnAnotherButtonWhileAMenuIsOpenOpensThatButtonsMenu)
+{
+    closer.reset();
+    int popups = 0;
+    auto clicker = WhenPopup(
+        [&](QMenu* menu) {
+            if (++popups == 1)
+                PressThroughTheWindow(form->Button2);
+            else
+                QTest::keyClick(menu, Qt::Key_Escape);
+        },
+        3);
+    Click(form->Button1);
+    EXPECT_TRUE(WaitUntil([&] { return remove.shown == 1; }));
+    EXPECT_EQ(add.shown, 1);
+    EXPECT_FALSE(form->PopupMenuAdd->isVisible());
+}
+
+TEST_F(PopupGuardTest, AClickOnTheSameButtonWhileItsMenuIsOpenOnlyClosesIt)
+{
+    closer.reset();
+    int popups = 0;
+    auto clicker = WhenPopup(
+        [&](QMenu* menu) {
+            if (++popups == 1)
+                PressThroughTheWindow(form->Button1);
+            else
+                QTest::keyClick(menu, Qt::Key_Escape);
+        },
+        3);
+    Click(form->Button1);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(add.shown, 1);
+    EXPECT_EQ(remove.shown, 0);
+    // That click cleared the memory: the next one opens the menu at once.
+    Click(form->Button1);
+    EXPECT_EQ(add.shown, 2);
 }
 
 TEST_F(PopupGuardTest, TheMenuOpensAtTheBottomLeftCornerOfItsButton)

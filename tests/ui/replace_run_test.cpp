@@ -40,7 +40,8 @@ TEST_F(FormTest, ReplaceAllFilesShowsTheResultsWithBothCounts)
         searched = dialog->Label3->text();
         changed = dialog->Label4->text();
         hourglass = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-        EXPECT_EQ(QApplication::focusWidget(), dialog->Button2);
+        EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == dialog->Button2; }));
+        EXPECT_EQ(dialog->Label5->text(), "Find and replace finished with errors.");
         SaveScreenshot(dialog, "results_dialog");
         QTest::mouseClick(dialog->Button2, Qt::LeftButton);
     });

@@ -1,0 +1,174 @@
+// The main window and the results dialog under a light and a dark palette:
+// every text the program colours itself stays readable on its background.
+#include "filelist/file_list.h"
+#include "ui/file_list_view.h"
+#include "ui/form_widgets.h"
+#include "ui/results_form.h"
+#include "ui/ui_text.h"
+#include "ui_test_support.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTest>
+
+namespace sorvane::testing {
+namespace {
+
+QPalette DarkPalette()
+{
+    QPalette dark;
+    const QColor window(0x2d, 0x2d, 0x30), text(0xe6, 0xe6, 0xe6), base(0x1e, 0x1e, 0x1e);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        dark.setColor(group, QPalette::Window, window);
+        dark.setColor(group, QPalette::WindowText, text);
+        dark.setColor(group, QPalette::Base, base);
+        dark.setColor(group, QPalette::AlternateBase, window);
+        dark.setColor(group, QPalette::Text, text);
+        dark.setColor(group, QPalette::Button, QColor(0x3c, 0x3c, 0x3f));
+        dark.setColor(group, QPalette::ButtonText, text);
+        dark.setColor(group, QPalette::Highlight, QColor(0x26, 0x4f, 0x78));
+        dark.setColor(group, QPalette::HighlightedText, Qt::white);
+        // A dark theme that forgets its link colour keeps the toolkit's pure blue.
+        dark.setColor(group, QPalette::Link, QColor(0, 0, 255));
+        dark.setColor(group, QPalette::ToolTipBase, window);
+        dark.setColor(group, QPalette::ToolTipText, text);
+        dark.setColor(group, QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
+        dark.setColor(group, QPalette::Light, QColor(0x50, 0x50, 0x54));
+        dark.setColor(group, QPalette::Midlight, QColor(0x40, 0x40, 0x44));
+        dark.setColor(group, QPalette::Mid, QColor(0x25, 0x25, 0x28));
+        dark.setColor(group, QPalette::Dark, QColor(0x18, 0x18, 0x1a));
+        dark.setColor(group, QPalette::Shadow, Qt::black);
+    }
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    dark.setColor(QPalette::Disabled, QPalette::Window, window);
+    dark.setColor(QPalette::Disabled, QPalette::Base, window);
+    dark.setColor(QPalette::Disabled, QPalette::Button, QColor(0x3c, 0x3c, 0x3f));
+    return dark;
+}
+
+struct PaletteRow {
+    const char* name;
+    bool dark;
+};
+
+class PaletteTest : public FormTest, public ::testing::WithParamInterface<PaletteRow> {
+protected:
+    void SetUp() override
+    {
+        previous_ = QApplication::palette();
+        if (GetParam().dark)
+            QApplication::setPalette(DarkPalette());
+        FormTest::SetUp();
+    }
+    void TearDown() override
+    {
+        FormTest::TearDown();
+        QApplication::setPalette(previous_);
+    }
+    std::string Shot(const std::string& name) const { return name + (GetParam().dark ? "_dark" : "_light"); }
+
+private:
+    QPalette previous_;
+};
+
+// How many pixels of `rect` in `image` have at least the readable contrast
+// against `background`: the cores of the text's strokes (a small face's
+// strokes are mostly anti-aliased edges).
+int ReadablePixels(const QImage& image, QRect rect, const QColor& background)
+{
+    const qreal ratio = image.devicePixelRatio();
+    int n = 0;
+    for (int y = int(rect.top() * ratio); y < int((rect.bottom() + 1) * ratio); ++y)
+        for (int x = int(rect.left() * ratio); x < int((rect.right() + 1) * ratio); ++x)
+            n += ContrastRatio(image.pixelColor(x, y), background) >= 4.5 ? 1 : 0;
+    return n;
+}
+
+TEST_P(PaletteTest, ListEntriesAndCountsStayReadable)
+{
+    dir.Write("present.txt", "x");
+    Ekle1(*form, Path("present.txt"));
+    Ekle1(*form, Path("missing.txt"));
+    Ekle1(*form, Path("also missing.txt"));
+    Ekle1(*form, Path("another missing.txt"));
+    ASSERT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 4; }));
+    form->ListBox1->selectionModel()->select(form->ListBox1->model()->index(2, 0), QItemSelectionModel::Select);
+    form->ListBox1->selectionModel()->select(form->ListBox1->model()->index(3, 0), QItemSelectionModel::Select);
+    form->SetFindText(u"old text");
+    form->SetReplaceText(u"new text");
+
+    const QPalette palette = form->ListBox1->palette();
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+    struct Case {
+        const char* name;
+        EntryColor color;
+        bool selected;
+        QColor background;
+    } cases[] = {{"black entry", EntryColor::Black, false, base},
+                 {"red entry", EntryColor::Red, false, base},
+                 {"selected red entry", EntryColor::Red, true, highlight}};
+    for (const Case& c : cases) {
+        const QColor text = TFileListDelegate::TextColor(c.color, palette, c.selected);
+        EXPECT_GE(ContrastRatio(text, c.background), 4.5) << c.name << ": " << text.name().toStdString();
+        if (c.color == EntryColor::Red) {
+            // A red, or on a dark selection the light red that reads on it.
+            const int hue = text.hslHue();
+            EXPECT_TRUE((hue <= 10 || hue >= 350) && text.red() >= text.green() + 40) << text.name().toStdString();
+        }
+    }
+
+    // What is drawn: every row's text has readable strokes on its own background.
+    const QImage image = form->ListBox1->viewport()->grab().toImage();
+    for (int row = 0; row < 4; ++row) {
+        const QRect rect = form->ListBox1->visualRect(form->ListBox1->model()->index(row, 0));
+        EXPECT_GE(ReadablePixels(image, rect, row >= 2 ? highlight : base), 3) << "row " << row;
+    }
+    SaveScreenshot(form.get(), Shot("main_window"));
+
+    TRF results(form.get());
+    results.SetCounts(1234, 56);
+    const QColor counts = results.Label3->palette().color(QPalette::WindowText);
+    const QColor dialog = results.palette().color(QPalette::Window);
+    EXPECT_GE(ContrastRatio(counts, dialog), 4.5) << counts.name().toStdString();
+    EXPECT_EQ(results.Label4->palette().color(QPalette::WindowText), counts);
+    EXPECT_NE(counts, results.Label1->palette().color(QPalette::WindowText)) << "the counts stand out";
+    results.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&results));
+    const QImage dialogImage = results.grab().toImage();
+    EXPECT_GE(ReadablePixels(dialogImage, results.Label3->geometry(), dialog), 3);
+    SaveScreenshot(&results, Shot("results"));
+}
+
+TEST_P(PaletteTest, TheWindowDuringARun)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        dir.Write(name, "old text");
+    for (const char* name : {"a.txt", "b.txt", "missing.txt", "c.txt"})
+        Ekle1(*form, Path(name));
+    form->SetFindText(u"old text");
+    form->SetReplaceText(u"new text");
+    QString duringRun;
+    auto failure = WhenModal<QMessageBox>([&](QMessageBox* box) {
+        duringRun = form->StatusBar1->currentMessage();
+        SaveScreenshot(form.get(), Shot("main_window_during_run"));
+        ClickBoxButton(box, QMessageBox::Ok);
+    });
+    auto results = WhenModal<TRF>([&](TRF* dialog) {
+        SaveScreenshot(dialog, Shot("results_after_run"));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    form->BitBtn1->click();
+    EXPECT_EQ(duringRun, "Replacing 2 of 4 files, 2 replaced");
+    EXPECT_EQ(results->answered(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, PaletteTest, ::testing::Values(PaletteRow{"Light", false}, PaletteRow{"Dark", true}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace sorvane::testing

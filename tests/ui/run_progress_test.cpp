@@ -1,0 +1,227 @@
+// A run as the window lives through it: progress in the status bar, Escape
+// and the close box stopping it between two files, no other input reaching
+// the window, and the one warning for a pattern that does not compile.
+#include "filelist/file_list.h"
+#include "platform/text.h"
+#include "ui/file_list_view.h"
+#include "ui/form_widgets.h"
+#include "ui/results_form.h"
+#include "ui/ui_text.h"
+#include "ui_test_support.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+
+namespace sorvane::testing {
+namespace {
+
+class RunTest : public FormTest {
+protected:
+    // `count` files holding "foo", listed in order.
+    void ListFiles(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "f" + std::to_string(i) + ".txt";
+            dir.Write(name, "foo");
+            Ekle1(*form, Path(name));
+        }
+        form->SetFindText(u"foo");
+        form->SetReplaceText(u"bar");
+    }
+    int Changed(int count) const
+    {
+        int done = 0;
+        for (int i = 0; i < count; ++i)
+            done += ReadBytes(dir / ("f" + std::to_string(i) + ".txt")) == "bar\r\n" ? 1 : 0;
+        return done;
+    }
+    // Runs with the button and answers the results dialog.
+    void RunAndReadResults()
+    {
+        auto answer = WhenModal<TRF>([this](TRF* dialog) {
+            firstLine = dialog->Label5->text();
+            searched = dialog->Label3->text();
+            changed = dialog->Label4->text();
+            statusAtResults = form->StatusBar1->currentMessage();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        form->BitBtn1->click();
+        results = answer->answered();
+    }
+
+    int results = 0;
+    QString firstLine, searched, changed, statusAtResults;
+};
+
+TEST_F(RunTest, EscapeStopsTheRunAfterTheFileInHand)
+{
+    ListFiles(5);
+    // Waiting in the queue, it arrives at the first chance the run gives
+    // events to run: after the first file.
+    QCoreApplication::postEvent(form->ListBox1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    RunAndReadResults();
+    ASSERT_EQ(results, 1);
+    EXPECT_EQ(firstLine, "Find and replace stopped.");
+    EXPECT_EQ(searched, "1");
+    EXPECT_EQ(changed, "1");
+    EXPECT_EQ(Changed(5), 1);
+    EXPECT_EQ(ReadBytes(dir / "f0.txt"), "bar\r\n");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // The next run starts afresh and goes to the end.
+    RunAndReadResults();
+    EXPECT_EQ(results, 1);
+    EXPECT_EQ(firstLine, "Find and replace successfully finished.");
+    EXPECT_EQ(searched, "5");
+    EXPECT_EQ(Changed(5), 5);
+}
+
+struct CloseRow {
+    const char* name;
+    QMessageBox::StandardButton answer;
+    const char* firstLine;
+    int searched;
+};
+
+class CloseBoxTest : public RunTest, public ::testing::WithParamInterface<CloseRow> {};
+
+TEST_P(CloseBoxTest, TheCloseBoxAsksWhetherToStopAndKeepsTheWindow)
+{
+    const CloseRow& row = GetParam();
+    ListFiles(4);
+    QString question;
+    auto ask = WhenModal<QMessageBox>([&](QMessageBox* box) {
+        question = box->text();
+        ClickBoxButton(box, row.answer);
+    });
+    QCoreApplication::postEvent(form.get(), new QCloseEvent);
+    RunAndReadResults();
+    EXPECT_EQ(ask->answered(), 1);
+    EXPECT_EQ(question, "Stop replacing after the file in hand?");
+    ASSERT_EQ(results, 1);
+    EXPECT_EQ(firstLine, row.firstLine);
+    EXPECT_EQ(searched, QString::number(row.searched));
+    EXPECT_EQ(Changed(4), row.searched);
+    EXPECT_TRUE(form->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CloseBoxTest,
+                         ::testing::Values(CloseRow{"Yes", QMessageBox::Yes, "Find and replace stopped.", 1},
+                                           CloseRow{"No", QMessageBox::No, "Find and replace successfully finished.", 4}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(RunTest, NoOtherInputReachesTheWindowDuringARun)
+{
+    ListFiles(3);
+    form->Edit2->setFocus();
+    auto menus = WhenPopup([](QMenu* menu) { menu->close(); }, 10);
+    const QPoint button = form->Button1->rect().center();
+    QCoreApplication::postEvent(form->Edit2, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+    QCoreApplication::postEvent(form->Button1, new QMouseEvent(QEvent::MouseButtonPress, QPointF(button),
+                                                               QPointF(form->Button1->mapToGlobal(button)),
+                                                               Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(form->Button1, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(button),
+                                                               QPointF(form->Button1->mapToGlobal(button)),
+                                                               Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    QCoreApplication::postEvent(form->CheckBoxBU, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
+    RunAndReadResults();
+    ASSERT_EQ(results, 1);
+    EXPECT_EQ(firstLine, "Find and replace successfully finished.");
+    EXPECT_EQ(form->FindText(), u"foo");
+    EXPECT_FALSE(form->CheckBoxBU->isChecked());
+    QApplication::processEvents();
+    EXPECT_EQ(menus->answered(), 0);
+
+    // After the run, input reaches the window again.
+    QTest::keyClick(form->Edit2, Qt::Key_End);
+    QTest::keyClicks(form->Edit2, "x");
+    EXPECT_EQ(form->FindText(), u"foox");
+}
+
+TEST_F(RunTest, ProgressShowsInTheStatusBarAndIsClearedAtTheEnd)
+{
+    dir.Write("a.txt", "foo");
+    dir.Write("c.txt", "foo");
+    for (const char* name : {"a.txt", "missing.txt", "c.txt"})
+        Ekle1(*form, Path(name));
+    form->SetFindText(u"foo");
+    form->SetReplaceText(u"bar");
+    QString duringRun;
+    auto failure = WhenModal<QMessageBox>([&](QMessageBox* box) {
+        duringRun = form->StatusBar1->currentMessage();
+        SaveScreenshot(form.get(), "main_window_during_run");
+        ClickBoxButton(box, QMessageBox::Ok);
+    });
+    RunAndReadResults();
+    EXPECT_EQ(duringRun, "Replacing 1 of 3 files, 1 replaced");
+    EXPECT_EQ(firstLine, "Find and replace finished with errors.");
+    EXPECT_EQ(searched, "3");
+    EXPECT_EQ(changed, "2");
+    EXPECT_EQ(statusAtResults, "");
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "");
+}
+
+TEST(GroupedCount, GroupsThousandsWithCommas)
+{
+    EXPECT_EQ(GroupedCount(0), "0");
+    EXPECT_EQ(GroupedCount(999), "999");
+    EXPECT_EQ(GroupedCount(1234), "1,234");
+    EXPECT_EQ(GroupedCount(20000), "20,000");
+    EXPECT_EQ(GroupedCount(1000000), "1,000,000");
+    EXPECT_EQ(GroupedCount(18446744073709551615ull), "18,446,744,073,709,551,615");
+}
+
+struct PatternRow {
+    const char* name;
+    bool regex;
+    bool wholeWord;
+    const char* find;
+    const char* message;
+};
+
+class InvalidPatternTest : public FormTest, public ::testing::WithParamInterface<PatternRow> {};
+
+TEST_P(InvalidPatternTest, OneWarningBeforeAnyFile)
+{
+    const PatternRow& row = GetParam();
+    dir.Write("a.txt", "(hello a(b");
+    Ekle1(*form, Path("a.txt"));
+    Ekle1(*form, Path("missing.txt"));
+    form->CheckBoxRegex->setChecked(row.regex);
+    form->CheckBoxMWW->setChecked(row.wholeWord);
+    form->SetFindText(FromUtf8(row.find));
+    form->SetReplaceText(u"x");
+    std::vector<QString> boxes;
+    auto any = WhenModal<QWidget>(
+        [&](QWidget* widget) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            ASSERT_NE(box, nullptr) << widget->metaObject()->className();
+            EXPECT_EQ(box->windowTitle(), "Warning");
+            EXPECT_EQ(box->icon(), QMessageBox::Warning);
+            boxes.push_back(box->text());
+            ClickBoxButton(box, QMessageBox::Ok);
+        },
+        10);
+    form->BitBtn1->click();
+    QApplication::processEvents();
+    EXPECT_EQ(boxes, std::vector<QString>{QString::fromUtf8(row.message)});
+    EXPECT_EQ(ReadBytes(dir / "a.txt"), "(hello a(b");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, InvalidPatternTest,
+    ::testing::Values(PatternRow{"Regex", true, false, "(hello",
+                                 "Invalid regular expression: missing closing parenthesis at offset 6"},
+                      PatternRow{"WholeWord", false, true, "a(b",
+                                 "Invalid regular expression: missing closing parenthesis at offset 3"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace sorvane::testing
