@@ -58,7 +58,7 @@ bool Validate(Prompts& prompts, const RunInputs& inputs)
 // change is over (also when it failed halfway).
 class WriteNotice {
 public:
-    WriteNotice(ReadAhead& ahead, const std::u16string& path) : ahead_(ahead), identity_(IdentityOf(path)) {}
+    WriteNotice(ReadAhead& ahead, const FileIdentity& identity) : ahead_(ahead), identity_(identity) {}
     ~WriteNotice() { ahead_.NoteWrite(identity_); }
     WriteNotice(const WriteNotice&) = delete;
     WriteNotice& operator=(const WriteNotice&) = delete;
@@ -116,8 +116,9 @@ public:
     void ProcessEntry(const std::u16string& path, FileText file, std::uint64_t& changedCount)
     {
         const FileLock lock(path, kLockPatience);
-        if (lock.Version() != file.version)
-            file = DecodeFileText(lock.Read(), lock.Version());  // another run changed it since the read
+        const FileVersion locked = lock.Version();
+        if (locked != file.version)
+            file = DecodeFileText(lock.Read(), locked);  // another run changed it since the read
 
         context_.textChanged = false;
         context_.entryPath = path;
@@ -140,19 +141,20 @@ public:
         PendingRewrite rewrite(path, std::move(bytes));
         const LoggedLine logged = LogWriteLineUndoably(context_.logFile, ReplacementLogLine(context_, find, replace));
         context_.textChanged = true;
-        ahead.NoteWrite(IdentityOf(context_.logFile));  // appended in place: same file before and after
+        const std::optional<FileIdentity> logIdentity = IdentityOf(context_.logFile);
+        ahead.NoteWrite(logIdentity);  // appended in place: same file before and after
         // A list may name the log itself: its own line changes it after the
         // read, which is no other program's doing.
-        const bool isLog = IdentityOf(path) == IdentityOf(context_.logFile);
+        const bool isLog = logIdentity == locked.identity;
         try {
-            WriteNotice written(ahead, path);
+            WriteNotice written(ahead, locked.identity);
             rewrite.Commit(isLog ? std::nullopt : std::optional<FileVersion>(file.version));
         } catch (...) {
             TakeBack(logged);
             throw;
         }
         backup.Keep();
-        NoteWritten(rewrite.Target());
+        NoteWritten(rewrite.Target(), locked.identity.device);
         ++changedCount;
     }
 
@@ -165,9 +167,9 @@ private:
     // Other runs of this program hold a file only for the time of one entry.
     static constexpr std::chrono::seconds kLockPatience{30};
 
-    void NoteWritten(const std::string& target)
+    void NoteWritten(const std::string& target, std::uint64_t device)
     {
-        if (const auto identity = IdentityOf(FromNativePath(target)); identity && devices_.insert(identity->device).second)
+        if (devices_.insert(device).second)
             writtenPerDevice_.push_back(target);
     }
 

@@ -366,9 +366,12 @@ PendingRewrite::PendingRewrite(const std::u16string& path, std::string bytes) : 
         inPlace_ = true;
         return;
     }
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    const mode_t mode = exists_ ? (st.st_mode & 07777) : (0666 & ~mask);
+    mode_t mode = st.st_mode & 07777;
+    if (!exists_) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
     tempFd_ = CreateTemp(FolderOf(target_), target_, tempName_, 0600);
     if (tempFd_ < 0) {
         if (exists_ && FolderRefuses(errno)) {
