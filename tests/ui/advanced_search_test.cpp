@@ -420,14 +420,15 @@ TEST_F(AdvancedSearchTest, Screenshots)
     dark.setColor(QPalette::Highlight, QColor(38, 79, 120));
     dark.setColor(QPalette::HighlightedText, Qt::white);
     QApplication::setPalette(dark);
-    QTest::qWait(20);
+    QApplication::processEvents();
     SaveScreenshot(window, "advanced_search_dark");
     // Black on a light button face; on a dark one the palette's own light text.
     EXPECT_EQ(window->BitBtn3->palette().color(QPalette::ButtonText), QColor(230, 230, 230));
     QApplication::setPalette(light);
-    QTest::qWait(20);
-    if (light.color(QPalette::Button).lightness() >= 128)
+    QApplication::processEvents();
+    if (light.color(QPalette::Button).lightness() >= 128) {
         EXPECT_EQ(window->BitBtn3->palette().color(QPalette::ButtonText), QColor(Qt::black));
+    }
 }
 
 }  // namespace

@@ -245,7 +245,7 @@ TEST_F(FeedbackFormTest, DarkPaletteScreenshot)
     QApplication::setPalette(dark);
     QTest::mouseClick(form->Panel5, Qt::LeftButton, {}, QPoint(200, 20));
     form->Memo1->setPlainText(QStringLiteral("The dark look of the window."));
-    QTest::qWait(20);
+    QApplication::processEvents();
     EXPECT_EQ(form->Panel5->palette().color(QPalette::Window), QColor(38, 79, 120));
     EXPECT_EQ(form->Panel4->palette().color(QPalette::Window), QColor(60, 60, 64));
     SaveScreenshot(form, "feedback_dark");
