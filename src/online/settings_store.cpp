@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/fileio.h"
+#include "platform/folders.h"
 #include "platform/text.h"
 
 #include <glib.h>
@@ -12,7 +13,6 @@
 #include <memory>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,32 +52,6 @@ KeyFile Parse(const std::string& bytes)
     }
     return file;
 }
-
-// Holds an exclusive lock on "<store>.lock" for one read-modify-write. The
-// store itself cannot carry the lock: it is replaced by a rename on every write.
-class WriteLock {
-public:
-    explicit WriteLock(const std::u16string& storePath)
-    {
-        const std::string lockPath = ToNativePath(storePath) + ".lock";
-        fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0)
-            ThrowSystemError(errno);
-        while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                const int err = errno;
-                ::close(fd_);
-                ThrowSystemError(err);
-            }
-        }
-    }
-    ~WriteLock() { ::close(fd_); }  // closing releases the lock
-    WriteLock(const WriteLock&) = delete;
-    WriteLock& operator=(const WriteLock&) = delete;
-
-private:
-    int fd_ = -1;
-};
 
 void MakeFolders(const std::string& folder)
 {
@@ -142,7 +116,8 @@ int SettingsStore::ReadInteger(std::u16string_view name, int fallback) const
 
 void SettingsStore::WriteText(std::u16string_view name, std::u16string_view value)
 {
-    const WriteLock lock(path_);
+    // The store itself cannot carry the lock: it is replaced by a rename on every write.
+    const LockFileHold lock(path_ + u".lock");
     const KeyFile file = Parse(ReadStoreBytes(path_));
     const std::string key = ToUtf8(name);
     // Values come from the network too; a line break would start a new line

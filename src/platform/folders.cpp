@@ -1,6 +1,9 @@
 #include "platform/folders.h"
 
+#include "platform/error.h"
 #include "platform/text.h"
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -45,6 +48,25 @@ void CreateFolderPath(const std::u16string& folder)
     for (size_t slash = native.find('/', 1); slash != std::string::npos; slash = native.find('/', slash + 1))
         ::mkdir(native.substr(0, slash).c_str(), 0777);
     ::mkdir(native.c_str(), 0777);
+}
+
+LockFileHold::LockFileHold(const std::u16string& lockPath)
+{
+    fd_ = ::open(ToNativePath(lockPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0)
+        ThrowSystemError(errno);
+    while (::flock(fd_, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            const int err = errno;
+            ::close(fd_);
+            ThrowSystemError(err);
+        }
+    }
+}
+
+LockFileHold::~LockFileHold()
+{
+    ::close(fd_);  // closing releases the lock
 }
 
 void HoldRuntimeLock(const std::u16string& name)

@@ -23,4 +23,18 @@ void CreateFolderPath(const std::u16string& folder);
 // marks that an instance runs.
 void HoldRuntimeLock(const std::u16string& name);
 
+// An exclusive lock on a lock file (created when missing), waited for and
+// held while the object lives, for read-modify-write cycles of files that
+// are replaced by rename and so cannot carry a lock themselves.
+class LockFileHold {
+public:
+    explicit LockFileHold(const std::u16string& lockPath);
+    ~LockFileHold();
+    LockFileHold(const LockFileHold&) = delete;
+    LockFileHold& operator=(const LockFileHold&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 }  // namespace sorvane
