@@ -1,12 +1,28 @@
 #include "platform/fd.h"
 
 #include "platform/error.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
 namespace sorvane::fd_detail {
+
+std::optional<std::string> SystemPath(const std::u16string& path)
+{
+    if (path.empty() || path.find(u'\0') != std::u16string::npos)
+        return std::nullopt;
+    return ToNativePath(path);
+}
+
+std::string SystemPathOrThrow(const std::u16string& path)
+{
+    std::optional<std::string> native = SystemPath(path);
+    if (!native)
+        ThrowSystemError(ENOENT);
+    return std::move(*native);
+}
 
 void Fd::reset(int fd)
 {

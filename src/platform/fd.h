@@ -2,11 +2,19 @@
 // Open file descriptors, for the file layer's own use: ownership, and reads
 // and writes that go on until done (or fail with the system's error).
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
 
 namespace sorvane::fd_detail {
+
+// The bytes the system is given for a path. An empty text, or one holding a
+// zero character (which no file name can hold, and at which the system would
+// cut the text and find a different, shorter path), names nothing.
+std::optional<std::string> SystemPath(const std::u16string& path);
+// The same; a path that names nothing fails with "No such file or directory".
+std::string SystemPathOrThrow(const std::u16string& path);
 
 // Owns a descriptor and closes it, unless released.
 class Fd {

@@ -22,6 +22,8 @@ namespace sorvane {
 namespace {
 
 using fd_detail::Fd;
+using fd_detail::SystemPath;
+using fd_detail::SystemPathOrThrow;
 using fd_detail::ReadUpTo;
 using fd_detail::WriteAll;
 
@@ -42,24 +44,6 @@ std::string ReadFd(int fd, size_t limit)
         ThrowSystemError(EISDIR);
     const size_t hint = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
     return ReadUpTo(fd, limit, hint);
-}
-
-// The bytes the system is given for a path. An empty text, or one holding a
-// zero character (which no file name can hold, and at which the system would
-// cut the text and find a different, shorter path), names nothing.
-std::optional<std::string> SystemPath(const std::u16string& path)
-{
-    if (path.empty() || path.find(u'\0') != std::u16string::npos)
-        return std::nullopt;
-    return ToNativePath(path);
-}
-
-std::string SystemPathOrThrow(const std::u16string& path)
-{
-    std::optional<std::string> native = SystemPath(path);
-    if (!native)
-        ThrowSystemError(ENOENT);
-    return std::move(*native);
 }
 
 }  // namespace
@@ -177,23 +161,6 @@ bool RemoveFile(const std::u16string& path)
 {
     const std::optional<std::string> native = SystemPath(path);
     return native && ::unlink(native->c_str()) == 0;
-}
-
-bool CopyFileTo(const std::u16string& from, const std::u16string& to)
-{
-    try {
-        Fd in(OpenOrThrow(SystemPathOrThrow(from), O_RDONLY));
-        struct stat st {};
-        if (::fstat(in.get(), &st) != 0)
-            return false;
-        const std::string bytes = ReadFd(in.get(), SIZE_MAX);
-        Fd out(OpenOrThrow(SystemPathOrThrow(to), O_WRONLY | O_CREAT | O_TRUNC, st.st_mode & 07777));
-        WriteAll(out.get(), bytes);
-        ::fchmod(out.get(), st.st_mode & 07777);
-        return ::close(out.release()) == 0;
-    } catch (const Error&) {
-        return false;
-    }
 }
 
 std::u16string ExecutablePath()

@@ -64,10 +64,6 @@ void CutBackIfLength(const std::u16string& path, std::uint64_t length, std::uint
 // Removes a file; false when it could not be removed.
 bool RemoveFile(const std::u16string& path);
 
-// Copies a file's content and permission bits to a new path (overwriting).
-// Returns false on any failure.
-bool CopyFileTo(const std::u16string& from, const std::u16string& to);
-
 // The folder of the running executable, without a trailing separator.
 std::u16string ExecutableFolder();
 // The full path of the running executable.

@@ -27,6 +27,7 @@ namespace sorvane {
 namespace {
 
 using fd_detail::ReadUpTo;
+using fd_detail::SystemPathOrThrow;
 using fd_detail::WriteAllAt;
 
 using fd_detail::Fd;
@@ -36,13 +37,6 @@ constexpr int kNotRegular = EINVAL;
 [[noreturn]] void ThrowNotRegular()
 {
     throw Error("Not a regular file", kNotRegular);
-}
-
-std::string NativeOrThrow(const std::u16string& path)
-{
-    if (path.empty() || path.find(u'\0') != std::u16string::npos)
-        ThrowSystemError(ENOENT);
-    return ToNativePath(path);
 }
 
 FileVersion VersionOf(const struct stat& st)
@@ -63,12 +57,6 @@ struct stat StatFd(int fd)
     return st;
 }
 
-// The whole content of a file opened for it (its offset at the start).
-std::string ReadAllAt(int fd, std::size_t sizeHint)
-{
-    return ReadUpTo(fd, SIZE_MAX, sizeHint);
-}
-
 void SyncOrThrow(int fd)
 {
     if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
@@ -85,8 +73,7 @@ int OpenRegular(const std::string& native, int flags = O_RDONLY)
     Fd guard(fd);
     if (!S_ISREG(StatFd(fd).st_mode))
         ThrowNotRegular();
-    // Reads of a regular file never block; clear the flag for plain semantics.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK changes nothing for a regular file, so it may stay.
     return guard.release();
 }
 
@@ -285,7 +272,7 @@ void CheckVersion(const struct stat& now, const std::optional<FileVersion>& expe
 
 FileLock::FileLock(const std::u16string& path, std::chrono::milliseconds patience)
 {
-    const std::string native = NativeOrThrow(path);
+    const std::string native = SystemPathOrThrow(path);
     const auto giveUp = std::chrono::steady_clock::now() + patience;
     for (;;) {
         // A file this user may not write is never written by this run either:
@@ -338,22 +325,22 @@ FileVersion FileLock::Version() const
 
 std::string FileLock::Read() const
 {
-    return ReadAllAt(fd_, static_cast<std::size_t>(StatFd(fd_).st_size));
+    return ReadUpTo(fd_, SIZE_MAX, static_cast<std::size_t>(StatFd(fd_).st_size));
 }
 
 FileContent ReadRegularFile(const std::u16string& path)
 {
-    Fd fd(OpenRegular(NativeOrThrow(path)));
+    Fd fd(OpenRegular(SystemPathOrThrow(path)));
     const struct stat st = StatFd(fd.get());
     FileContent content;
-    content.bytes = ReadAllAt(fd.get(), static_cast<std::size_t>(st.st_size));
+    content.bytes = ReadUpTo(fd.get(), SIZE_MAX, static_cast<std::size_t>(st.st_size));
     content.version = VersionOf(st);
     return content;
 }
 
 PendingRewrite::PendingRewrite(const std::u16string& path, std::string bytes) : bytes_(std::move(bytes))
 {
-    target_ = ResolveLinks(NativeOrThrow(path));
+    target_ = ResolveLinks(SystemPathOrThrow(path));
     struct stat st {};
     exists_ = ::stat(target_.c_str(), &st) == 0;
     if (exists_ && !S_ISREG(st.st_mode))
@@ -461,7 +448,7 @@ void PendingRewrite::CommitInPlace(const std::optional<FileVersion>& expected)
     Fd fd(OpenRegular(target_, O_RDWR));
     const struct stat st = StatFd(fd.get());
     CheckVersion(st, expected);
-    const std::string original = ReadAllAt(fd.get(), static_cast<std::size_t>(st.st_size));
+    const std::string original = ReadUpTo(fd.get(), SIZE_MAX, static_cast<std::size_t>(st.st_size));
     RecoveryCopy recovery(target_, original);
     try {
         OverwriteFile(fd.get(), bytes_);
@@ -510,7 +497,8 @@ RecoveryReport RecoverInterruptedRewrites()
             Fd in(OpenRegular(copy));
             if (::flock(in.get(), LOCK_EX | LOCK_NB) != 0)
                 continue;  // a running instance is rewriting that file now
-            const std::string bytes = ReadAllAt(in.get(), static_cast<std::size_t>(StatFd(in.get()).st_size));
+            const auto size = static_cast<std::size_t>(StatFd(in.get()).st_size);
+            const std::string bytes = ReadUpTo(in.get(), SIZE_MAX, size);
             const std::size_t lengthEnd = bytes.find('\n', kRecoveryMagic.size());
             if (bytes.compare(0, kRecoveryMagic.size(), kRecoveryMagic) != 0 || lengthEnd == std::string::npos)
                 throw Error("Damaged recovery copy " + copy);
@@ -529,11 +517,11 @@ RecoveryReport RecoverInterruptedRewrites()
 
 void CopyToNewFile(const std::u16string& from, const std::u16string& to)
 {
-    const std::string source = NativeOrThrow(from);
-    const std::string destination = NativeOrThrow(to);
+    const std::string source = SystemPathOrThrow(from);
+    const std::string destination = SystemPathOrThrow(to);
     Fd in(OpenRegular(source));
     const struct stat st = StatFd(in.get());
-    const std::string bytes = ReadAllAt(in.get(), static_cast<std::size_t>(st.st_size));
+    const std::string bytes = ReadUpTo(in.get(), SIZE_MAX, static_cast<std::size_t>(st.st_size));
     std::string tempName;
     Fd out(CreateTemp(FolderOf(destination), destination, tempName, 0600));
     if (out.get() < 0)

@@ -40,7 +40,12 @@ protected:
         program = dir / "bin/sorvane-cli";
         std::filesystem::copy_file(SORVANE_CLI, program);
         ::chmod(program.c_str(), 0755);
+        // Two programs starting at the same moment can each see the other's
+        // probe file and take the program folder for unwritable: their log
+        // then goes to the per-user data folder, kept inside the test.
+        ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);
     }
+    void TearDown() override { ::unsetenv("XDG_DATA_HOME"); }
 
     // Files named 0000.txt ... in files/, each holding `content`, and a list of them.
     std::vector<std::string> MakeFiles(int count, const std::string& content, const std::string& list = "list.txt")
@@ -99,7 +104,9 @@ protected:
     }
     std::size_t LogLinesAbout(const std::string& find) const
     {
-        const std::string log = Exists(dir / "bin/log.txt") ? ReadBytes(dir / "bin/log.txt") : std::string();
+        std::string log;
+        for (const std::string& file : {dir / "bin/log.txt", dir / "share/ZANDREL/Sorvane/log.txt"})
+            log += Exists(file) ? ReadBytes(file) : std::string();
         std::size_t n = 0;
         for (std::size_t at = log.find(" - " + find + " found in "); at != std::string::npos;
              at = log.find(" - " + find + " found in ", at + 1))
@@ -183,6 +190,7 @@ TEST_F(Safety, SignalStopsBetweenFilesWithTheShellsExitStatus)
         const std::vector<std::string> args = Args(before, after);
         ASSERT_EQ(RunProgram(args[0], {args[1], args[2], args[3], args[4]}).exitCode, 0);
         std::filesystem::remove(dir / "bin/log.txt");
+        std::filesystem::remove_all(dir / "share");
     }
 }
 
