@@ -1,6 +1,7 @@
 #include "online/machine_identity.h"
 
 #include "platform/error.h"
+#include "platform/text.h"
 
 #include <systemd/sd-id128.h>
 
@@ -23,15 +24,8 @@ std::u16string ServiceMachineIdentifier()
         return {};  // no machine id, or one not yet set up
     if (result < 0)
         ThrowSystemError(-result);
-    static const char16_t kHex[] = u"0123456789abcdef";
-    std::u16string text;
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            text.push_back(u'-');
-        text.push_back(kHex[id.bytes[i] >> 4]);
-        text.push_back(kHex[id.bytes[i] & 15]);
-    }
-    return text;
+    char text[SD_ID128_UUID_STRING_MAX];
+    return Ascii16(sd_id128_to_uuid_string(id, text));
 }
 
 }  // namespace sorvane

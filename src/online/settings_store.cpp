@@ -53,29 +53,13 @@ KeyFile Parse(const std::string& bytes)
     return file;
 }
 
-void MakeFolders(const std::string& folder)
-{
-    std::string partial;
-    size_t start = 0;
-    while (start <= folder.size()) {
-        const size_t slash = folder.find('/', start);
-        const size_t end = slash == std::string::npos ? folder.size() : slash;
-        partial = folder.substr(0, end);
-        if (!partial.empty() && ::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-            ThrowSystemError(errno);
-        if (slash == std::string::npos)
-            break;
-        start = slash + 1;
-    }
-}
-
 }  // namespace
 
 SettingsStore::SettingsStore(std::u16string path) : path_(std::move(path))
 {
     const std::string native = ToNativePath(path_);
     if (const size_t slash = native.rfind('/'); slash != std::string::npos && slash > 0)
-        MakeFolders(native.substr(0, slash));
+        CreateFolderPath(FromNativePath(native.substr(0, slash)), 0700);
     // O_EXCL is not used: another program may create it at the same moment,
     // and either file is the same empty store.
     const int fd = ::open(native.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);

@@ -63,7 +63,6 @@ void CheckErrors::RecordCheckError(std::u16string_view message)
 {
     if (TrimControlAndBlank(message).empty())
         return;
-    flag_ = true;
     if (text_.empty())
         text_ = message;
     else
@@ -72,7 +71,6 @@ void CheckErrors::RecordCheckError(std::u16string_view message)
 
 void CheckErrors::ClearCheckErrors()
 {
-    flag_ = false;
     text_.clear();
 }
 

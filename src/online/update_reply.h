@@ -20,11 +20,10 @@ public:
     void RecordCheckError(std::u16string_view message);
     void ClearCheckErrors();
 
-    bool CheckErrorFlag() const { return flag_; }
+    bool CheckErrorFlag() const { return !text_.empty(); }
     const std::u16string& CheckErrorText() const { return text_; }
 
 private:
-    bool flag_ = false;
     std::u16string text_;
 };
 

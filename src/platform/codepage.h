@@ -15,9 +15,6 @@ struct UConverter;
 
 namespace sorvane::codec_detail {
 
-// Decoders hand their text to sinks in pieces of this many code units.
-inline constexpr size_t kPiece = 4096;
-
 // The bytes of one character: length in the top byte, the bytes from the lowest one up.
 using Packed = std::uint32_t;
 

@@ -42,12 +42,12 @@ std::u16string UserDataBase()
     return FromNativePath(home) + u"/.local/share";
 }
 
-void CreateFolderPath(const std::u16string& folder)
+void CreateFolderPath(const std::u16string& folder, unsigned mode)
 {
     const std::string native = ToNativePath(folder);
     for (size_t slash = native.find('/', 1); slash != std::string::npos; slash = native.find('/', slash + 1))
-        ::mkdir(native.substr(0, slash).c_str(), 0777);
-    ::mkdir(native.c_str(), 0777);
+        ::mkdir(native.substr(0, slash).c_str(), static_cast<mode_t>(mode));
+    ::mkdir(native.c_str(), static_cast<mode_t>(mode));
 }
 
 LockFileHold::LockFileHold(const std::u16string& lockPath)

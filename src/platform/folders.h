@@ -14,9 +14,9 @@ bool CanCreateFileIn(const std::u16string& folder, const std::u16string& probeNa
 // database when HOME is unset); empty when neither can be found.
 std::u16string UserDataBase();
 
-// Creates the folder and every missing folder above it; failures (an
-// existing folder among them) are passed over.
-void CreateFolderPath(const std::u16string& folder);
+// Creates the folder and every missing folder above it with `mode` (less the
+// umask); failures (an existing folder among them) are passed over.
+void CreateFolderPath(const std::u16string& folder, unsigned mode = 0777);
 
 // Holds a shared lock on a file of this name in $XDG_RUNTIME_DIR (or $TMPDIR,
 // or /tmp) until the process ends. Failures are passed over: the lock only

@@ -10,9 +10,6 @@
 namespace sorvane {
 namespace {
 
-// Decoders hand their text to sinks in pieces of this many code units.
-constexpr std::size_t kPiece = 4096;
-
 bool IsTrail(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // Length of the well-formed UTF-8 sequence at p (at most `left` bytes), with

@@ -9,6 +9,9 @@
 
 namespace sorvane {
 
+// Decoders hand their text to sinks in pieces of this many code units.
+inline constexpr std::size_t kPiece = 4096;
+
 // ---- Byte-order marks, as they stand at the start of a file.
 
 inline constexpr std::string_view kUtf8Bom{"\xEF\xBB\xBF", 3};

@@ -36,10 +36,7 @@ public:
     void OnInterrupted(int /*depth*/) override
     {
         searcher_.window_->SetStatusText(InterruptedText(searcher_.ElapsedText()));
-        interrupted = true;
     }
-
-    bool interrupted = false;
 
 private:
     TFileSearcher& searcher_;

@@ -27,23 +27,6 @@
 #include <QTimer>
 
 namespace sorvane {
-namespace {
-
-QString NativeQString(const std::u16string& path)
-{
-    const std::string bytes = ToNativePath(path);
-    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
-
-// The picked folder as the file system's bytes: QString would lose a name
-// that is not UTF-8.
-std::u16string PickedPath(const QString& path)
-{
-    const QByteArray bytes = QFile::encodeName(path);
-    return FromNativePath(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-}
-
-}  // namespace
 
 std::optional<std::u16string> ShowSearchFolderPicker(QWidget* parent, const std::u16string& start)
 {
@@ -56,10 +39,10 @@ std::optional<std::u16string> ShowSearchFolderPicker(QWidget* parent, const std:
     // Opening in the folder itself preselects it: "Select" with no name
     // typed takes the folder the dialog shows.
     if (!start.empty())
-        dialog.setDirectory(NativeQString(start));
+        dialog.setDirectory(PathToQt(start));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    std::u16string folder = PickedPath(dialog.selectedFiles().first());
+    std::u16string folder = PathFromQt(dialog.selectedFiles().first());
     if (!IsExistingFolder(folder))
         return std::nullopt;
     return folder;
@@ -75,7 +58,6 @@ void TAdvancedFileSearchForm::BitBtn1Click()
     const std::optional<std::u16string> folder = ShowSearchFolderPicker(this, SearchFolder());
     if (!folder)
         return;
-    SearchFolder() = *folder;
     AddMyFolder(*folder);
 }
 
@@ -92,9 +74,9 @@ void TAdvancedFileSearchForm::AddMyFolder(const std::u16string& folderstr)
 
 void TAdvancedFileSearchForm::BitBtn2Click()
 {
-    if (Label3->text() == ToQString(kNoFolder)) {
+    if (folder_.empty()) {
         BitBtn1Click();
-        if (Label3->text() != ToQString(kNoFolder))
+        if (!folder_.empty())
             BitBtn2Click();
         return;
     }
@@ -111,7 +93,6 @@ void TAdvancedFileSearchForm::StartSearch()
     // Each search has its own flags and clock, so that another window's STOP
     // or start never touches this one's.
     control_ = std::make_shared<SearchControl>();
-    control_->StopRequested = false;
     SetSearchControlsEnabled(false);
     BitBtn2->setText(QStringLiteral("STOP"));
     model_->StartSearch();
@@ -227,7 +208,7 @@ void TAdvancedFileSearchForm::AddResultRows(std::vector<SearchResultRow>& rows)
 int TAdvancedFileSearchForm::AddPicture(const SearchPicture& picture)
 {
     static const QMimeDatabase mimeTypes;
-    const QMimeType type = mimeTypes.mimeTypeForFile(NativeQString(picture.filePath), QMimeDatabase::MatchExtension);
+    const QMimeType type = mimeTypes.mimeTypeForFile(PathToQt(picture.filePath), QMimeDatabase::MatchExtension);
     auto known = themeIcons_.constFind(type.name());
     if (known == themeIcons_.constEnd()) {
         QIcon icon = model_->Picture(kDocumentPicture);

@@ -69,7 +69,7 @@ Button* NewButton(const char* name, const QString& caption, const char* icon, in
     button->setObjectName(QString::fromLatin1(name));
     button->setFont(ControlFont());
     if (icon) {
-        button->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(icon))));
+        button->setIcon(NamedIcon(icon));
         button->setIconSize(QSize(kIconPixels, kIconPixels));
     }
     button->setFixedSize(std::max(width, button->sizeHint().width()), height);

@@ -94,11 +94,6 @@ QPlainTextEdit* NewMemo(const char* name, QWidget* parent)
     return edit;
 }
 
-QIcon Icon(const char* name)
-{
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(name)));
-}
-
 }  // namespace
 
 TAppForm::TAppForm(std::vector<std::u16string> arguments, QWidget* parent)
@@ -179,13 +174,13 @@ void TAppForm::CreateControls()
     SpeedButton1 = new QToolButton(ButtonRow);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setGeometry(79 + 75 + 12, 5, 24, 24);
-    SpeedButton1->setIcon(Icon("loadlist"));
+    SpeedButton1->setIcon(NamedIcon("loadlist"));
     SpeedButton1->setToolTip(QStringLiteral("Load source list from file..."));
     SpeedButton1->setAutoRaise(true);
     SpeedButton2 = new QToolButton(ButtonRow);
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
     SpeedButton2->setGeometry(79 + 75 + 12 + 24, 5, 24, 24);
-    SpeedButton2->setIcon(Icon("savelist"));
+    SpeedButton2->setIcon(NamedIcon("savelist"));
     SpeedButton2->setToolTip(QStringLiteral("Save source list to file..."));
     SpeedButton2->setAutoRaise(true);
     column->addWidget(ButtonRow);
@@ -236,7 +231,7 @@ void TAppForm::CreateControls()
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setFixedHeight(kBitBtnHeight);
     BitBtn1->setFont(PixelFont(QStringLiteral("Tahoma"), kBitBtnTextPixels, true));
-    BitBtn1->setIcon(Icon("replace"));
+    BitBtn1->setIcon(NamedIcon("replace"));
     BitBtn1->setIconSize(QSize(24, 24));
     bottom->addWidget(BitBtn1);
     column->addWidget(BottomStrip);
@@ -263,7 +258,7 @@ QAction* TAppForm::NewAction(const char* name, const QString& caption, const cha
     auto* action = new QAction(caption, this);
     action->setObjectName(QString::fromLatin1(name));
     if (icon)
-        action->setIcon(Icon(icon));
+        action->setIcon(NamedIcon(icon));
     return action;
 }
 

@@ -56,14 +56,6 @@ QMessageBox::Icon ToQtIcon(MessageIcon icon)
     return QMessageBox::NoIcon;
 }
 
-// A path the file dialog chose, as the file system's bytes: QString would
-// lose a name that is not UTF-8.
-std::u16string DialogPath(const QString& path)
-{
-    const QByteArray bytes = QFile::encodeName(path);
-    return FromNativePath(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-}
-
 // Wide enough for the name, size, type and date columns side by side;
 // at most the screen's available area.
 void SizeFileDialog(QFileDialog& dialog)
@@ -213,7 +205,7 @@ std::vector<std::u16string> TAppForm::ChooseFilesToAdd()
     if (dialog.exec() != QDialog::Accepted)
         return files;
     for (const QString& file : dialog.selectedFiles())
-        files.push_back(DialogPath(file));
+        files.push_back(PathFromQt(file));
     return files;
 }
 
@@ -228,7 +220,7 @@ std::optional<std::u16string> TAppForm::ChooseListToLoad()
     SizeFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return DialogPath(dialog.selectedFiles().first());
+    return PathFromQt(dialog.selectedFiles().first());
 }
 
 std::optional<std::u16string> TAppForm::ChooseListToSave()
@@ -243,7 +235,7 @@ std::optional<std::u16string> TAppForm::ChooseListToSave()
     // The dialog asks before an existing file is overwritten (its default).
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return DialogPath(dialog.selectedFiles().first());
+    return PathFromQt(dialog.selectedFiles().first());
 }
 
 std::u16string TAppForm::ClipboardText()

@@ -47,11 +47,6 @@ constexpr int kSendGlyphMargin = 5;
 constexpr int kLargePixels = 16;
 constexpr int kSmallPixels = 13;
 
-QIcon Icon(const char* name)
-{
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(name)));
-}
-
 // "Send": its icon a fixed distance from the left edge and the caption
 // centred in the room right of it. QPushButton centres both together.
 class GlyphButton : public QPushButton {
@@ -125,7 +120,7 @@ ChoicePanel::ChoicePanel(const char* name, const QString& caption, const char* p
     Picture = new QLabel(this);
     Picture->setObjectName(QString::fromLatin1(name) + QStringLiteral("Image"));
     Picture->setFixedSize(kPictureSize, kPictureSize);
-    Picture->setPixmap(Icon(picture).pixmap(kPictureSize, kPictureSize));
+    Picture->setPixmap(NamedIcon(picture).pixmap(kPictureSize, kPictureSize));
     Picture->installEventFilter(this);
     Caption = new QLabel(caption, this);
     Caption->setFont(PixelFont(QStringLiteral("Tahoma"), kLargePixels));
@@ -253,7 +248,7 @@ void TFeedbackForm::CreateControls()
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setFont(PixelFont(QStringLiteral("Tahoma"), kLargePixels));
     BitBtn1->setFixedSize(kSendWidth, kSendHeight);
-    BitBtn1->setIcon(Icon("feedback"));
+    BitBtn1->setIcon(NamedIcon("feedback"));
     BitBtn1->setIconSize(QSize(16, 16));
     BitBtn1->setAutoDefault(false);
     connect(BitBtn1, &QPushButton::clicked, this, &TFeedbackForm::BitBtn1Click);

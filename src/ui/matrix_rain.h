@@ -94,8 +94,6 @@ public:
     void MatrixStep();
     void DrawDrop(TDrop& drop, char16_t c);
 
-    std::int32_t bitmapWidth() const { return bitmapWidth_; }
-    std::int32_t bitmapHeight() const { return bitmapHeight_; }
     std::int32_t matrixWidth() const { return matrixWidth_; }
     std::int32_t matrixHeight() const { return matrixHeight_; }
 

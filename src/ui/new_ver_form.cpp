@@ -96,7 +96,7 @@ void TNewVer::CreateControls()
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setFixedSize(kImageSize, kImageSize);
     Image1->setAlignment(Qt::AlignCenter);
-    const QIcon appIcon = QApplication::windowIcon().isNull() ? QIcon(QStringLiteral(":/icons/sorvane.svg"))
+    const QIcon appIcon = QApplication::windowIcon().isNull() ? ProgramIcon()
                                                               : QApplication::windowIcon();
     Image1->setPixmap(appIcon.pixmap(kImageSize - 12, kImageSize - 12));
     row->addWidget(Image1, 0, Qt::AlignTop);

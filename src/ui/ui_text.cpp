@@ -1,5 +1,8 @@
 #include "ui/ui_text.h"
 
+#include "platform/text.h"
+
+#include <QFile>
 #include <QFontDatabase>
 #include <QMessageBox>
 
@@ -82,17 +85,38 @@ QColor ReadableOn(const QColor& wanted, const QColor& background)
     // background, lighter on a dark one; the other way only if that fails.
     const bool lightBackground = Luminance(background) > 0.18;
     QColor best = wanted;
+    double bestRatio = ContrastRatio(wanted, background);
     for (int pass = 0; pass < 2; ++pass) {
         const int step = (lightBackground == (pass == 0)) ? -1 : 1;
         for (int lightness = hsl.lightness(); lightness >= 0 && lightness <= 255; lightness += step) {
             const QColor shade = QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), lightness);
-            if (ContrastRatio(shade, background) >= kReadableContrast)
+            const double ratio = ContrastRatio(shade, background);
+            if (ratio >= kReadableContrast)
                 return shade;
-            if (ContrastRatio(shade, background) > ContrastRatio(best, background))
+            if (ratio > bestRatio) {
                 best = shade;
+                bestRatio = ratio;
+            }
         }
     }
     return best;
+}
+
+QIcon NamedIcon(const char* name)
+{
+    return QIcon(QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(name)));
+}
+
+std::u16string PathFromQt(const QString& path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    return FromNativePath(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+QString PathToQt(const std::u16string& path)
+{
+    const std::string bytes = ToNativePath(path);
+    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 QIcon ProgramIcon()

@@ -45,6 +45,13 @@ QColor ReadableOn(const QColor& wanted, const QColor& background);
 
 // The program's own icon, for every window.
 QIcon ProgramIcon();
+// One of our own pictures, ":/icons/<name>.svg".
+QIcon NamedIcon(const char* name);
+
+// A path Qt handed over (a file dialog's choice), as the file system's bytes,
+// and back: a QString alone would lose a name that is not UTF-8.
+std::u16string PathFromQt(const QString& path);
+QString PathToQt(const std::u16string& path);
 
 // Shows an error the way a failure that nothing else catches is reported:
 // a modal box with the error icon, captioned with the application title.
