@@ -40,7 +40,8 @@ void Application::StartUp()
     }
     SetRecoveryFolder(dataFolder_ + u"recovery");
     ReportRecovery(RecoverInterruptedRewrites());
-    LogWriteLine(LogFile(), LogTimeStamp() + u" - Application Started");
+    if (!mode_.dryRun)
+        LogWriteLine(LogFile(), LogTimeStamp() + u" - Application Started");
     window_.SetDynamicVariablesHint(DynamicVariablesHint());
 }
 
@@ -66,21 +67,34 @@ void Application::ReportRecovery(const RecoveryReport& report)
 
 void Application::WriteCloseLine()
 {
-    LogWriteLine(LogFile(), LogTimeStamp() + u" - Application Closed");
+    if (!mode_.dryRun)
+        LogWriteLine(LogFile(), LogTimeStamp() + u" - Application Closed");
 }
 
-void Application::HandleCommandLine(const std::vector<std::u16string>& args)
+void Application::HandleCommandLine(const std::vector<std::u16string>& args, const GivenTexts& given)
 {
-    if (args.empty())
+    std::size_t next = 0;  // the first argument not taken yet
+    const auto take = [&]() -> const std::u16string* { return next < args.size() ? &args[next++] : nullptr; };
+    if (given.list) {
+        for (const std::u16string& line : SplitLines(*given.list))
+            Ekle1(window_, line);
+    } else if (const std::u16string* listFile = take()) {
+        for (const std::u16string& line : SplitLines(ReadArgumentFile(*listFile)))
+            Ekle1(window_, line);
+    } else {
         return;
-    for (const std::u16string& line : SplitLines(ReadArgumentFile(args[0])))
-        Ekle1(window_, line);
-    if (args.size() >= 2)
-        window_.SetFindText(ReadTextArgumentFile(args[1]));
-    if (args.size() >= 3)
-        window_.SetReplaceText(ReadTextArgumentFile(args[2]));
+    }
+    if (given.find)
+        window_.SetFindText(NormalizeLineBreaks(*given.find));
+    else if (const std::u16string* findFile = take())
+        window_.SetFindText(ReadTextArgumentFile(*findFile));
+    if (given.replace)
+        window_.SetReplaceText(NormalizeLineBreaks(*given.replace));
+    else if (const std::u16string* replaceFile = take())
+        window_.SetReplaceText(ReadTextArgumentFile(*replaceFile));
+    const std::u16string* executeSwitch = take();
     window_.ProcessPendingEvents();
-    if (args.size() >= 4 && IsExecuteSwitch(args[3])) {
+    if (executeSwitch && IsExecuteSwitch(*executeSwitch)) {
         // The switch belongs to this press alone: once it has ended, by a run
         // or by a warning, later presses are the user's own.
         struct PressScope {
@@ -95,7 +109,10 @@ void Application::HandleCommandLine(const std::vector<std::u16string>& args)
 RunSummary Application::RunReplacement()
 {
     const RunWindow runWindow{window_, window_, window_, window_};
-    lastRun_ = ReplaceAllFiles(runWindow, ReadRunInputs(window_, LogFile()), !executeFromCommandLine_);
+    RunInputs inputs = ReadRunInputs(window_, LogFile());
+    inputs.keepLineEndings = mode_.keepLineEndings;
+    inputs.dryRun = mode_.dryRun;
+    lastRun_ = ReplaceAllFiles(runWindow, inputs, !executeFromCommandLine_);
     if (lastRun_.wentThroughList && executeFromCommandLine_)
         window_.CloseWindow();
     return lastRun_;

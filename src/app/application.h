@@ -6,10 +6,25 @@
 #include "platform/rewrite.h"
 #include "window/app_window.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace sorvane {
+
+// What the headless front end's own switches change in a run.
+struct RunMode {
+    bool keepLineEndings = false;
+    bool dryRun = false;  // and no start or close line in the log either
+};
+
+// Texts the command line gives in place of the files that would hold them;
+// a text given here takes no argument's place.
+struct GivenTexts {
+    std::optional<std::u16string> list;  // the list file's content
+    std::optional<std::u16string> find;
+    std::optional<std::u16string> replace;
+};
 
 class Application {
 public:
@@ -31,7 +46,9 @@ public:
     // Handles the command line once. `args` are the program's arguments
     // (without the program name). A list, find or replace file that cannot be
     // read throws Error; the remaining steps are skipped.
-    void HandleCommandLine(const std::vector<std::u16string>& args);
+    // Texts in `given` are used as they stand, except that the find and
+    // replace texts go through the same line-break rules as their files.
+    void HandleCommandLine(const std::vector<std::u16string>& args, const GivenTexts& given = {});
 
     // "Replace All Files": the run over the list with the hourglass pointer,
     // then the results dialog, or, when the command line pressed the button,
@@ -43,6 +60,7 @@ public:
     bool ExecuteFromCommandLine() const { return executeFromCommandLine_; }
     // The summary of the last run (for the headless front end).
     const RunSummary& LastRun() const { return lastRun_; }
+    void SetRunMode(const RunMode& mode) { mode_ = mode; }
 
 private:
     // One message for the files a cut-short run left half written.
@@ -52,6 +70,7 @@ private:
     std::u16string dataFolder_;
     bool executeFromCommandLine_ = false;
     RunSummary lastRun_;
+    RunMode mode_;
 };
 
 // The text of a find-text or replace-text file: decoded by its mark (or in the

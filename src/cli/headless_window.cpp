@@ -1,5 +1,8 @@
 #include "cli/headless_window.h"
 
+#include "cli/json_lines.h"
+#include "cli/unified_diff.h"
+
 #include "platform/error.h"
 #include "platform/text.h"
 
@@ -12,8 +15,21 @@ void PrintLine(std::FILE* stream, const std::u16string& text)
     std::fflush(stream);
 }
 
-void HeadlessWindow::ShowMessage(const std::u16string& text, const std::u16string&, MessageIcon)
+namespace {
+
+void Print(std::FILE* stream, const std::string& bytes)
 {
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
+}
+
+}  // namespace
+
+void HeadlessWindow::ShowMessage(const std::u16string& text, const std::u16string& caption, MessageIcon icon)
+{
+    // A plain notice without caption or icon is a run's word about one file.
+    if (options_.quiet && icon == MessageIcon::None && caption.empty())
+        return;
+    progress_.Erase();
     PrintLine(stderr, text);
 }
 
@@ -29,8 +45,40 @@ void HeadlessWindow::SetClipboardText(const std::u16string&)
 
 void HeadlessWindow::ShowResults(std::uint64_t searched, std::uint64_t changed, RunOutcome)
 {
-    PrintLine(stdout, u"Files searched: " + Ascii16(std::to_string(searched)));
-    PrintLine(stdout, u"Files found & replaced: " + Ascii16(std::to_string(changed)));
+    progress_.Erase();
+    if (options_.json) {
+        Print(stdout, JsonSummaryLine(searched, changed) + "\n");
+        std::fflush(stdout);
+        return;
+    }
+    // A preview's standard output is the patch alone.
+    std::FILE* counts = options_.dryRun ? stderr : stdout;
+    PrintLine(counts, u"Files searched: " + Ascii16(std::to_string(searched)));
+    PrintLine(counts, u"Files found & replaced: " + Ascii16(std::to_string(changed)));
+}
+
+void HeadlessWindow::ReportEntry(const EntryReport& report)
+{
+    lastPath_ = ToUtf8(report.path);
+    if (options_.json) {
+        Print(stdout, JsonEntryLine(report) + "\n");
+    } else if (options_.dryRun && report.status == EntryStatus::Changed) {
+        const std::string label = PatchPathLabel(ToNativePath(report.path));
+        if (report.asciiCompatible)
+            Print(stdout, UnifiedDiff(label, report.oldBytes, report.newBytes));
+        else
+            Print(stdout, label + ": would change (binary: " + std::string(report.encoding) + ")\n");
+    }
+}
+
+void HeadlessWindow::ShowProgress(std::uint64_t done, std::uint64_t total, std::uint64_t changed)
+{
+    if (!options_.progress)
+        return;
+    // Standard output goes first: on a terminal the line must not sit in front of it.
+    std::fflush(stdout);
+    if (done != total)
+        progress_.Update(done, total, changed, lastPath_);
 }
 
 void HeadlessWindow::PressReplaceButton()

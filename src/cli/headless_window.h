@@ -1,6 +1,7 @@
 #pragma once
 // The window's operations without a window: texts and option boxes come from
 // the command line, every message box becomes one line on standard error.
+#include "cli/progress_line.h"
 #include "window/app_window.h"
 #include "filelist/file_list_store.h"
 
@@ -15,11 +16,19 @@ struct HeadlessOptions {
     bool useRegex = false;
     bool backup = false;
     bool dynamicVariables = false;
+    // How a run reports (the run itself takes its mode from the Application).
+    bool dryRun = false;    // a unified diff of what would change on standard output, the counts on standard error
+    bool json = false;      // one JSON line for every entry, then the counts as one
+    bool quiet = false;     // no message for each failed entry
+    bool progress = false;  // a progress line on standard error (a terminal)
 };
 
 class HeadlessWindow : public ListBacked<AppWindow> {
 public:
-    explicit HeadlessWindow(const HeadlessOptions& options) : options_(options) {}
+    explicit HeadlessWindow(const HeadlessOptions& options)
+        : options_(options), progress_(stderr, options.progress)
+    {
+    }
 
     std::function<void()> onPressReplace;
     // Asked between two entries of a run: true ends the run there.
@@ -48,6 +57,8 @@ public:
     std::u16string ClipboardText() override;
     void SetClipboardText(const std::u16string& text) override;
     void ShowResults(std::uint64_t searched, std::uint64_t changed, RunOutcome outcome) override;
+    void ReportEntry(const EntryReport& report) override;
+    void ShowProgress(std::uint64_t done, std::uint64_t total, std::uint64_t changed) override;
     void ProcessPendingEvents() override {}
     void PressReplaceButton() override;
     void SetCaption(const std::u16string&) override {}
@@ -56,6 +67,8 @@ public:
 
 private:
     HeadlessOptions options_;
+    ProgressLine progress_;
+    std::string lastPath_;  // the entry last reported, for the progress line
     std::u16string find_, replace_;
     bool closed_ = false;
 };

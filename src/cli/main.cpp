@@ -3,17 +3,20 @@
 #include "app/application.h"
 #include "app/instance_lock.h"
 #include "cli/headless_window.h"
+#include "cli/options.h"
 #include "online/identity.h"
 #include "platform/error.h"
 #include "platform/fileio.h"
 #include "platform/text.h"
+#include "platform/textcodec.h"
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -23,65 +26,71 @@ constexpr int kExitOk = 0;
 constexpr int kExitEntryFailed = 1;
 constexpr int kExitUsage = 2;
 
-const char kUsage[] =
-    "Usage: sorvane-cli [OPTIONS] [--] LISTFILE [FINDFILE [REPLACEFILE [SWITCH]]]\n"
-    "\n"
-    "Adds every line of LISTFILE to the file list, takes the Find text from\n"
-    "FINDFILE and the Replace text from REPLACEFILE, and with SWITCH -execute\n"
-    "replaces in every listed file.\n"
-    "\n"
-    "Options (before the first file name):\n"
-    "  --case-sensitive      Case Sensitive\n"
-    "  --whole-word          Match Whole Word Only\n"
-    "  --regex               Use RegEx\n"
-    "  --backup              Backup modifying files\n"
-    "  --dynamic-variables   Use Dynamic Variables\n"
-    "  --help                show this text\n"
-    "  --version             show the program's name and version\n"
-    "\n"
-    "Exit status: 0 done (or nothing to run), 1 some file failed,\n"
-    "2 usage error, unreadable list/find/replace file or a warning.\n";
-
 struct CommandLine {
     HeadlessOptions options;
+    RunMode mode;
+    GivenTexts given;
+    bool listFromInput = false;  // "-" as the list file
     std::vector<std::u16string> positional;
     bool help = false;
     bool version = false;
 };
 
-std::optional<CommandLine> Parse(int argc, char** argv)
+// Throws Error with the user's mistake.
+CommandLine Interpret(const ParsedCommandLine& parsed)
 {
     CommandLine cl;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (!optionsEnded && cl.positional.empty() && std::strncmp(arg, "--", 2) == 0) {
-            const std::string name = arg + 2;
-            if (name.empty())
-                optionsEnded = true;
-            else if (name == "case-sensitive")
-                cl.options.caseSensitive = true;
-            else if (name == "whole-word")
-                cl.options.wholeWord = true;
-            else if (name == "regex")
-                cl.options.useRegex = true;
-            else if (name == "backup")
-                cl.options.backup = true;
-            else if (name == "dynamic-variables")
-                cl.options.dynamicVariables = true;
-            else if (name == "help")
-                cl.help = true;
-            else if (name == "version")
-                cl.version = true;
-            else {
-                std::fprintf(stderr, "sorvane-cli: unknown option '%s'\n", arg);
-                return std::nullopt;
-            }
-            continue;
-        }
-        cl.positional.push_back(FromNativePath(arg));
+    for (const std::string_view name : {"find", "replace"})
+        if (parsed.Count(name) > 1)
+            throw Error("option '--" + std::string(name) + "' given more than once");
+    cl.options.caseSensitive = parsed.Has("case-sensitive");
+    cl.options.wholeWord = parsed.Has("whole-word");
+    cl.options.useRegex = parsed.Has("regex");
+    cl.options.backup = parsed.Has("backup");
+    cl.options.dynamicVariables = parsed.Has("dynamic-variables");
+    cl.options.dryRun = cl.mode.dryRun = parsed.Has("dry-run");
+    cl.mode.keepLineEndings = parsed.Has("keep-line-endings");
+    cl.options.json = parsed.Has("json");
+    cl.options.quiet = parsed.Has("quiet");
+    cl.options.progress = !cl.options.quiet && ::isatty(STDERR_FILENO) == 1;
+    cl.help = parsed.Has("help");
+    cl.version = parsed.Has("version");
+    if (const auto find = parsed.Value("find"))
+        cl.given.find = FromNativePath(*find);
+    if (const auto replace = parsed.Value("replace"))
+        cl.given.replace = FromNativePath(*replace);
+    for (const std::string& argument : parsed.arguments)
+        cl.positional.push_back(FromNativePath(argument));
+    if (!parsed.arguments.empty() && parsed.arguments.front() == "-") {
+        cl.listFromInput = true;
+        cl.positional.erase(cl.positional.begin());
+    }
+    // With a text given inline, an argument too many is its file given as well.
+    const std::size_t taken = (cl.listFromInput ? 0 : 1) + (cl.given.find ? 0 : 1) + (cl.given.replace ? 0 : 1) + 1;
+    if ((cl.given.find || cl.given.replace) && cl.positional.size() > taken) {
+        throw Error(std::string("too many arguments: the ") + (cl.given.find ? "Find" : "Replace") +
+                    " text comes from --" + (cl.given.find ? "find" : "replace") + ", so its file is not named");
     }
     return cl;
+}
+
+// All of standard input, for "-" as the list file.
+std::u16string ReadListFromInput()
+{
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw Error("Cannot read the list from standard input.", errno);
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return DecodeByMark(bytes);
 }
 
 // The signal that asked the program to end (SIGINT, SIGTERM or SIGHUP), 0 for none.
@@ -107,16 +116,19 @@ void StopBetweenFilesOnSignals()
 
 int main(int argc, char** argv)
 {
-    const std::optional<CommandLine> cl = Parse(argc, argv);
-    if (!cl) {
-        std::fputs(kUsage, stderr);
+    CommandLine cl;
+    try {
+        cl = Interpret(ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc)));
+    } catch (const Error& e) {
+        std::fprintf(stderr, "sorvane-cli: %s\n", e.what());
+        std::fputs(UsageText().c_str(), stderr);
         return kExitUsage;
     }
-    if (cl->help) {
-        std::fputs(kUsage, stdout);
+    if (cl.help) {
+        std::fputs(UsageText().c_str(), stdout);
         return kExitOk;
     }
-    if (cl->version) {
+    if (cl.version) {
         try {
             InitIdentity(ExecutablePath());
         } catch (const Error& e) {
@@ -126,14 +138,15 @@ int main(int argc, char** argv)
         PrintLine(stdout, AppTitle() + u" " + AppVersion());
         return kExitOk;
     }
-    if (cl->positional.empty()) {
-        std::fputs(kUsage, stderr);
+    if (cl.positional.empty() && !cl.listFromInput) {
+        std::fputs(UsageText().c_str(), stderr);
         return kExitUsage;
     }
 
     HoldInstanceLock();
-    HeadlessWindow window(cl->options);
+    HeadlessWindow window(cl.options);
     Application app(window);
+    app.SetRunMode(cl.mode);
     window.onPressReplace = [&app] { app.RunReplacement(); };
     window.stopRequested = [] { return g_stopSignal != 0; };
     StopBetweenFilesOnSignals();
@@ -146,7 +159,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", e.what());
     }
     try {
-        app.HandleCommandLine(cl->positional);
+        if (cl.listFromInput)
+            cl.given.list = ReadListFromInput();
+        app.HandleCommandLine(cl.positional, cl.given);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         status = kExitUsage;
@@ -166,6 +181,7 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
     }
+    std::fflush(stdout);
     // As a shell reports a program a signal ended: 128 + the signal's number.
     if (g_stopSignal != 0)
         return 128 + g_stopSignal;

@@ -1,5 +1,6 @@
 #include "engine/encoding.h"
 
+#include "platform/ansi_codepage.h"
 #include "platform/error.h"
 #include "platform/fileio.h"
 #include "platform/text.h"
@@ -181,6 +182,125 @@ std::string EncodeTextFile(TextEncoding encoding, std::u16string_view text)
     std::string bytes(MarkOf(encoding));
     Encode(text, encoding, bytes);
     return bytes;
+}
+
+LineBreaks DetectLineBreaks(std::string_view bytes, TextEncoding encoding)
+{
+    encoding = TakeMark(bytes, encoding);
+    std::size_t width = 1;
+    bool bigEndian = false;
+    switch (encoding) {
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE:
+        width = 2;
+        bigEndian = encoding == TextEncoding::Utf16BE;
+        break;
+    case TextEncoding::Utf32LE:
+    case TextEncoding::Utf32BE:
+        width = 4;
+        bigEndian = encoding == TextEncoding::Utf32BE;
+        break;
+    default:  // ANSI code pages, UTF-8 and UTF-7 write CR and LF as single bytes
+        break;
+    }
+    const std::size_t units = bytes.size() / width;
+    const auto unit = [&](std::size_t i) {
+        std::uint32_t value = 0;
+        for (std::size_t b = 0; b < width; ++b) {
+            const auto byte = static_cast<unsigned char>(bytes[i * width + (bigEndian ? b : width - 1 - b)]);
+            value = value << 8 | byte;
+        }
+        return value;
+    };
+    LineBreaks breaks;
+    for (std::size_t i = 0; i < units && breaks.kind != LineBreakKind::Mixed; ++i) {
+        const std::uint32_t c = unit(i);
+        LineBreakKind kind;
+        if (c == '\n')
+            kind = LineBreakKind::Lf;
+        else if (c != '\r')
+            continue;
+        else if (i + 1 < units && unit(i + 1) == '\n')
+            kind = LineBreakKind::CrLf, ++i;
+        else
+            kind = LineBreakKind::Cr;
+        breaks.kind = breaks.kind == LineBreakKind::None || breaks.kind == kind ? kind : LineBreakKind::Mixed;
+    }
+    if (units != 0) {
+        const std::uint32_t last = unit(units - 1);
+        breaks.atEnd = last == '\n' || last == '\r';
+    }
+    return breaks;
+}
+
+std::string EncodeTextFileKeepingBreaks(TextEncoding encoding, std::u16string_view text, LineBreaks breaks)
+{
+    if (breaks.kind == LineBreakKind::Mixed)
+        return EncodeTextFile(encoding, text);
+    std::u16string joined;
+    if (IsJoined(text)) {
+        joined = text;
+    } else {
+        CrLfSink sink(text.size());
+        sink.Put(text);
+        joined = sink.Finish(true);
+    }
+    // The joined text's only CR and LF are the CR LF after each line.
+    if (breaks.kind == LineBreakKind::Lf || breaks.kind == LineBreakKind::Cr) {
+        const char16_t kept = breaks.kind == LineBreakKind::Lf ? u'\n' : u'\r';
+        std::size_t out = 0;
+        for (std::size_t in = 0; in < joined.size(); ++in) {
+            if (joined[in] == u'\r') {
+                joined[out++] = kept;
+                ++in;
+            } else {
+                joined[out++] = joined[in];
+            }
+        }
+        joined.resize(out);
+    }
+    if (!breaks.atEnd && !joined.empty())
+        joined.resize(joined.size() - (breaks.kind == LineBreakKind::Lf || breaks.kind == LineBreakKind::Cr ? 1 : 2));
+    std::string bytes(MarkOf(encoding));
+    Encode(joined, encoding, bytes);
+    return bytes;
+}
+
+std::string EncodingName(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Ansi:
+        return AnsiCodePageName();
+    case TextEncoding::Utf8:
+        return "UTF-8 with BOM";
+    case TextEncoding::Utf16LE:
+        return "UTF-16 LE";
+    case TextEncoding::Utf16BE:
+        return "UTF-16 BE";
+    case TextEncoding::Utf7:
+        return "UTF-7";
+    case TextEncoding::Utf32LE:
+        return "UTF-32 LE";
+    case TextEncoding::Utf32BE:
+        return "UTF-32 BE";
+    }
+    return {};
+}
+
+bool IsAsciiCompatible(TextEncoding encoding)
+{
+    if (encoding == TextEncoding::Utf8)
+        return true;
+    if (encoding != TextEncoding::Ansi)
+        return false;
+    // A code page is taken for ASCII-compatible when it writes every ASCII
+    // character as its own byte and reads those bytes back the same way.
+    std::string ascii;
+    for (int c = 1; c < 0x80; ++c)
+        ascii += static_cast<char>(c);
+    std::string encoded;
+    EncodeAnsiTo(std::u16string(ascii.begin(), ascii.end()), encoded);
+    return encoded == ascii && DecodeAnsi(ascii) == std::u16string(ascii.begin(), ascii.end());
 }
 
 void WriteTextLines(const std::u16string& path, TextEncoding encoding, std::u16string_view text)

@@ -36,4 +36,29 @@ void WriteTextLines(const std::u16string& path, TextEncoding encoding, std::u16s
 // The bytes WriteTextLines would write.
 std::string EncodeTextFile(TextEncoding encoding, std::u16string_view text);
 
+// The line breaks a file was written with: the one kind all of them are
+// (None for a file without any), and whether its last line has one.
+enum class LineBreakKind { None, Lf, CrLf, Cr, Mixed };
+struct LineBreaks {
+    LineBreakKind kind = LineBreakKind::None;
+    bool atEnd = false;
+    bool operator==(const LineBreaks&) const = default;
+};
+LineBreaks DetectLineBreaks(std::string_view bytes, TextEncoding encoding);
+
+// EncodeTextFile, with every break written as the file's own kind and no
+// break after the last line of a file whose last line had none. A file with
+// mixed breaks is written as EncodeTextFile writes it, and so are the breaks
+// of a file that had none.
+std::string EncodeTextFileKeepingBreaks(TextEncoding encoding, std::u16string_view text, LineBreaks breaks);
+
+// The encoding's name for people and reports: the ANSI code page's own name
+// for Ansi, "UTF-8 with BOM", "UTF-16 LE" and so on for the others.
+std::string EncodingName(TextEncoding encoding);
+
+// Whether the encoding writes ASCII (line breaks included) as ASCII bytes, one
+// byte each, and nothing else as bytes in that range: the files that
+// line-based text tools can carry byte for byte.
+bool IsAsciiCompatible(TextEncoding encoding);
+
 }  // namespace sorvane

@@ -25,6 +25,7 @@ FileText DecodeFileText(std::string_view bytes, const FileVersion& version)
         file.text = DecodeJoinedText(bytes, file.encoding);
     }
     file.lossless = DecodesLosslessly(bytes, file.encoding);
+    file.breaks = DetectLineBreaks(bytes, file.encoding);
     return file;
 }
 

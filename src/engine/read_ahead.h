@@ -30,6 +30,7 @@ struct FileText {
     std::u16string text;
     FileVersion version;
     bool lossless = true;  // writing the text back keeps every unchanged byte
+    LineBreaks breaks;     // the file's own line breaks
 };
 // Only regular files are read: a pipe, a device or a socket fails at once.
 FileText ReadFileText(const std::u16string& path);

@@ -113,32 +113,24 @@ public:
     // of this program from the check of its version to its write-back, and
     // a version other than the one replaced in (another program wrote it)
     // fails the entry. Any failure throws to the caller with nothing changed.
-    void ProcessEntry(const std::u16string& path, FileText file, std::uint64_t& changedCount)
+    EntryStatus ProcessEntry(const std::u16string& path, FileText file)
     {
+        if (inputs_.dryRun)
+            return PreviewEntry(path, std::move(file));
         const FileLock lock(path, kLockPatience);
         const FileVersion locked = lock.Version();
         if (locked != file.version)
             file = DecodeFileText(lock.Read(), locked);  // another run changed it since the read
 
-        context_.textChanged = false;
-        context_.entryPath = path;
-        std::u16string find = inputs_.find;
-        std::u16string replace = inputs_.replace;
-        if (inputs_.dynamicVariables) {
-            find = ExpandDynamicVariables(variables_, find, path);
-            replace = ExpandDynamicVariables(variables_, replace, path);
-        }
-        std::optional<std::u16string> result = ReplaceStrIfChanged(context_, file.text, find, replace, false);
-        if (!result)
-            return;
-        if (!file.lossless)
-            throw Error("The file's encoding cannot be written back unchanged");
-        file.text = std::u16string();  // the old text is no longer needed; keep the peak low
-        std::string bytes = EncodeTextFile(file.encoding, *result);
-        result.reset();
+        encoding = file.encoding;
+        std::u16string find, replace;
+        std::optional<std::string> bytes = NewContent(path, file, find, replace);
+        if (!bytes)
+            return EntryStatus::Unchanged;
 
         BackupCopy backup(inputs_.backup ? UniqueFileName(path + u".bak") : std::u16string(), path, ahead);
-        PendingRewrite rewrite(path, std::move(bytes));
+        PendingRewrite rewrite(path, std::move(*bytes));
+        bytes.reset();
         const LoggedLine logged = LogWriteLineUndoably(context_.logFile, ReplacementLogLine(context_, find, replace));
         context_.textChanged = true;
         const std::optional<FileIdentity> logIdentity = IdentityOf(context_.logFile);
@@ -155,17 +147,78 @@ public:
         }
         backup.Keep();
         NoteWritten(rewrite.Target(), locked.identity.device);
-        ++changedCount;
+        return EntryStatus::Changed;
     }
 
     // Makes the run's changes durable: one flush per file system written to.
     void SyncWritten() const { SyncFileSystemsOf(writtenPerDevice_); }
 
     ReadAhead ahead;
+    // The encoding of the entry in hand, once its file was read.
+    std::optional<TextEncoding> encoding;
+    // A preview's changed entry: the file's bytes and the bytes a run would write.
+    std::string oldBytes, newBytes;
 
 private:
     // Other runs of this program hold a file only for the time of one entry.
     static constexpr std::chrono::seconds kLockPatience{30};
+
+    // The entry's Find and Replace texts (variables expanded when asked) and
+    // the bytes its file would be written with; none when the text stays as
+    // it is. A file whose encoding cannot be written back unchanged throws.
+    std::optional<std::string> NewContent(const std::u16string& path, FileText& file, std::u16string& find,
+                                          std::u16string& replace)
+    {
+        context_.textChanged = false;
+        context_.entryPath = path;
+        find = inputs_.find;
+        replace = inputs_.replace;
+        if (inputs_.dynamicVariables) {
+            find = ExpandDynamicVariables(variables_, find, path);
+            replace = ExpandDynamicVariables(variables_, replace, path);
+        }
+        std::optional<std::u16string> result = ReplaceStrIfChanged(context_, file.text, find, replace, false);
+        if (!result)
+            return std::nullopt;
+        if (!file.lossless)
+            throw Error("The file's encoding cannot be written back unchanged");
+        if (!inputs_.keepLineEndings || file.breaks.kind == LineBreakKind::Mixed) {
+            file.text = std::u16string();  // the old text is no longer needed; keep the peak low
+            return EncodeTextFile(file.encoding, *result);
+        }
+        std::string bytes = EncodeTextFileKeepingBreaks(file.encoding, *result, file.breaks);
+        // Texts that differ only in a last line break the file keeps out are
+        // the same file.
+        if (bytes == EncodeTextFileKeepingBreaks(file.encoding, file.text, file.breaks))
+            return std::nullopt;
+        file.text = std::u16string();
+        return bytes;
+    }
+
+    // A preview of one entry: nothing is locked or written. The bytes of a
+    // file that would change are read again to show what changes; when they
+    // are no longer those replaced in, the preview is made from them.
+    EntryStatus PreviewEntry(const std::u16string& path, FileText file)
+    {
+        oldBytes.clear();
+        newBytes.clear();
+        encoding = file.encoding;
+        std::u16string find, replace;
+        std::optional<std::string> bytes = NewContent(path, file, find, replace);
+        if (!bytes)
+            return EntryStatus::Unchanged;
+        FileContent content = ReadRegularFile(path);
+        if (content.version != file.version) {
+            file = DecodeFileText(content.bytes, content.version);
+            encoding = file.encoding;
+            bytes = NewContent(path, file, find, replace);
+            if (!bytes)
+                return EntryStatus::Unchanged;
+        }
+        oldBytes = std::move(content.bytes);
+        newBytes = std::move(*bytes);
+        return EntryStatus::Changed;
+    }
 
     void NoteWritten(const std::string& target, std::uint64_t device)
     {
@@ -221,16 +274,35 @@ RunSummary ReplaceAllFiles(const RunWindow& window, const RunInputs& inputs, boo
         const std::u16string path = list.FileEntry(index).path;
         for (queued = std::max(queued, index); queued < list.FileCount() && run.ahead.WantsMore(); ++queued)
             run.ahead.Start(list.FileEntry(queued).path);
+        EntryReport report;
+        report.path = path;
+        std::u16string error;
+        run.encoding.reset();
         try {
-            run.ProcessEntry(path, run.ahead.Take(path), summary.changed);
+            report.status = run.ProcessEntry(path, run.ahead.Take(path));
+            if (report.status == EntryStatus::Changed)
+                ++summary.changed;
         } catch (const BackupFailed& failure) {
+            report.status = EntryStatus::Failed;
+            error = u"Cannot create backup file " + failure.backup + u": " + FromUtf8(failure.what());
             ++summary.failed;
             prompts.ShowMessage(u"Cannot create backup file: " + failure.backup + u"!", u"", MessageIcon::None);
-        } catch (const std::exception&) {
+        } catch (const std::exception& failure) {
             // Whatever went wrong with this file, this one message is its report.
+            report.status = EntryStatus::Failed;
+            error = FromUtf8(failure.what());
             ++summary.failed;
             prompts.ShowMessage(u"Cannot open file: " + path + u"!", u"", MessageIcon::None);
         }
+        const std::string encodingName = run.encoding ? EncodingName(*run.encoding) : std::string();
+        report.encoding = encodingName;
+        report.error = error;
+        if (report.status == EntryStatus::Changed && inputs.dryRun) {
+            report.oldBytes = run.oldBytes;
+            report.newBytes = run.newBytes;
+            report.asciiCompatible = IsAsciiCompatible(*run.encoding);
+        }
+        window.view.ReportEntry(report);
         summary.searched = index + 1;
         window.view.ShowProgress(summary.searched, list.FileCount(), summary.changed);
     }

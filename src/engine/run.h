@@ -18,6 +18,12 @@ struct RunInputs {
     bool backup = false;
     bool dynamicVariables = false;
     std::u16string logFile;  // DataFolder + "log.txt"
+    // A changed file is written with its own kind of line break (when all its
+    // breaks are of one kind), and without a last one when it had none.
+    bool keepLineEndings = false;
+    // A preview: nothing is written, backed up or logged; each changed entry
+    // is reported with the bytes a run would write.
+    bool dryRun = false;
 };
 
 RunInputs ReadRunInputs(const ReplaceForm& form, std::u16string logFile);
@@ -28,7 +34,7 @@ struct RunSummary {
     bool wentThroughList = false;   // the run went through the list (to its end, or until stopped)
     bool stopped = false;           // the user stopped it between two entries
     std::uint64_t searched = 0;     // entries processed
-    std::uint64_t changed = 0;      // ChangedFileCount
+    std::uint64_t changed = 0;      // ChangedFileCount (in a preview: files that would change)
     std::uint64_t failed = 0;       // entries reported with "Cannot open file: "
 };
 
