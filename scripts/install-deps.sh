@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libgl-dev
   libcurl4-openssl-dev ca-certificates libglib2.0-dev libsystemd-dev
   libcpp-httplib-dev libssl-dev
+  nlohmann-json3-dev patch git
   fonts-dejavu-core
   locales
   acl

@@ -167,6 +167,9 @@ std::string CompletionScript(CompletionShell shell)
             std::replace(help.begin(), help.end(), ':', ',');
             std::replace(help.begin(), help.end(), '[', '(');
             std::replace(help.begin(), help.end(), ']', ')');
+            // Inside the single quotes of the script.
+            for (std::size_t at = help.find('\''); at != std::string::npos; at = help.find('\'', at + 4))
+                help.replace(at, 1, "'\\''");
             script += "  '--" + std::string(option.name) + (option.argument.empty() ? "" : "=") + "[" + help + "]";
             if (!option.argument.empty())
                 script += ":" + std::string(option.argument) + ": ";

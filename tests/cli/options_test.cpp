@@ -1,0 +1,77 @@
+// The option table and what is made from it: the usage text, the shell
+// completions shipped in contrib/, and the progress line's text.
+#include "cli/options.h"
+#include "cli/progress_line.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace sorvane {
+namespace {
+
+using testing::ReadBytes;
+using testing::RunProgram;
+
+TEST(CliOptions, UsageListsEveryOptionOnOneLine)
+{
+    const std::string usage = UsageText();
+    for (const CliOption& option : CliOptions()) {
+        SCOPED_TRACE(std::string(option.name));
+        const std::size_t at = usage.find("  --" + std::string(option.name) + " ");
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t end = usage.find('\n', at);
+        EXPECT_NE(usage.substr(at, end - at).find(option.help), std::string::npos);
+    }
+}
+
+// The shipped scripts are the generated ones: a new option reaches them.
+TEST(CliOptions, ShippedCompletionsAreTheGeneratedOnes)
+{
+    const struct {
+        const char* file;
+        CompletionShell shell;
+    } shipped[] = {{"contrib/sorvane-cli.bash", CompletionShell::Bash}, {"contrib/_sorvane-cli", CompletionShell::Zsh}};
+    for (const auto& s : shipped) {
+        SCOPED_TRACE(s.file);
+        EXPECT_EQ(ReadBytes(std::string(SORVANE_SOURCE_DIR) + "/" + s.file), CompletionScript(s.shell))
+            << "regenerate with: build/tools/sorvane-cli-completion contrib";
+    }
+    const auto check = RunProgram("/bin/bash", {"-n", std::string(SORVANE_SOURCE_DIR) + "/contrib/sorvane-cli.bash"});
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    for (const CliOption& option : CliOptions())
+        EXPECT_NE(CompletionScript(CompletionShell::Zsh).find("'--" + std::string(option.name)), std::string::npos);
+}
+
+TEST(CliOptions, ParsesValuesAndTheEndOfOptions)
+{
+    const ParsedCommandLine parsed =
+        ParseCommandLine({"--find", "a b", "--replace=x=y", "--regex", "--", "--list", "--json"});
+    EXPECT_EQ(parsed.Value("find"), "a b");
+    EXPECT_EQ(parsed.Value("replace"), "x=y");
+    EXPECT_TRUE(parsed.Has("regex"));
+    EXPECT_FALSE(parsed.Has("json")) << "after --, and after the first argument, nothing is an option";
+    EXPECT_EQ(parsed.arguments, (std::vector<std::string>{"--list", "--json"}));
+    EXPECT_EQ(ParseCommandLine({"--find", "--regex"}).Value("find"), "--regex") << "a value may look like an option";
+}
+
+TEST(ProgressText, FitsTheWidthCuttingThePathFromItsStart)
+{
+    const struct {
+        std::size_t width;
+        std::string path;
+        std::string text;
+    } rows[] = {
+        {80, "/home/u/a.txt", "3/10 files, 1 changed  /home/u/a.txt"},
+        {30, "/home/u/docs/a.txt", "3/10 files, 1 changed  ...txt"},
+        {34, "/home/u/caf\xC3\xA9/a.txt", "3/10 files, 1 changed  ...\xC3\xA9/a.txt"},
+        {20, "/home/u/a.txt", "3/10 files, 1 chang"},
+        {80, "a\nb\tc.txt", "3/10 files, 1 changed  a?b?c.txt"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.width);
+        EXPECT_EQ(ProgressText(3, 10, 1, row.path, row.width), row.text);
+    }
+}
+
+}  // namespace
+}  // namespace sorvane
