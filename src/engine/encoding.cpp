@@ -293,14 +293,18 @@ bool IsAsciiCompatible(TextEncoding encoding)
         return true;
     if (encoding != TextEncoding::Ansi)
         return false;
-    // A code page is taken for ASCII-compatible when it writes every ASCII
-    // character as its own byte and reads those bytes back the same way.
-    std::string ascii;
-    for (int c = 1; c < 0x80; ++c)
-        ascii += static_cast<char>(c);
+    // A code page is taken for ASCII-compatible when it writes the line
+    // breaks, the tab and the printable ASCII characters as their own bytes;
+    // the Japanese code pages' yen sign and overline in the places of the
+    // backslash and the tilde (and their other control characters) do not
+    // count against it.
+    std::u16string ascii = u"\t\n\r";
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        if (c != u'\\' && c != u'~')
+            ascii += c;
     std::string encoded;
-    EncodeAnsiTo(std::u16string(ascii.begin(), ascii.end()), encoded);
-    return encoded == ascii && DecodeAnsi(ascii) == std::u16string(ascii.begin(), ascii.end());
+    EncodeAnsiTo(ascii, encoded);
+    return encoded == std::string(ascii.begin(), ascii.end());
 }
 
 void WriteTextLines(const std::u16string& path, TextEncoding encoding, std::u16string_view text)

@@ -188,8 +188,9 @@ private:
         }
         std::string bytes = EncodeTextFileKeepingBreaks(file.encoding, *result, file.breaks);
         // Texts that differ only in a last line break the file keeps out are
-        // the same file.
-        if (bytes == EncodeTextFileKeepingBreaks(file.encoding, file.text, file.breaks))
+        // the same file (and then as long as it).
+        if (bytes.size() == file.version.size &&
+            bytes == EncodeTextFileKeepingBreaks(file.encoding, file.text, file.breaks))
             return std::nullopt;
         file.text = std::u16string();
         return bytes;

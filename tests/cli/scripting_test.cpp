@@ -244,7 +244,10 @@ TEST_F(Scripting, InterruptedRunLeavesEveryFileOldOrNewAndSaysHowFarItGot)
         const std::string before = round % 2 ? "pin" : "needle";
         const std::string after = round % 2 ? "needle" : "pin";
         const pid_t pid = Start(Launch({"--find", before, "--replace", after, "-", "-execute"}).Input(list));
-        std::this_thread::sleep_for(std::chrono::milliseconds(10 + random() % 250));
+        // The start line is logged once the program stops between files on a signal.
+        for (int wait = 0; wait < 2000 && Log().find("Application Started") == std::string::npos; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 250));
         ::kill(pid, SIGINT);
         const RunResult r = Finish(pid);
         ASSERT_TRUE(r.exitCode == 130 || r.exitCode == 0) << r.exitCode << r.err;

@@ -571,5 +571,61 @@ TEST_F(TextFile, WriteTextLinesReplacesTheFile)
     EXPECT_EQ(Bytes("fresh.txt"), Utf8Mark() + "x\r\n");
 }
 
+// The line breaks a file was written with, in every encoding's own units;
+// kept, they give back the file's bytes from its joined text.
+struct LineBreakRow {
+    const char* name;
+    std::string bytes;
+    LineBreaks breaks;
+};
+
+const LineBreakRow kLineBreakRows[] = {
+    {"Empty", "", {LineBreakKind::None, false}},
+    {"MarkOnly", Utf8Mark(), {LineBreakKind::None, false}},
+    {"NoBreak", "abc", {LineBreakKind::None, false}},
+    {"Lf", "a\nb\n", {LineBreakKind::Lf, true}},
+    {"LfNoFinal", "a\nb", {LineBreakKind::Lf, false}},
+    {"CrLf", "a\r\nb\r\n", {LineBreakKind::CrLf, true}},
+    {"LoneCrAtTheEnd", "a\rb\r", {LineBreakKind::Cr, true}},
+    {"CrThenLfApart", "a\r\rb\n", {LineBreakKind::Mixed, true}},
+    {"LfCrIsTwoBreaks", "a\n\rb", {LineBreakKind::Mixed, false}},
+    {"Utf16LELf", Utf16LEMark() + Utf16("a\nb\n", false), {LineBreakKind::Lf, true}},
+    {"Utf16BECr", Utf16BEMark() + Utf16("a\rb", true), {LineBreakKind::Cr, false}},
+    {"Utf16LEUnitsAreNotBytes", Utf16LEMark() + "\x0A\x01", {LineBreakKind::None, false}},
+    {"Utf32BECrLf", Utf32BEMark() + Utf32("a\r\nb\r\n", true), {LineBreakKind::CrLf, true}},
+    {"Utf32LEMixed", Utf32LEMark() + Utf32("a\r\nb\n", false), {LineBreakKind::Mixed, true}},
+};
+
+class LineBreaksTest : public ::testing::TestWithParam<LineBreakRow> {};
+
+TEST_P(LineBreaksTest, DetectedAndKeptByteForByte)
+{
+    const LineBreakRow& row = GetParam();
+    const TextEncoding encoding = DetectEncoding(row.bytes);
+    const LineBreaks breaks = DetectLineBreaks(row.bytes, encoding);
+    EXPECT_EQ(breaks, row.breaks);
+    if (breaks.kind != LineBreakKind::Mixed) {
+        EXPECT_EQ(EncodeTextFileKeepingBreaks(encoding, DecodeJoinedText(row.bytes, encoding), breaks), row.bytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LineBreaksTest, ::testing::ValuesIn(kLineBreakRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(EncodingNames, AsciiCompatibleCodePagesOnly)
+{
+    EXPECT_TRUE(IsAsciiCompatible(TextEncoding::Utf8));
+    EXPECT_FALSE(IsAsciiCompatible(TextEncoding::Utf16LE));
+    EXPECT_FALSE(IsAsciiCompatible(TextEncoding::Utf7));
+    EXPECT_EQ(EncodingName(TextEncoding::Utf32BE), "UTF-32 BE");
+    for (const char* page : {"windows-1252", "Shift_JIS"}) {
+        const ScopedAnsiCodePage ansi(page);
+        EXPECT_TRUE(IsAsciiCompatible(TextEncoding::Ansi)) << page;
+        EXPECT_EQ(EncodingName(TextEncoding::Ansi), AnsiCodePageName()) << page;
+    }
+    const ScopedAnsiCodePage ebcdic("ibm-037");
+    EXPECT_FALSE(IsAsciiCompatible(TextEncoding::Ansi));
+}
+
 }  // namespace
 }  // namespace sorvane
