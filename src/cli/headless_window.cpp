@@ -60,15 +60,22 @@ void HeadlessWindow::ShowResults(std::uint64_t searched, std::uint64_t changed, 
 void HeadlessWindow::ReportEntry(const EntryReport& report)
 {
     lastPath_ = ToUtf8(report.path);
+    std::string out;
     if (options_.json) {
-        Print(stdout, JsonEntryLine(report) + "\n");
+        out = JsonEntryLine(report) + "\n";
     } else if (options_.dryRun && report.status == EntryStatus::Changed) {
         const std::string label = PatchPathLabel(ToNativePath(report.path));
         if (report.asciiCompatible)
-            Print(stdout, UnifiedDiff(label, report.oldBytes, report.newBytes));
+            out = UnifiedDiff(label, report.oldBytes, report.newBytes);
         else
-            Print(stdout, label + ": would change (binary: " + std::string(report.encoding) + ")\n");
+            out = label + ": would change (binary: " + std::string(report.encoding) + ")\n";
     }
+    if (out.empty())
+        return;
+    // On the terminal the progress line is on, the report goes above it.
+    if (stdoutIsTerminal_)
+        progress_.Erase();
+    Print(stdout, out);
 }
 
 void HeadlessWindow::ShowProgress(std::uint64_t done, std::uint64_t total, std::uint64_t changed)

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <functional>
 
+#include <unistd.h>
+
 namespace sorvane {
 
 struct HeadlessOptions {
@@ -68,6 +70,7 @@ public:
 private:
     HeadlessOptions options_;
     ProgressLine progress_;
+    bool stdoutIsTerminal_ = ::isatty(STDOUT_FILENO) == 1;
     std::string lastPath_;  // the entry last reported, for the progress line
     std::u16string find_, replace_;
     bool closed_ = false;
