@@ -2,6 +2,7 @@
 //   sorvane-cli [OPTIONS] [--] LISTFILE [FINDFILE [REPLACEFILE [SWITCH]]]
 #include "app/application.h"
 #include "app/instance_lock.h"
+#include "platform/ansi_codepage.h"
 #include "cli/headless_window.h"
 #include "cli/options.h"
 #include "online/identity.h"
@@ -10,6 +11,7 @@
 #include "platform/text.h"
 #include "platform/textcodec.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -36,6 +38,15 @@ struct CommandLine {
     bool version = false;
 };
 
+// A text typed on the command line, in the character set of the user's locale.
+std::u16string FromTerminal(const std::string& bytes)
+{
+    const LocaleCharset locale = UserLocaleCharset();
+    const std::string page = AnsiCodePageForLocale(locale.name, locale.codeset);
+    // UTF-8 keeps bytes that are not UTF-8 as they are, as paths do.
+    return page == "UTF-8" ? FromNativePath(bytes) : DecodeCodePage(page, bytes);
+}
+
 // Throws Error with the user's mistake.
 CommandLine Interpret(const ParsedCommandLine& parsed)
 {
@@ -56,9 +67,9 @@ CommandLine Interpret(const ParsedCommandLine& parsed)
     cl.help = parsed.Has("help");
     cl.version = parsed.Has("version");
     if (const auto find = parsed.Value("find"))
-        cl.given.find = FromNativePath(*find);
+        cl.given.find = FromTerminal(*find);
     if (const auto replace = parsed.Value("replace"))
-        cl.given.replace = FromNativePath(*replace);
+        cl.given.replace = FromTerminal(*replace);
     for (const std::string& argument : parsed.arguments)
         cl.positional.push_back(FromNativePath(argument));
     if (!parsed.arguments.empty() && parsed.arguments.front() == "-") {
@@ -74,8 +85,11 @@ CommandLine Interpret(const ParsedCommandLine& parsed)
     return cl;
 }
 
-// All of standard input, for "-" as the list file.
-std::u16string ReadListFromInput()
+// The signal that asked the program to end (SIGINT, SIGTERM or SIGHUP), 0 for none.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+// All of standard input, for "-" as the list file; none when a signal came first.
+std::optional<std::u16string> ReadListFromInput()
 {
     std::string bytes;
     char buffer[65536];
@@ -84,6 +98,8 @@ std::u16string ReadListFromInput()
         if (got == 0)
             break;
         if (got < 0) {
+            if (errno == EINTR && g_stopSignal != 0)
+                return std::nullopt;
             if (errno == EINTR)
                 continue;
             throw Error("Cannot read the list from standard input.", errno);
@@ -92,9 +108,6 @@ std::u16string ReadListFromInput()
     }
     return DecodeByMark(bytes);
 }
-
-// The signal that asked the program to end (SIGINT, SIGTERM or SIGHUP), 0 for none.
-volatile std::sig_atomic_t g_stopSignal = 0;
 
 void NoteStopSignal(int signal)
 {
@@ -147,7 +160,11 @@ int main(int argc, char** argv)
     HeadlessWindow window(cl.options);
     Application app(window);
     app.SetRunMode(cl.mode);
-    window.onPressReplace = [&app] { app.RunReplacement(); };
+    // A signal before the run starts ends the program before its first file.
+    window.onPressReplace = [&app] {
+        if (g_stopSignal == 0)
+            app.RunReplacement();
+    };
     window.stopRequested = [] { return g_stopSignal != 0; };
     StopBetweenFilesOnSignals();
 
@@ -161,7 +178,8 @@ int main(int argc, char** argv)
     try {
         if (cl.listFromInput)
             cl.given.list = ReadListFromInput();
-        app.HandleCommandLine(cl.positional, cl.given);
+        if (!cl.listFromInput || cl.given.list)
+            app.HandleCommandLine(cl.positional, cl.given);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         status = kExitUsage;

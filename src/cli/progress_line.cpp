@@ -1,7 +1,14 @@
 #include "cli/progress_line.h"
 
+#include "platform/text.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace sorvane {
 namespace {
@@ -16,18 +23,36 @@ std::size_t TerminalWidth(std::FILE* stream)
     return 80;
 }
 
-// A UTF-8 continuation byte takes no column of its own.
-bool IsContinuation(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
+// One character of the path as the terminal shows it: its UTF-8 bytes (a
+// control character as '?', so no name can steer the terminal) and the
+// columns it takes.
+struct Shown {
+    std::string bytes;
+    int columns;
+};
 
-std::size_t Columns(const std::string& text)
+std::vector<Shown> ShownCharacters(const std::string& utf8)
 {
-    std::size_t columns = 0;
-    for (const char c : text)
-        columns += IsContinuation(c) ? 0 : 1;
-    return columns;
+    const std::u16string text = FromUtf8(utf8);
+    std::vector<Shown> shown;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        UChar32 c;
+        U16_NEXT(text.data(), i, text.size(), c);
+        if (u_iscntrl(c)) {  // C0 and C1 controls alike
+            shown.push_back({"?", 1});
+            continue;
+        }
+        const int category = u_charType(c);
+        const int eastAsianWidth = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
+        int columns = 1;
+        if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || category == U_FORMAT_CHAR)
+            columns = 0;
+        else if (eastAsianWidth == U_EA_WIDE || eastAsianWidth == U_EA_FULLWIDTH)
+            columns = 2;
+        shown.push_back({ToUtf8(std::u16string_view(text).substr(start, i - start)), columns});
+    }
+    return shown;
 }
 
 }  // namespace
@@ -39,25 +64,27 @@ std::string ProgressText(std::uint64_t done, std::uint64_t total, std::uint64_t 
                        " changed";
     // The last column stays free: a terminal that wraps on it would move the line down.
     const std::size_t room = width > 1 ? width - 1 : 0;
-    if (Columns(text) + 2 >= room || path.empty())
-        return Columns(text) <= room ? text : text.substr(0, room);
-    std::string shown;
-    for (const char c : path)
-        shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
-    const std::size_t pathRoom = room - Columns(text) - 2;
-    if (Columns(shown) > pathRoom) {
-        const std::string ellipsis = "...";
-        std::size_t keep = pathRoom > ellipsis.size() ? pathRoom - ellipsis.size() : 0;
-        // Cut from the front, never inside a character.
-        std::size_t cut = shown.size();
-        while (cut > 0 && keep > 0) {
-            --cut;
-            if (!IsContinuation(shown[cut]))
-                --keep;
-        }
-        shown = ellipsis.substr(0, pathRoom) + shown.substr(cut);
+    if (text.size() + 2 >= room || path.empty())
+        return text.substr(0, room);
+    const std::vector<Shown> shown = ShownCharacters(path);
+    const std::size_t pathRoom = room - text.size() - 2;
+    std::size_t columns = 0;
+    for (const Shown& c : shown)
+        columns += static_cast<std::size_t>(c.columns);
+    // Too long: its start gives way to "...", never half a character.
+    const std::string ellipsis = "...";
+    std::size_t first = 0;
+    if (columns > pathRoom) {
+        const std::size_t keep = pathRoom > ellipsis.size() ? pathRoom - ellipsis.size() : 0;
+        while (first < shown.size() && columns > keep)
+            columns -= static_cast<std::size_t>(shown[first++].columns);
     }
-    return text + "  " + shown;
+    text += "  ";
+    if (first != 0)
+        text += ellipsis.substr(0, pathRoom);
+    for (std::size_t i = first; i < shown.size(); ++i)
+        text += shown[i].bytes;
+    return text;
 }
 
 void ProgressLine::Update(std::uint64_t done, std::uint64_t total, std::uint64_t changed, const std::string& path)

@@ -6,6 +6,8 @@
 #include "platform/text.h"
 #include "platform/textcodec.h"
 
+#include <algorithm>
+
 namespace sorvane {
 namespace {
 
@@ -128,6 +130,36 @@ void Encode(std::u16string_view text, TextEncoding encoding, std::string& out)
     }
 }
 
+// DetectLineBreaks for encodings that write CR and LF as single bytes:
+// whole-buffer searches and counts, which run at memory speed, decide all
+// but files with both CR and LF, and those take one search per CR.
+LineBreaks DetectByteLineBreaks(std::string_view bytes)
+{
+    LineBreaks breaks;
+    if (bytes.empty())
+        return breaks;
+    breaks.atEnd = bytes.back() == '\n' || bytes.back() == '\r';
+    const bool hasCr = bytes.find('\r') != std::string_view::npos;
+    const bool hasLf = bytes.find('\n') != std::string_view::npos;
+    if (!hasCr || !hasLf) {
+        breaks.kind = hasLf ? LineBreakKind::Lf : hasCr ? LineBreakKind::Cr : LineBreakKind::None;
+        return breaks;
+    }
+    if (std::count(bytes.begin(), bytes.end(), '\r') != std::count(bytes.begin(), bytes.end(), '\n')) {
+        breaks.kind = LineBreakKind::Mixed;
+        return breaks;
+    }
+    // As many CR as LF: all CR LF exactly when every CR has its LF behind it.
+    breaks.kind = LineBreakKind::CrLf;
+    for (std::size_t cr = bytes.find('\r'); cr != std::string_view::npos; cr = bytes.find('\r', cr + 1)) {
+        if (cr + 1 == bytes.size() || bytes[cr + 1] != '\n') {
+            breaks.kind = LineBreakKind::Mixed;
+            break;
+        }
+    }
+    return breaks;
+}
+
 }  // namespace
 
 TextEncoding DetectEncoding(std::string_view head)
@@ -203,6 +235,8 @@ LineBreaks DetectLineBreaks(std::string_view bytes, TextEncoding encoding)
     default:  // ANSI code pages, UTF-8 and UTF-7 write CR and LF as single bytes
         break;
     }
+    if (width == 1)
+        return DetectByteLineBreaks(bytes);
     const std::size_t units = bytes.size() / width;
     const auto unit = [&](std::size_t i) {
         std::uint32_t value = 0;

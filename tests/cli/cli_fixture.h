@@ -66,8 +66,15 @@ protected:
             argv.push_back(a.data());
         argv.push_back(nullptr);
         std::vector<std::string> envStrings;
-        for (char** e = environ; *e; ++e)
-            envStrings.push_back(*e);
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            bool overridden = false;
+            for (const std::string& extra : launch.env)
+                overridden |= extra.rfind(name, 0) == 0;
+            if (!overridden)
+                envStrings.push_back(entry);
+        }
         envStrings.insert(envStrings.end(), launch.env.begin(), launch.env.end());
         std::vector<char*> envp;
         for (auto& e : envStrings)

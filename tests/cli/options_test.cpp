@@ -65,7 +65,11 @@ TEST(ProgressText, FitsTheWidthCuttingThePathFromItsStart)
         {30, "/home/u/docs/a.txt", "3/10 files, 1 changed  ...txt"},
         {34, "/home/u/caf\xC3\xA9/a.txt", "3/10 files, 1 changed  ...\xC3\xA9/a.txt"},
         {20, "/home/u/a.txt", "3/10 files, 1 chang"},
-        {80, "a\nb\tc.txt", "3/10 files, 1 changed  a?b?c.txt"},
+        {80, "a\nb\tc\xC2\x9B.txt", "3/10 files, 1 changed  a?b?c?.txt"},
+        // Wide characters take two columns each; a combining mark none.
+        {34, "/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E/\xE6\x96\x87\xE6\x9B\xB8.txt",
+         "3/10 files, 1 changed  ...\xE6\x9B\xB8.txt"},
+        {36, "/cafe\xCC\x81/a.txt", "3/10 files, 1 changed  /cafe\xCC\x81/a.txt"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.width);

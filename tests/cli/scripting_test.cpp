@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <poll.h>
+#include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -52,6 +53,18 @@ TEST_F(Scripting, InlineTextsTakeThePlaceOfTheirFiles)
     const RunResult equals = Run({"--find=three", "--replace=3", "list.txt", "-execute"});
     ASSERT_EQ(equals.exitCode, 0) << equals.err;
     EXPECT_EQ(ReadBytes(f), "1+2\r\n3\r\n");
+}
+
+// A text typed on the command line is in the locale's character set, as a
+// Find file without a mark is in its code page.
+TEST_F(Scripting, InlineTextsAreReadInTheLocalesCharacterSet)
+{
+    const std::string f = WriteWork("f.txt", "caf\xE9 cr\xE8me\n");
+    WriteWork("list.txt", "f.txt\n");
+    const RunResult r = Run(Launch({"--find", "caf\xE9", "--replace", "th\xE9", "list.txt", "-execute"})
+                                .Env({"LC_ALL=fr_FR.ISO-8859-1"}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadBytes(f), "th\xE9 cr\xE8me\r\n");
 }
 
 TEST_F(Scripting, UsageErrors)
@@ -222,6 +235,28 @@ TEST_F(Progress, NeverWhenQuietOrNotATerminal)
     EXPECT_EQ(piped.err, "");
 }
 
+// Ctrl+C while the list still comes through a pipe ends the program there:
+// what had come of the list is not run over.
+TEST_F(Scripting, InterruptWhileTheListIsReadChangesNothing)
+{
+    const std::string f = WriteWork("f.txt", "colour\n");
+    const std::string fifo = dir / "list.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR);  // open at both ends, so the program's open does not wait
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "f.txt\n", 6), 6);
+    const pid_t pid = Start(Launch({"--find", "colour", "--replace", "color", "-", "-execute"}).Input(fifo));
+    for (int wait = 0; wait < 2000 && Log().find("Application Started") == std::string::npos; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(pid, SIGINT);
+    const RunResult r = Finish(pid);
+    ::close(writer);
+    EXPECT_EQ(r.exitCode, 130) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadBytes(f), "colour\n");
+}
+
 // SIGINT at many moments of a run over a long list: every file is old or
 // new, nothing of the program's is left beside them, the log and the printed
 // counts agree with the files, and the status is 130.
@@ -269,7 +304,9 @@ TEST_F(Scripting, InterruptedRunLeavesEveryFileOldOrNewAndSaysHowFarItGot)
              at = log.find(" - " + before + " found in ", at + 1))
             ++logged;
         EXPECT_EQ(logged, changed) << "a log line for every changed file, and only those";
-        if (r.exitCode == 130) {
+        if (r.exitCode == 130 && r.out.empty()) {
+            EXPECT_EQ(changed, 0u) << "stopped before the run began";
+        } else if (r.exitCode == 130) {
             EXPECT_EQ(r.out.rfind("Files searched: ", 0), 0u);
             EXPECT_NE(r.out.find("\nFiles found & replaced: " + std::to_string(changed) + "\n"), std::string::npos)
                 << r.out;
