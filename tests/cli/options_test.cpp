@@ -42,6 +42,34 @@ TEST(CliOptions, ShippedCompletionsAreTheGeneratedOnes)
         EXPECT_NE(CompletionScript(CompletionShell::Zsh).find("'--" + std::string(option.name)), std::string::npos);
 }
 
+// What bash offers: options only before the first file name, nothing for an
+// option's value (also when given as --find=TEXT), names with spaces whole.
+TEST(CliOptions, BashCompletesOptionsAndFileNames)
+{
+    testing::TempDir dir;
+    dir.Write("my files.txt", "");
+    const struct {
+        std::string words;
+        std::string offered;
+    } rows[] = {
+        {"sorvane-cli --dr", "[--dry-run]"},
+        {"sorvane-cli --find --", "[]"},
+        {"sorvane-cli --find = foo --j", "[--json]"},
+        {"sorvane-cli --find foo --j", "[--json]"},
+        {"sorvane-cli list.txt --j", "[]"},
+        {"sorvane-cli --quiet my", "[my files.txt]"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.words);
+        const auto r = RunProgram(
+            "/bin/bash", {"-c", "cd \"$1\" && source \"$2\" && COMP_WORDS=($3) && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) "
+                                "&& _sorvane_cli && printf '[%s]' \"${COMPREPLY[@]}\"",
+                          "bash", dir.path(), std::string(SORVANE_SOURCE_DIR) + "/contrib/sorvane-cli.bash", row.words});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, row.offered);
+    }
+}
+
 TEST(CliOptions, ParsesValuesAndTheEndOfOptions)
 {
     const ParsedCommandLine parsed =
