@@ -10,8 +10,10 @@ namespace sorvane {
 namespace {
 
 // Past this many inserted plus deleted lines a stretch without common unique
-// lines is given up on and shown as one block removed and one added.
+// lines is not searched for the shortest script; a walk down both sides
+// pairs its lines instead, looking this far ahead to step over a change.
 constexpr int kMaxEdits = 500;
+constexpr int kLookAhead = 16;
 
 // Length of the well-formed UTF-8 sequence of two to four bytes at s[i], or 0.
 size_t Utf8SequenceAt(std::string_view s, size_t i)
@@ -191,6 +193,39 @@ private:
                     Backtrack(r, trace, d);
                     return;
                 }
+            }
+        }
+        Walk(r);
+    }
+
+    // Pairs equal lines in order, going down both sides at once; at a
+    // difference, the nearest pair of equal lines ahead (the fewest lines
+    // stepped over) carries on, and without one both lines count as changed.
+    // Not the shortest script, but a short one for the usual replacement:
+    // lines changed in place, some split or joined.
+    void Walk(const Range& r)
+    {
+        int i = r.a0, j = r.b0;
+        while (i < r.a1 && j < r.b1) {
+            if (a_[i] == b_[j]) {
+                Pair(i++, j++);
+                continue;
+            }
+            bool resumed = false;
+            for (int ahead = 1; ahead <= 2 * kLookAhead && !resumed; ++ahead) {
+                for (int x = std::max(0, ahead - kLookAhead); x <= std::min(ahead, kLookAhead); ++x) {
+                    const int y = ahead - x;
+                    if (i + x < r.a1 && j + y < r.b1 && a_[i + x] == b_[j + y]) {
+                        i += x;
+                        j += y;
+                        resumed = true;
+                        break;
+                    }
+                }
+            }
+            if (!resumed) {
+                ++i;
+                ++j;
             }
         }
     }

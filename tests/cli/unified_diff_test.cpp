@@ -225,6 +225,25 @@ TEST(UnifiedDiffTest, LargeFilesRoundTrip)
     }
 }
 
+// A long file of the same line with changes here and there has no unique
+// line to anchor on and more changes than the shortest-script search takes
+// on: its diff still shows the changed lines alone, with their context.
+TEST(UnifiedDiffTest, RepetitiveFileShowsOnlyItsChangedLines)
+{
+    std::string same, edited;
+    int changed = 0;
+    for (int i = 0; i < 200000; ++i) {
+        same += "same line\n";
+        const bool change = i % 199 == 5;
+        changed += change;
+        edited += change ? "other line\n" : "same line\n";
+    }
+    const std::string diff = UnifiedDiff("big.txt", same, edited);
+    EXPECT_EQ(Applied(same, diff, Tool::Patch, "big.txt"), edited);
+    const auto lines = std::count(diff.begin(), diff.end(), '\n');
+    EXPECT_LE(lines, 2 + changed * (1 + 2 + 2 * 3)) << "a hunk of one change and its context for each";
+}
+
 TEST(PatchPathLabelTest, QuotesOnlyWhatAReaderWouldMisread)
 {
     const struct {
