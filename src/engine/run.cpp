@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <set>
 #include <vector>
 #include <exception>
@@ -198,24 +199,39 @@ private:
 
     // A preview of one entry: nothing is locked or written. The bytes of a
     // file that would change are read again to show what changes; when they
-    // are no longer those replaced in, the preview is made from them.
+    // are no longer those replaced in, the preview is made from them. A file
+    // an earlier entry already reached (by another name or link) is previewed
+    // from what that entry would have left, as a run would find it.
     EntryStatus PreviewEntry(const std::u16string& path, FileText file)
     {
         oldBytes.clear();
         newBytes.clear();
         encoding = file.encoding;
+        const FileIdentity identity = file.version.identity;
+        const auto earlier = previewed_.find({identity.device, identity.inode});
         std::u16string find, replace;
-        std::optional<std::string> bytes = NewContent(path, file, find, replace);
-        if (!bytes)
-            return EntryStatus::Unchanged;
+        std::optional<std::string> bytes;
+        if (earlier == previewed_.end()) {
+            bytes = NewContent(path, file, find, replace);
+            if (!bytes)
+                return EntryStatus::Unchanged;
+        }
         FileContent content = ReadRegularFile(path);
-        if (content.version != file.version) {
+        if (earlier != previewed_.end()) {
+            for (const std::u16string& before : earlier->second) {
+                FileText state = DecodeFileText(content.bytes, content.version);
+                if (std::optional<std::string> changed = NewContent(before, state, find, replace))
+                    content.bytes = std::move(*changed);
+            }
+        }
+        if (earlier != previewed_.end() || content.version != file.version) {
             file = DecodeFileText(content.bytes, content.version);
             encoding = file.encoding;
             bytes = NewContent(path, file, find, replace);
             if (!bytes)
                 return EntryStatus::Unchanged;
         }
+        previewed_[{identity.device, identity.inode}].push_back(path);
         oldBytes = std::move(content.bytes);
         newBytes = std::move(*bytes);
         return EntryStatus::Changed;
@@ -228,6 +244,8 @@ private:
     }
 
     const RunInputs& inputs_;
+    // A preview's changed files (device and inode) and the entries that changed them, in order.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<std::u16string>> previewed_;
     std::set<std::uint64_t> devices_;
     std::vector<std::string> writtenPerDevice_;
     ReplaceContext context_;

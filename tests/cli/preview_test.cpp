@@ -142,5 +142,28 @@ TEST_F(PreviewList, EveryChangedFileGetsItsOwnPatchInListOrder)
     EXPECT_EQ(ReadBytes(Work("my docs/a file.txt")), "color a\r\n");
 }
 
+// A file the list reaches twice (by two names) is changed twice by a run;
+// its second patch starts from what the first leaves.
+TEST_F(PreviewList, AFileListedTwiceIsPreviewedFromWhatTheFirstEntryLeaves)
+{
+    for (const std::string folder : {"work", "real"}) {
+        dir.Write(folder + "/d.txt", "x\n");
+        dir.Write(folder + "/list.txt", "d.txt\n./d.txt\n");
+    }
+    const std::vector<std::string> args{"--find", "x", "--replace", "xx", "list.txt", "-execute"};
+    std::vector<std::string> previewArgs{"--dry-run"};
+    previewArgs.insert(previewArgs.end(), args.begin(), args.end());
+    const RunResult preview = Run(previewArgs);
+    ASSERT_EQ(preview.exitCode, 0) << preview.err;
+    ASSERT_EQ(Run(Launch(args).In(dir / "real")).exitCode, 0);
+    EXPECT_EQ(ReadBytes(dir / "real/d.txt"), "xxxx\r\n");
+
+    const std::string patchFile = dir.Write("change.patch", preview.out);
+    const RunResult patched =
+        RunProgram("/usr/bin/patch", {"-d", dir / "work", "-p0", "--batch", "--silent", "-i", patchFile});
+    ASSERT_EQ(patched.exitCode, 0) << patched.out << patched.err;
+    EXPECT_EQ(ReadBytes(Work("d.txt")), "xxxx\r\n") << preview.out;
+}
+
 }  // namespace
 }  // namespace sorvane
