@@ -191,7 +191,7 @@ protected:
         size.ws_col = 60;
         size.ws_row = 24;
         EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
-        const pid_t pid = Start(Launch(args).ErrorTo(slave));
+        const auto started = Start(Launch(args).ErrorTo(slave));
         ::close(slave);
         std::string seen;
         char buffer[4096];
@@ -202,7 +202,7 @@ protected:
             seen.append(buffer, static_cast<std::size_t>(got));
         }
         ::close(master);
-        result = Finish(pid);
+        result = started->Finish();
         return seen;
     }
 };
@@ -245,12 +245,12 @@ TEST_F(Scripting, InterruptWhileTheListIsReadChangesNothing)
     const int writer = ::open(fifo.c_str(), O_RDWR);  // open at both ends, so the program's open does not wait
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::write(writer, "f.txt\n", 6), 6);
-    const pid_t pid = Start(Launch({"--find", "colour", "--replace", "color", "-", "-execute"}).Input(fifo));
+    const auto started = Start(Launch({"--find", "colour", "--replace", "color", "-", "-execute"}).Input(fifo));
     for (int wait = 0; wait < 2000 && Log().find("Application Started") == std::string::npos; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ::kill(pid, SIGINT);
-    const RunResult r = Finish(pid);
+    ::kill(started->pid(), SIGINT);
+    const RunResult r = started->Finish();
     ::close(writer);
     EXPECT_EQ(r.exitCode, 130) << r.err;
     EXPECT_EQ(r.out, "");
@@ -278,13 +278,13 @@ TEST_F(Scripting, InterruptedRunLeavesEveryFileOldOrNewAndSaysHowFarItGot)
         SCOPED_TRACE("round " + std::to_string(round));
         const std::string before = round % 2 ? "pin" : "needle";
         const std::string after = round % 2 ? "needle" : "pin";
-        const pid_t pid = Start(Launch({"--find", before, "--replace", after, "-", "-execute"}).Input(list));
+        const auto started = Start(Launch({"--find", before, "--replace", after, "-", "-execute"}).Input(list));
         // The start line is logged once the program stops between files on a signal.
         for (int wait = 0; wait < 2000 && Log().find("Application Started") == std::string::npos; ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 250));
-        ::kill(pid, SIGINT);
-        const RunResult r = Finish(pid);
+        ::kill(started->pid(), SIGINT);
+        const RunResult r = started->Finish();
         ASSERT_TRUE(r.exitCode == 130 || r.exitCode == 0) << r.exitCode << r.err;
         interrupted += r.exitCode == 130;
 

@@ -102,11 +102,18 @@ std::string Slurp(int fd)
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::vector<std::string>& extraEnv)
 {
-    // Output goes to temporary files so that neither pipe can fill up and block the child.
+    ProgramSetup setup;
+    setup.extraEnv = extraEnv;
+    return StartedProgram(program, args, setup).Finish();
+}
+
+StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args,
+                               const ProgramSetup& setup)
+{
     char outName[] = "/tmp/sorvane-out-XXXXXX";
     char errName[] = "/tmp/sorvane-err-XXXXXX";
-    const int outFd = ::mkstemp(outName);
-    const int errFd = ::mkstemp(errName);
+    outFd_ = ::mkstemp(outName);
+    errFd_ = ::mkstemp(errName);
     ::unlink(outName);
     ::unlink(errName);
 
@@ -122,12 +129,12 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
         const std::string entry = *e;
         const auto eq = entry.find('=');
         bool overridden = false;
-        for (const auto& extra : extraEnv)
+        for (const auto& extra : setup.extraEnv)
             overridden |= extra.compare(0, eq + 1, entry, 0, eq + 1) == 0;
         if (!overridden)
             envStrings.push_back(entry);
     }
-    envStrings.insert(envStrings.end(), extraEnv.begin(), extraEnv.end());
+    envStrings.insert(envStrings.end(), setup.extraEnv.begin(), setup.extraEnv.end());
     std::vector<char*> envp;
     for (auto& e : envStrings)
         envp.push_back(e.data());
@@ -135,28 +142,42 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-    posix_spawn_file_actions_adddup2(&actions, errFd, 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outFd_, 1);
+    posix_spawn_file_actions_adddup2(&actions, setup.errorFd >= 0 ? setup.errorFd : errFd_, 2);
+    posix_spawn_file_actions_addopen(&actions, 0, setup.input.c_str(), O_RDONLY, 0);
+    if (!setup.workDir.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, setup.workDir.c_str());
     pid_t pid = 0;
     const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    RunResult result;
     if (rc != 0) {
-        ::close(outFd);
-        ::close(errFd);
+        ::close(outFd_);
+        ::close(errFd_);
         throw std::runtime_error("cannot start " + program + ": " + std::strerror(rc));
     }
+    pid_ = pid;
+}
+
+StartedProgram::~StartedProgram()
+{
+    if (!finished_)
+        Finish();
+}
+
+RunResult StartedProgram::Finish()
+{
+    finished_ = true;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
+    RunResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    ::lseek(outFd, 0, SEEK_SET);
-    ::lseek(errFd, 0, SEEK_SET);
-    result.out = Slurp(outFd);
-    result.err = Slurp(errFd);
-    ::close(outFd);
-    ::close(errFd);
+    ::lseek(outFd_, 0, SEEK_SET);
+    ::lseek(errFd_, 0, SEEK_SET);
+    result.out = Slurp(outFd_);
+    result.err = Slurp(errFd_);
+    ::close(outFd_);
+    ::close(errFd_);
     return result;
 }
 

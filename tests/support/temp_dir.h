@@ -43,4 +43,32 @@ struct RunResult {
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::vector<std::string>& extraEnv = {});
 
+// Where a started program runs and what its standard streams are.
+struct ProgramSetup {
+    std::vector<std::string> extraEnv;  // "NAME=value", in place of the same name in this environment
+    std::string workDir;                // empty: this process's
+    std::string input = "/dev/null";    // the file standard input reads
+    int errorFd = -1;                   // standard error on this descriptor instead of being collected
+};
+
+// A program started without waiting for it (to signal it, say); Finish
+// waits and collects its output, as RunProgram does. Output goes to
+// temporary files, so that no pipe can fill up and block it.
+class StartedProgram {
+public:
+    StartedProgram(const std::string& program, const std::vector<std::string>& args, const ProgramSetup& setup = {});
+    ~StartedProgram();
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    int pid() const { return pid_; }
+    RunResult Finish();
+
+private:
+    int pid_ = -1;
+    int outFd_ = -1;
+    int errFd_ = -1;
+    bool finished_ = false;
+};
+
 }  // namespace sorvane::testing
