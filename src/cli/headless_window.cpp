@@ -8,13 +8,6 @@
 
 namespace sorvane {
 
-void PrintLine(std::FILE* stream, const std::u16string& text)
-{
-    const std::string bytes = ToUtf8(text) + "\n";
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::fflush(stream);
-}
-
 namespace {
 
 void Print(std::FILE* stream, const std::string& bytes)
@@ -23,6 +16,12 @@ void Print(std::FILE* stream, const std::string& bytes)
 }
 
 }  // namespace
+
+void PrintLine(std::FILE* stream, const std::u16string& text)
+{
+    Print(stream, ToUtf8(text) + "\n");
+    std::fflush(stream);
+}
 
 void HeadlessWindow::ShowMessage(const std::u16string& text, const std::u16string& caption, MessageIcon icon)
 {
@@ -59,7 +58,8 @@ void HeadlessWindow::ShowResults(std::uint64_t searched, std::uint64_t changed, 
 
 void HeadlessWindow::ReportEntry(const EntryReport& report)
 {
-    lastPath_ = ToUtf8(report.path);
+    if (options_.progress)
+        lastPath_ = report.path;
     std::string out;
     if (options_.json) {
         out = JsonEntryLine(report) + "\n";

@@ -71,7 +71,7 @@ private:
     HeadlessOptions options_;
     ProgressLine progress_;
     bool stdoutIsTerminal_ = ::isatty(STDOUT_FILENO) == 1;
-    std::string lastPath_;  // the entry last reported, for the progress line
+    std::u16string lastPath_;  // the entry last reported, for the progress line
     std::u16string find_, replace_;
     bool closed_ = false;
 };

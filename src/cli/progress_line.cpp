@@ -87,7 +87,7 @@ std::string ProgressText(std::uint64_t done, std::uint64_t total, std::uint64_t 
     return text;
 }
 
-void ProgressLine::Update(std::uint64_t done, std::uint64_t total, std::uint64_t changed, const std::string& path)
+void ProgressLine::Update(std::uint64_t done, std::uint64_t total, std::uint64_t changed, const std::u16string& path)
 {
     if (!enabled_)
         return;
@@ -95,7 +95,8 @@ void ProgressLine::Update(std::uint64_t done, std::uint64_t total, std::uint64_t
     if (lastDraw_ != std::chrono::steady_clock::time_point{} && now - lastDraw_ < kRedrawInterval)
         return;
     lastDraw_ = now;
-    const std::string line = "\r" + ProgressText(done, total, changed, path, TerminalWidth(stream_)) + "\x1b[K";
+    const std::string line =
+        "\r" + ProgressText(done, total, changed, ToUtf8(path), TerminalWidth(stream_)) + "\x1b[K";
     std::fwrite(line.data(), 1, line.size(), stream_);
     std::fflush(stream_);
     shown_ = true;

@@ -14,7 +14,7 @@ public:
     ProgressLine(std::FILE* stream, bool enabled) : stream_(stream), enabled_(enabled) {}
 
     // Draws the line, unless it was drawn less than a tenth of a second ago.
-    void Update(std::uint64_t done, std::uint64_t total, std::uint64_t changed, const std::string& path);
+    void Update(std::uint64_t done, std::uint64_t total, std::uint64_t changed, const std::u16string& path);
     // Takes the line off the terminal (before other output, and at the end);
     // the next Update draws it again.
     void Erase();

@@ -1,5 +1,7 @@
 #include "cli/unified_diff.h"
 
+#include "platform/text.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -14,24 +16,6 @@ namespace {
 // pairs its lines instead, looking this far ahead to step over a change.
 constexpr int kMaxEdits = 500;
 constexpr int kLookAhead = 16;
-
-// Length of the well-formed UTF-8 sequence of two to four bytes at s[i], or 0.
-size_t Utf8SequenceAt(std::string_view s, size_t i)
-{
-    const auto byte = [&](size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0; };
-    const unsigned char lead = byte(i);
-    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    // The second byte's range shuts out overlong forms, surrogates and code points past U+10FFFF.
-    const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-    const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-    if (lead < 0xC2 || lead > 0xF4 || byte(i + 1) < low || byte(i + 1) > high)
-        return 0;
-    for (size_t k = 2; k < length; ++k) {
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF)
-            return 0;
-    }
-    return length;
-}
 
 // Lines end after each LF; a last line without one is a line of its own kind.
 std::vector<std::string_view> SplitLines(std::string_view bytes)
@@ -287,7 +271,7 @@ std::string PatchPathLabel(std::string_view nativePath)
     bool plain = true;
     for (size_t i = 0; i < nativePath.size();) {
         const unsigned char c = nativePath[i];
-        if (const size_t utf8 = c >= 0x80 ? Utf8SequenceAt(nativePath, i) : 0) {
+        if (const size_t utf8 = c >= 0x80 ? Utf8SequenceLength(nativePath.substr(i)) : 0) {
             quoted += nativePath.substr(i, utf8);
             i += utf8;
             continue;

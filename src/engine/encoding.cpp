@@ -50,6 +50,18 @@ bool IsJoined(std::u16string_view text)
     return true;
 }
 
+// The text as its lines each followed by CR LF: itself when it is that
+// already, otherwise a joined copy in `storage`.
+std::u16string_view Joined(std::u16string_view text, std::u16string& storage)
+{
+    if (IsJoined(text))
+        return text;
+    CrLfSink joined(text.size());
+    joined.Put(text);
+    storage = joined.Finish(true);
+    return storage;
+}
+
 size_t ExpectedUnits(std::string_view bytes, TextEncoding encoding)
 {
     switch (encoding) {
@@ -204,15 +216,9 @@ void ReadTextLines(const std::u16string& path, TextEncoding encoding, std::vecto
 
 std::string EncodeTextFile(TextEncoding encoding, std::u16string_view text)
 {
-    std::u16string normalized;
-    if (!IsJoined(text)) {
-        CrLfSink joined(text.size());
-        joined.Put(text);
-        normalized = joined.Finish(true);
-        text = normalized;
-    }
+    std::u16string storage;
     std::string bytes(MarkOf(encoding));
-    Encode(text, encoding, bytes);
+    Encode(Joined(text, storage), encoding, bytes);
     return bytes;
 }
 
@@ -269,34 +275,25 @@ LineBreaks DetectLineBreaks(std::string_view bytes, TextEncoding encoding)
 
 std::string EncodeTextFileKeepingBreaks(TextEncoding encoding, std::u16string_view text, LineBreaks breaks)
 {
-    if (breaks.kind == LineBreakKind::Mixed)
+    if (breaks.kind == LineBreakKind::Mixed || (breaks.kind == LineBreakKind::CrLf && breaks.atEnd))
         return EncodeTextFile(encoding, text);
-    std::u16string joined;
-    if (IsJoined(text)) {
-        joined = text;
-    } else {
-        CrLfSink sink(text.size());
-        sink.Put(text);
-        joined = sink.Finish(true);
-    }
+    const std::u16string_view lineBreak = breaks.kind == LineBreakKind::Lf   ? u"\n"
+                                          : breaks.kind == LineBreakKind::Cr ? u"\r"
+                                                                             : u"\r\n";
+    std::u16string storage;
+    const std::u16string_view joined = Joined(text, storage);
     // The joined text's only CR and LF are the CR LF after each line.
-    if (breaks.kind == LineBreakKind::Lf || breaks.kind == LineBreakKind::Cr) {
-        const char16_t kept = breaks.kind == LineBreakKind::Lf ? u'\n' : u'\r';
-        std::size_t out = 0;
-        for (std::size_t in = 0; in < joined.size(); ++in) {
-            if (joined[in] == u'\r') {
-                joined[out++] = kept;
-                ++in;
-            } else {
-                joined[out++] = joined[in];
-            }
-        }
-        joined.resize(out);
+    std::u16string kept;
+    kept.reserve(joined.size());
+    for (std::size_t start = 0; start < joined.size();) {
+        const std::size_t cr = joined.find(u'\r', start);
+        kept.append(joined.substr(start, cr - start));
+        start = cr + 2;
+        if (start < joined.size() || breaks.atEnd)
+            kept.append(lineBreak);
     }
-    if (!breaks.atEnd && !joined.empty())
-        joined.resize(joined.size() - (breaks.kind == LineBreakKind::Lf || breaks.kind == LineBreakKind::Cr ? 1 : 2));
     std::string bytes(MarkOf(encoding));
-    Encode(joined, encoding, bytes);
+    Encode(kept, encoding, bytes);
     return bytes;
 }
 

@@ -208,7 +208,7 @@ private:
         newBytes.clear();
         encoding = file.encoding;
         const FileIdentity identity = file.version.identity;
-        const auto earlier = previewed_.find({identity.device, identity.inode});
+        const auto earlier = previewed_.find(identity);
         std::u16string find, replace;
         std::optional<std::string> bytes;
         if (earlier == previewed_.end()) {
@@ -231,7 +231,7 @@ private:
             if (!bytes)
                 return EntryStatus::Unchanged;
         }
-        previewed_[{identity.device, identity.inode}].push_back(path);
+        previewed_[identity].push_back(path);
         oldBytes = std::move(content.bytes);
         newBytes = std::move(*bytes);
         return EntryStatus::Changed;
@@ -244,8 +244,8 @@ private:
     }
 
     const RunInputs& inputs_;
-    // A preview's changed files (device and inode) and the entries that changed them, in order.
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<std::u16string>> previewed_;
+    // A preview's changed files and the entries that changed them, in order.
+    std::map<FileIdentity, std::vector<std::u16string>> previewed_;
     std::set<std::uint64_t> devices_;
     std::vector<std::string> writtenPerDevice_;
     ReplaceContext context_;

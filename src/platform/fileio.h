@@ -26,7 +26,7 @@ bool IsExistingFolder(const std::u16string& path);
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
+    auto operator<=>(const FileIdentity&) const = default;
 };
 // Nothing when the path names no file.
 std::optional<FileIdentity> IdentityOf(const std::u16string& path);

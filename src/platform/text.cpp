@@ -185,6 +185,12 @@ void EncodeUtf8To(std::u16string_view text, std::string& out, LoneSurrogate lone
     out.resize(static_cast<std::size_t>(w - out.data()));
 }
 
+std::size_t Utf8SequenceLength(std::string_view bytes)
+{
+    char32_t cp;
+    return bytes.empty() ? 0 : Utf8SequenceAt(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), cp);
+}
+
 std::string ToUtf8(std::u16string_view text)
 {
     return EncodeUtf8(text, LoneSurrogate::Replace);

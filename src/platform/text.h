@@ -100,6 +100,10 @@ enum class LoneSurrogate {
 };
 void EncodeUtf8To(std::u16string_view text, std::string& out, LoneSurrogate lone);
 
+// Length of the well-formed multi-byte UTF-8 sequence (2 to 4 bytes) at the
+// start of `bytes`; 0 when there is none there.
+std::size_t Utf8SequenceLength(std::string_view bytes);
+
 // UTF-16 to UTF-8. A lone surrogate becomes U+FFFD.
 std::string ToUtf8(std::u16string_view text);
 
