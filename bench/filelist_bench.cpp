@@ -4,10 +4,10 @@
 //   filelist_bench --walk-only DIR  best walk time over DIR in milliseconds (for walk_vs_find.sh)
 //   filelist_bench --make-tree DIR  generates the 100,000-file tree when missing
 //
-// The list part adds distinct paths through Ekle1 and then the same paths
+// The list part adds distinct paths through AddPath and then the same paths
 // again (all duplicates); with the hash index both grow linearly, so the time
 // per path stays flat from 100,000 to 1,000,000. The paths lie under a folder
-// that does not exist: Ekle1 still tests each new one, but the test fails at
+// that does not exist: AddPath still tests each new one, but the test fails at
 // the first component and the timing shows the list itself.
 #include "filelist/file_list.h"
 #include "filelist/file_list_store.h"
@@ -62,11 +62,11 @@ void ListGrowth()
         ListWindow window;
         auto start = Clock::now();
         for (const auto& path : paths)
-            Ekle1(window, path);
+            AddPath(window, path);
         const double add = SecondsSince(start);
         start = Clock::now();
         for (const auto& path : paths)
-            Ekle1(window, path);
+            AddPath(window, path);
         const double again = SecondsSince(start);
         if (window.FileCount() != count)
             std::fprintf(stderr, "unexpected count %zu\n", window.FileCount());
@@ -137,11 +137,11 @@ void Walk(const std::string& root)
     const double walk = BestWalkSeconds(folder, found);
     ListWindow window;
     const auto start = Clock::now();
-    KlasordekiDosyalarEkle1(window, window, folder, true);
+    AddFolderFiles(window, window, folder, true);
     const double add = SecondsSince(start);
     std::printf("\n%-40s %10s %10s\n", "folder add of the generated tree", "files", "s");
     std::printf("%-40s %10zu %10.3f\n", "AddAllFilesInDir (walk only, best of 5)", found, walk);
-    std::printf("%-40s %10zu %10.3f\n", "KlasordekiDosyalarEkle1 (walk + Ekle1)", window.FileCount(), add);
+    std::printf("%-40s %10zu %10.3f\n", "AddFolderFiles (walk + AddPath)", window.FileCount(), add);
 }
 
 }  // namespace

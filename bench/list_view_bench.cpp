@@ -2,7 +2,7 @@
 // drop a million entries (run with QT_QPA_PLATFORM=offscreen where there is
 // no display). Prints seconds per step.
 #include "ui/app_form.h"
-#include "ui/file_list_view.h"
+#include "ui/file_list_box.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

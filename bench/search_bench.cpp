@@ -72,7 +72,7 @@ int Search(const std::string& root, const std::string& filter, bool sizes)
     auto window = std::make_shared<CountingWindow>();
     const auto start = std::chrono::steady_clock::now();
     control->SearchStopwatch.Start();
-    TFileSearcher(FromNativePath(root), options, control, window).RunSearch();
+    FileSearcher(FromNativePath(root), options, control, window).RunSearch();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     std::printf("%lld %zu\n", static_cast<long long>(ms.count()), window->rows);
     return 0;

@@ -47,9 +47,9 @@ std::uint16_t ParseHex16(std::istringstream& in)
     return static_cast<std::uint16_t>(value);
 }
 
-TVersionBlockContent ReadContent(std::istream& input)
+VersionBlockContent ReadContent(std::istream& input)
 {
-    TFixedFileInfo fixed;
+    FixedFileInfo fixed;
     std::pair<std::uint16_t, std::uint16_t> translation{0x0409, 0x04E4};
     std::vector<std::pair<std::u16string, std::u16string>> strings;
 
@@ -82,7 +82,7 @@ TVersionBlockContent ReadContent(std::istream& input)
         }
     }
 
-    TVersionBlockContent content;
+    VersionBlockContent content;
     content.fixed = fixed;
     // The table's key is derived from the translation so the two cannot disagree.
     content.stringTables.push_back({TranslationKey(translation.first, translation.second), std::move(strings)});

@@ -77,10 +77,10 @@ void Application::HandleCommandLine(const std::vector<std::u16string>& args, con
     const auto take = [&]() -> const std::u16string* { return next < args.size() ? &args[next++] : nullptr; };
     if (given.list) {
         for (const std::u16string& line : SplitLines(*given.list))
-            Ekle1(window_, line);
+            AddPath(window_, line);
     } else if (const std::u16string* listFile = take()) {
         for (const std::u16string& line : SplitLines(ReadArgumentFile(*listFile)))
-            Ekle1(window_, line);
+            AddPath(window_, line);
     } else {
         return;
     }

@@ -54,15 +54,15 @@ const std::u16string& Replacer::Replacement() const { return impl_->replacement;
 const MatchOptions& Replacer::Options() const { return impl_->options; }
 
 std::u16string ReplaceStr(ReplaceContext& context, const std::u16string& St, const std::u16string& Search,
-                          const std::u16string& New, bool DegistiyseLogla)
+                          const std::u16string& New, bool logIfChanged)
 {
-    std::optional<std::u16string> changed = ReplaceStrIfChanged(context, St, Search, New, DegistiyseLogla);
+    std::optional<std::u16string> changed = ReplaceStrIfChanged(context, St, Search, New, logIfChanged);
     return changed ? std::move(*changed) : St;
 }
 
 std::optional<std::u16string> ReplaceStrIfChanged(ReplaceContext& context, const std::u16string& St,
                                                   const std::u16string& Search, const std::u16string& New,
-                                                  bool DegistiyseLogla)
+                                                  bool logIfChanged)
 {
     const MatchOptions& options = context.options;
     const Replacer* replacer = context.cached.get();
@@ -75,7 +75,7 @@ std::optional<std::u16string> ReplaceStrIfChanged(ReplaceContext& context, const
     std::optional<std::u16string> result = replacer->ApplyIfFound(St);
     if (result && *result == St)
         result.reset();  // every match was replaced by itself
-    if (DegistiyseLogla && result) {
+    if (logIfChanged && result) {
         // Set before writing: a failed log write still leaves the text marked as changed.
         context.textChanged = true;
         LogWriteLine(context.logFile, ReplacementLogLine(context, Search, New));

@@ -53,10 +53,10 @@ struct ReplaceContext {
     std::unique_ptr<Replacer> cached{};
 };
 
-// Replaces every occurrence of Search in St by New in the context's mode. With DegistiyseLogla and a changed result: sets textChanged,
+// Replaces every occurrence of Search in St by New in the context's mode. With logIfChanged and a changed result: sets textChanged,
 // then appends one log line (an error writing it reaches the caller).
 std::u16string ReplaceStr(ReplaceContext& context, const std::u16string& St, const std::u16string& Search,
-                          const std::u16string& New, bool DegistiyseLogla);
+                          const std::u16string& New, bool logIfChanged);
 
 // The line ReplaceStr logs for a change: time stamp, the find text, the
 // entry's path and the replace text, flattened to one line.
@@ -67,6 +67,6 @@ std::u16string ReplacementLogLine(const ReplaceContext& context, const std::u16s
 // St, so an unchanged file's text is never copied.
 std::optional<std::u16string> ReplaceStrIfChanged(ReplaceContext& context, const std::u16string& St,
                                                   const std::u16string& Search, const std::u16string& New,
-                                                  bool DegistiyseLogla);
+                                                  bool logIfChanged);
 
 }  // namespace sorvane

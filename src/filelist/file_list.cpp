@@ -8,24 +8,24 @@
 
 namespace sorvane {
 
-void Ekle1(FileListView& list, const std::u16string& path)
+void AddPath(FileListView& list, const std::u16string& path)
 {
     if (list.FileListContains(path))
         return;
     list.AppendFile({path, IsExistingFile(path) ? EntryColor::Black : EntryColor::Red});
 }
 
-void KlasorEkle(FileListView& list, Prompts& prompts, BusyPointer& pointer, const std::u16string& folder)
+void AddDroppedFolder(FileListView& list, Prompts& prompts, BusyPointer& pointer, const std::u16string& folder)
 {
     // Two lone carriage returns and no line feed, on purpose: message boxes
     // show them as one blank line, and the text must stay byte for byte the
     // same on every front end.
     const std::u16string question = u"Directory: " + folder + u"\r\rInclude Subdirectories?";
     const bool withSubfolders = prompts.AskYesNo(u"Confirmation", question);
-    KlasordekiDosyalarEkle1(list, pointer, folder, withSubfolders);
+    AddFolderFiles(list, pointer, folder, withSubfolders);
 }
 
-void KlasordekiDosyalarEkle1(FileListView& list, BusyPointer& pointer, const std::u16string& folder,
+void AddFolderFiles(FileListView& list, BusyPointer& pointer, const std::u16string& folder,
                              bool withSubfolders)
 {
     if (TrimControlAndBlank(folder).empty())
@@ -35,21 +35,21 @@ void KlasordekiDosyalarEkle1(FileListView& list, BusyPointer& pointer, const std
     PointerScope busy(pointer, PointerShape::AppStarting);
     AddAllFilesInDir(folder, withSubfolders, collectedFiles);
     for (const auto& path : collectedFiles)
-        Ekle1(list, path);
+        AddPath(list, path);
 }
 
-void AddFiles1Click(FileListView& list, FileDialogs& dialogs)
+void AddChosenFiles(FileListView& list, FileDialogs& dialogs)
 {
     for (const auto& path : dialogs.ChooseFilesToAdd())
-        Ekle1(list, path);
+        AddPath(list, path);
 }
 
-void RemoveS1Click(FileListView& list)
+void RemoveSelectedPaths(FileListView& list)
 {
     list.RemoveSelectedFiles();
 }
 
-void RemoveA1Click(FileListView& list)
+void RemoveAllPaths(FileListView& list)
 {
     list.RemoveAllFiles();
 }

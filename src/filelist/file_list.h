@@ -1,5 +1,5 @@
 #pragma once
-// The file list's own rules: how a path enters it (Ekle1), how a folder's
+// The file list's own rules: how a path enters it (AddPath), how a folder's
 // files are added, the "Add Files..." and remove commands, and the colour an
 // entry is drawn in. They reach the list only through the window's roles, so
 // the Qt window, the headless front end and the tests share one implementation.
@@ -13,31 +13,24 @@ namespace sorvane {
 // Appends one path unless the very same UTF-16 text is listed already; black
 // when it names an existing file at this moment, red otherwise. The colour is
 // never looked at again.
-void Ekle1(FileListView& list, const std::u16string& path);
+void AddPath(FileListView& list, const std::u16string& path);
 
 // Asks "Include Subdirectories?" for a dropped folder, then adds its files.
-void KlasorEkle(FileListView& list, Prompts& prompts, BusyPointer& pointer, const std::u16string& folder);
+void AddDroppedFolder(FileListView& list, Prompts& prompts, BusyPointer& pointer, const std::u16string& folder);
 
-// Walks the folder first and only then adds what it found, one Ekle1 each, so
+// Walks the folder first and only then adds what it found, one AddPath each, so
 // the list changes in one go after the walk. A text that is blank after
 // trimming codes 0 to 32 adds nothing.
-void KlasordekiDosyalarEkle1(FileListView& list, BusyPointer& pointer, const std::u16string& folder,
+void AddFolderFiles(FileListView& list, BusyPointer& pointer, const std::u16string& folder,
                              bool withSubfolders);
 
 // "Add Files...": every chosen file, in the dialog's order.
-void AddFiles1Click(FileListView& list, FileDialogs& dialogs);
+void AddChosenFiles(FileListView& list, FileDialogs& dialogs);
 
 // "Remove Selected" (button menu and context menu share it).
-void RemoveS1Click(FileListView& list);
+void RemoveSelectedPaths(FileListView& list);
 
 // "Remove All" (button menu and context menu share it).
-void RemoveA1Click(FileListView& list);
-
-// ListBox1DrawItem: the row is filled for its state as the toolkit prepares
-// it, and the path is drawn in the entry's own colour whether or not the row
-// is selected (a selected red entry stays red on the selection colour).
-inline EntryColor ListBox1DrawItemColor(const FileListEntry& entry, bool /*selected*/) { return entry.textColor; }
-inline constexpr int kListBox1ItemHeight = 13;  // pixels at 96 dots per inch
-inline constexpr int kListBox1TextLeft = 2;     // pixels from the row's left edge
+void RemoveAllPaths(FileListView& list);
 
 }  // namespace sorvane

@@ -64,7 +64,7 @@ void LoadListFile(FileListView& list, Prompts& prompts, const std::u16string& pa
         return;
     }
     for (const auto& line : lines)
-        Ekle1(list, line);
+        AddPath(list, line);
 }
 
 void SaveListFile(const FileListView& list, Prompts& prompts, const std::u16string& path)
@@ -76,13 +76,13 @@ void SaveListFile(const FileListView& list, Prompts& prompts, const std::u16stri
     }
 }
 
-void SpeedButton1Click(FileListView& list, Prompts& prompts, FileDialogs& dialogs)
+void LoadChosenListFile(FileListView& list, Prompts& prompts, FileDialogs& dialogs)
 {
     if (const auto path = dialogs.ChooseListToLoad(); path && !path->empty())
         LoadListFile(list, prompts, *path);
 }
 
-void SpeedButton2Click(const FileListView& list, Prompts& prompts, FileDialogs& dialogs)
+void SaveChosenListFile(const FileListView& list, Prompts& prompts, FileDialogs& dialogs)
 {
     if (const auto path = dialogs.ChooseListToSave(); path && !path->empty())
         SaveListFile(list, prompts, *path);
@@ -99,7 +99,7 @@ std::u16string ClipboardListText(const FileListView& list)
     return text;
 }
 
-void Copy1Click(const FileListView& list, Prompts& prompts, ClipboardAccess& clipboard)
+void CopyListToClipboard(const FileListView& list, Prompts& prompts, ClipboardAccess& clipboard)
 {
     try {
         clipboard.SetClipboardText(ClipboardListText(list));
@@ -108,7 +108,7 @@ void Copy1Click(const FileListView& list, Prompts& prompts, ClipboardAccess& cli
     }
 }
 
-void Paste1Click(FileListView& list, Prompts& prompts, ClipboardAccess& clipboard)
+void PasteListFromClipboard(FileListView& list, Prompts& prompts, ClipboardAccess& clipboard)
 {
     std::u16string text;
     try {
@@ -118,7 +118,7 @@ void Paste1Click(FileListView& list, Prompts& prompts, ClipboardAccess& clipboar
         return;
     }
     for (const auto& line : SplitLines(text))
-        Ekle1(list, line);
+        AddPath(list, line);
 }
 
 void HandleDroppedFiles(FileListView& list, Prompts& prompts, BusyPointer& pointer,
@@ -127,9 +127,9 @@ void HandleDroppedFiles(FileListView& list, Prompts& prompts, BusyPointer& point
     for (const auto& path : paths) {
         try {
             if (IsExistingFile(path))
-                Ekle1(list, path);
+                AddPath(list, path);
             else if (IsExistingFolder(path))
-                KlasorEkle(list, prompts, pointer, path);
+                AddDroppedFolder(list, prompts, pointer, path);
             else
                 ShowError(prompts, u"Not a valid file: " + path);
         } catch (...) {

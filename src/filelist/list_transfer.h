@@ -1,6 +1,6 @@
 #pragma once
 // The other ways paths enter and leave the file list: source list files, the
-// clipboard and dropped files. Every path that comes in goes through Ekle1.
+// clipboard and dropped files. Every path that comes in goes through AddPath.
 #include "window/file_list_view.h"
 #include "window/prompts.h"
 
@@ -27,7 +27,7 @@ void WriteListFile(const std::u16string& path, const std::vector<std::u16string>
 // Every path of the window's list, in order.
 std::vector<std::u16string> ListedPaths(const FileListView& list);
 
-// Loads a list file into the window's list: Ekle1 for every line, blank ones
+// Loads a list file into the window's list: AddPath for every line, blank ones
 // included. A file that cannot be read shows "Cannot open file "<path>".
 // <reason>" and leaves the list as it was.
 void LoadListFile(FileListView& list, Prompts& prompts, const std::u16string& path);
@@ -36,18 +36,18 @@ void LoadListFile(FileListView& list, Prompts& prompts, const std::u16string& pa
 void SaveListFile(const FileListView& list, Prompts& prompts, const std::u16string& path);
 
 // "Load source list from file..." (button and File menu).
-void SpeedButton1Click(FileListView& list, Prompts& prompts, FileDialogs& dialogs);
+void LoadChosenListFile(FileListView& list, Prompts& prompts, FileDialogs& dialogs);
 // "Save source list to file..." (button and File menu).
-void SpeedButton2Click(const FileListView& list, Prompts& prompts, FileDialogs& dialogs);
+void SaveChosenListFile(const FileListView& list, Prompts& prompts, FileDialogs& dialogs);
 
 // "Copy All": every path followed by CR LF, the last one too.
 std::u16string ClipboardListText(const FileListView& list);
-void Copy1Click(const FileListView& list, Prompts& prompts, ClipboardAccess& clipboard);
-// "Paste": Ekle1 for every line of the clipboard's text.
-void Paste1Click(FileListView& list, Prompts& prompts, ClipboardAccess& clipboard);
+void CopyListToClipboard(const FileListView& list, Prompts& prompts, ClipboardAccess& clipboard);
+// "Paste": AddPath for every line of the clipboard's text.
+void PasteListFromClipboard(FileListView& list, Prompts& prompts, ClipboardAccess& clipboard);
 
 // One drop on the file list, paths in the order the toolkit reports them:
-// files are added, folders go through KlasorEkle (one question each), and
+// files are added, folders go through AddDroppedFolder (one question each), and
 // anything else shows "Not a valid file: <path>" and the drop goes on.
 void HandleDroppedFiles(FileListView& list, Prompts& prompts, BusyPointer& pointer,
                         const std::vector<std::u16string>& paths);

@@ -20,19 +20,19 @@ ShellActions& DesktopShell()
     return desktop;
 }
 
-void OpenFile1Click(const FileListView& list, ShellActions& shell)
+void OpenCurrentFile(const FileListView& list, ShellActions& shell)
 {
     if (const auto path = CurrentPath(list))
         shell.OpenDocument(*path);
 }
 
-void OpenFileLocation1Click(const FileListView& list, ShellActions& shell)
+void ShowCurrentFileLocation(const FileListView& list, ShellActions& shell)
 {
     if (const auto path = CurrentPath(list))
         shell.ShowInFileManager(*path);
 }
 
-void OpenwithNotepad1Click(const FileListView& list, ShellActions& shell)
+void OpenCurrentFileInEditor(const FileListView& list, ShellActions& shell)
 {
     if (const auto path = CurrentPath(list))
         shell.OpenInTextEditor(*path);

@@ -22,8 +22,8 @@ ShellActions& DesktopShell();
 
 // Each acts on the current entry, red ones included, and does nothing when
 // there is none.
-void OpenFile1Click(const FileListView& list, ShellActions& shell = DesktopShell());
-void OpenFileLocation1Click(const FileListView& list, ShellActions& shell = DesktopShell());
-void OpenwithNotepad1Click(const FileListView& list, ShellActions& shell = DesktopShell());
+void OpenCurrentFile(const FileListView& list, ShellActions& shell = DesktopShell());
+void ShowCurrentFileLocation(const FileListView& list, ShellActions& shell = DesktopShell());
+void OpenCurrentFileInEditor(const FileListView& list, ShellActions& shell = DesktopShell());
 
 }  // namespace sorvane

@@ -5,14 +5,14 @@
 
 namespace sorvane {
 
-void TChecker::Start(CheckEnvironment environment, std::shared_ptr<UpdateCheckState> state)
+void UpdateCheckWorker::Start(CheckEnvironment environment, std::shared_ptr<UpdateCheckState> state)
 {
     std::thread([environment = std::move(environment), state = std::move(state)] {
         Execute(environment, *state);
     }).detach();
 }
 
-void TChecker::Execute(const CheckEnvironment& environment, UpdateCheckState& state)
+void UpdateCheckWorker::Execute(const CheckEnvironment& environment, UpdateCheckState& state)
 {
     state.CheckFinished.store(false, std::memory_order_relaxed);
     try {
@@ -26,7 +26,7 @@ void TChecker::Execute(const CheckEnvironment& environment, UpdateCheckState& st
 UpdateCheckController::UpdateCheckController(UpdateCheckWindow& window,
                                              std::function<CheckEnvironment()> environment)
     : UpdateCheckController(window, [environment = std::move(environment)](std::shared_ptr<UpdateCheckState> state) {
-          TChecker::Start(environment(), std::move(state));
+          UpdateCheckWorker::Start(environment(), std::move(state));
       })
 {
 }
@@ -41,7 +41,7 @@ UpdateCheckController::~UpdateCheckController()
     state_->Cancelled.store(true);
 }
 
-void UpdateCheckController::TimerCheckerTimer()
+void UpdateCheckController::Tick()
 {
     if (!state_->CheckStarted.load()) {
         state_->CheckStarted.store(true);
@@ -60,7 +60,7 @@ void UpdateCheckController::TimerCheckerTimer()
         window_.ShowUpdateNotification({result.ReportedVersion, result.DownloadURL});
 }
 
-void UpdateCheckController::UpdateNotifications1Click()
+void UpdateCheckController::ToggleUpdateNotifications()
 {
     const bool checked = !window_.UpdateNotificationsChecked();
     window_.SetUpdateNotificationsChecked(checked);

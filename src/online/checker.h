@@ -1,5 +1,5 @@
 #pragma once
-// TChecker, the update check's worker thread, and the main window's side of
+// UpdateCheckWorker, the update check's worker thread, and the main window's side of
 // the check: its 1000 ms timer and the "Update Notifications" command.
 #include "online/update_check.h"
 
@@ -12,7 +12,7 @@ namespace sorvane {
 // The worker. Start() runs RunUpdateCheck on a thread of its own that ends by
 // itself; nobody waits for it. The thread owns its environment and shares only
 // the state, so it touches nothing freed if the program ends first.
-class TChecker {
+class UpdateCheckWorker {
 public:
     static void Start(CheckEnvironment environment, std::shared_ptr<UpdateCheckState> state);
     // The thread's body: CheckFinished false, then the check. A failure that
@@ -41,7 +41,7 @@ class UpdateCheckController {
 public:
     using Starter = std::function<void(std::shared_ptr<UpdateCheckState>)>;
 
-    // `start` begins the check on the given state; by default TChecker::Start
+    // `start` begins the check on the given state; by default UpdateCheckWorker::Start
     // with `environment()`, asked for only on the first tick.
     UpdateCheckController(UpdateCheckWindow& window, std::function<CheckEnvironment()> environment);
     UpdateCheckController(UpdateCheckWindow& window, Starter start);
@@ -51,10 +51,10 @@ public:
     UpdateCheckController(const UpdateCheckController&) = delete;
     UpdateCheckController& operator=(const UpdateCheckController&) = delete;
 
-    // Every tick of TimerChecker: the first starts the check, the later ones
+    // Every tick of the one-second check timer: the first starts the check, the later ones
     // poll it, and the one that sees it finished hands its result over.
-    void TimerCheckerTimer();
-    void UpdateNotifications1Click();
+    void Tick();
+    void ToggleUpdateNotifications();
 
     const UpdateCheckState& State() const { return *state_; }
 

@@ -14,7 +14,7 @@ bool g_initialised = false;
 
 void ReadAppIdentity(const std::u16string& exePath, AppIdentity& identity)
 {
-    const TEXEVersionData data = GetEXEVersionData(exePath);
+    const ExecutableVersionData data = GetEXEVersionData(exePath);
     identity.CompanyName = data.CompanyName;
     identity.ProductName = data.ProductName;
     identity.Version = ShortVersionText(ReadFixedFileVersion(exePath));

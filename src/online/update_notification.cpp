@@ -35,14 +35,14 @@ std::u16string UpdateNotification::LinkTarget() const
     return IsWebAddress(announcement_.DownloadURL) ? announcement_.DownloadURL : homePage_;
 }
 
-void UpdateNotification::TimerStartTimer()
+void UpdateNotification::Appear()
 {
     view_.StopStartTimer();
     view_.ShowGrowing();
     view_.ReturnFocusToMainWindow();
 }
 
-void UpdateNotification::TimerCloseTimer()
+void UpdateNotification::CountDownToClose()
 {
     --countdown_;
     if (countdown_ > 0)
@@ -52,12 +52,12 @@ void UpdateNotification::TimerCloseTimer()
     view_.CloseWindow();
 }
 
-void UpdateNotification::TimerLinkTimer()
+void UpdateNotification::TrackPointerOverLink()
 {
     view_.SetLinkHighlighted(view_.PointerOverLink());
 }
 
-void UpdateNotification::Label2Click()
+void UpdateNotification::OpenLink()
 {
     try {
         view_.OpenUrl(LinkTarget());
@@ -67,7 +67,7 @@ void UpdateNotification::Label2Click()
     view_.CloseWindow();
 }
 
-void UpdateNotification::Button1Click()
+void UpdateNotification::Dismiss()
 {
     view_.CloseWindow();
 }

@@ -49,11 +49,11 @@ public:
     // The download address when it is a web address, the maker's home page otherwise.
     std::u16string LinkTarget() const;
 
-    void TimerStartTimer();
-    void TimerCloseTimer();
-    void TimerLinkTimer();
-    void Label2Click();
-    void Button1Click();
+    void Appear();
+    void CountDownToClose();
+    void TrackPointerOverLink();
+    void OpenLink();
+    void Dismiss();
 
 private:
     UpdateNotificationView& view_;

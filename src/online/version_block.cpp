@@ -160,7 +160,7 @@ OutNode TextNode(std::u16string key, std::u16string_view text)
     return node;
 }
 
-std::string FixedInfoBytes(const TFixedFileInfo& f)
+std::string FixedInfoBytes(const FixedFileInfo& f)
 {
     std::string out;
     for (const std::uint32_t word : {f.signature, f.strucVersion, f.fileVersionMS, f.fileVersionLS,
@@ -175,19 +175,19 @@ std::uint32_t Low(const std::array<std::uint16_t, 4>& v) { return std::uint32_t{
 
 }  // namespace
 
-std::array<std::uint16_t, 4> TFixedFileInfo::FileVersion() const
+std::array<std::uint16_t, 4> FixedFileInfo::FileVersion() const
 {
     return {static_cast<std::uint16_t>(fileVersionMS >> 16), static_cast<std::uint16_t>(fileVersionMS & 0xFFFF),
             static_cast<std::uint16_t>(fileVersionLS >> 16), static_cast<std::uint16_t>(fileVersionLS & 0xFFFF)};
 }
 
-void TFixedFileInfo::SetFileVersion(const std::array<std::uint16_t, 4>& version)
+void FixedFileInfo::SetFileVersion(const std::array<std::uint16_t, 4>& version)
 {
     fileVersionMS = High(version);
     fileVersionLS = Low(version);
 }
 
-void TFixedFileInfo::SetProductVersion(const std::array<std::uint16_t, 4>& version)
+void FixedFileInfo::SetProductVersion(const std::array<std::uint16_t, 4>& version)
 {
     productVersionMS = High(version);
     productVersionLS = Low(version);
@@ -232,12 +232,12 @@ std::optional<std::u16string> VersionBlock::QueryText(std::u16string_view path) 
     return text;
 }
 
-std::optional<TFixedFileInfo> VersionBlock::QueryFixedFileInfo() const
+std::optional<FixedFileInfo> VersionBlock::QueryFixedFileInfo() const
 {
     const std::optional<std::string_view> value = QueryValue(u"\\");
     if (!value || value->size() < kFixedFileInfoSize || Read32(*value, 0) != kFixedFileInfoSignature)
         return std::nullopt;
-    TFixedFileInfo f;
+    FixedFileInfo f;
     std::uint32_t* const words[] = {&f.signature,        &f.strucVersion,     &f.fileVersionMS, &f.fileVersionLS,
                                     &f.productVersionMS, &f.productVersionLS, &f.fileFlagsMask, &f.fileFlags,
                                     &f.fileOS,           &f.fileType,         &f.fileSubtype,   &f.fileDateMS,
@@ -268,7 +268,7 @@ std::u16string TranslationKey(std::uint16_t language, std::uint16_t codePage)
     return key;
 }
 
-std::string WriteVersionBlock(const TVersionBlockContent& content)
+std::string WriteVersionBlock(const VersionBlockContent& content)
 {
     OutNode root{u"VS_VERSION_INFO", kBinaryType, {}, 0, {}};
     if (content.fixed) {
@@ -277,7 +277,7 @@ std::string WriteVersionBlock(const TVersionBlockContent& content)
     }
     if (!content.stringTables.empty()) {
         OutNode stringFileInfo{u"StringFileInfo", kTextType, {}, 0, {}};
-        for (const TVersionStringTable& table : content.stringTables) {
+        for (const VersionStringTable& table : content.stringTables) {
             OutNode tableNode{table.key, kTextType, {}, 0, {}};
             for (const auto& [name, text] : table.strings)
                 tableNode.children.push_back(TextNode(name, text));

@@ -8,7 +8,7 @@
 //               value (wValueLength bytes for binary nodes, wValueLength
 //               UTF-16 units for text nodes), padding to 32 bits
 //               children (nodes) up to wLength
-//   root      = "VS_VERSION_INFO", value: TFixedFileInfo (may be absent)
+//   root      = "VS_VERSION_INFO", value: FixedFileInfo (may be absent)
 //     "StringFileInfo" -> one table per translation keyed by eight hex digits
 //                         ("040904E4") -> text nodes, one per string
 //     "VarFileInfo"    -> "Translation", value: 32-bit entries, language in
@@ -35,7 +35,7 @@ inline constexpr std::uint32_t kFixedFileInfoStrucVersion = 0x00010000;
 inline constexpr std::size_t kFixedFileInfoSize = 13 * 4;
 
 // The value of the root node, in the order its thirteen 32-bit words are stored.
-struct TFixedFileInfo {
+struct FixedFileInfo {
     std::uint32_t signature = kFixedFileInfoSignature;
     std::uint32_t strucVersion = kFixedFileInfoStrucVersion;
     std::uint32_t fileVersionMS = 0;
@@ -74,7 +74,7 @@ public:
     std::optional<std::u16string> QueryText(std::u16string_view path) const;
 
     // The root's value, when it holds a complete fixed info with the signature.
-    std::optional<TFixedFileInfo> QueryFixedFileInfo() const;
+    std::optional<FixedFileInfo> QueryFixedFileInfo() const;
 
     // Every entry of "\VarFileInfo\Translation" as (language, code page);
     // nullopt when the node is missing.
@@ -89,19 +89,19 @@ private:
 std::u16string TranslationKey(std::uint16_t language, std::uint16_t codePage);
 
 // What a block holds, for writing one. Lists keep their order in the block.
-struct TVersionStringTable {
+struct VersionStringTable {
     std::u16string key;  // eight hex digits, e.g. "040904E4"
     std::vector<std::pair<std::u16string, std::u16string>> strings;
 };
-struct TVersionBlockContent {
-    std::optional<TFixedFileInfo> fixed;  // absent: the root has no value
-    std::vector<TVersionStringTable> stringTables;  // empty: no "StringFileInfo"
+struct VersionBlockContent {
+    std::optional<FixedFileInfo> fixed;  // absent: the root has no value
+    std::vector<VersionStringTable> stringTables;  // empty: no "StringFileInfo"
     // nullopt: no "VarFileInfo"; otherwise (language, code page) entries.
     std::optional<std::vector<std::pair<std::uint16_t, std::uint16_t>>> translations;
 };
 
 // The bytes of a block holding `content`. Throws std::length_error when a
 // node outgrows the 16-bit length field.
-std::string WriteVersionBlock(const TVersionBlockContent& content);
+std::string WriteVersionBlock(const VersionBlockContent& content);
 
 }  // namespace sorvane

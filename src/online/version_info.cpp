@@ -30,7 +30,7 @@ VersionBlock ReadVersionBlock(const std::u16string& path)
 
 }  // namespace
 
-TEXEVersionData GetEXEVersionData(const std::u16string& path)
+ExecutableVersionData GetEXEVersionData(const std::u16string& path)
 {
     const VersionBlock block = ReadVersionBlock(path);
 
@@ -42,20 +42,20 @@ TEXEVersionData GetEXEVersionData(const std::u16string& path)
     const auto [language, codePage] = translations->front();
     const std::u16string prefix = u"\\StringFileInfo\\" + TranslationKey(language, codePage);
 
-    TEXEVersionData data;
-    const std::pair<std::u16string TEXEVersionData::*, const char16_t*> fields[] = {
-        {&TEXEVersionData::CompanyName, u"\\CompanyName"},
-        {&TEXEVersionData::FileDescription, u"\\FileDescription"},
-        {&TEXEVersionData::FileVersion, u"\\FileVersion"},
-        {&TEXEVersionData::InternalName, u"\\InternalName"},
-        {&TEXEVersionData::LegalCopyright, u"\\LegalCopyright"},
-        {&TEXEVersionData::LegalTrademarks, u"\\LegalTrademarks"},
-        {&TEXEVersionData::OriginalFileName, u"\\OriginalFileName"},
-        {&TEXEVersionData::ProductName, u"\\ProductName"},
-        {&TEXEVersionData::ProductVersion, u"\\ProductVersion"},
-        {&TEXEVersionData::Comments, u"\\Comments"},
-        {&TEXEVersionData::PrivateBuild, u"\\PrivateBuild"},
-        {&TEXEVersionData::SpecialBuild, u"\\SpecialBuild"},
+    ExecutableVersionData data;
+    const std::pair<std::u16string ExecutableVersionData::*, const char16_t*> fields[] = {
+        {&ExecutableVersionData::CompanyName, u"\\CompanyName"},
+        {&ExecutableVersionData::FileDescription, u"\\FileDescription"},
+        {&ExecutableVersionData::FileVersion, u"\\FileVersion"},
+        {&ExecutableVersionData::InternalName, u"\\InternalName"},
+        {&ExecutableVersionData::LegalCopyright, u"\\LegalCopyright"},
+        {&ExecutableVersionData::LegalTrademarks, u"\\LegalTrademarks"},
+        {&ExecutableVersionData::OriginalFileName, u"\\OriginalFileName"},
+        {&ExecutableVersionData::ProductName, u"\\ProductName"},
+        {&ExecutableVersionData::ProductVersion, u"\\ProductVersion"},
+        {&ExecutableVersionData::Comments, u"\\Comments"},
+        {&ExecutableVersionData::PrivateBuild, u"\\PrivateBuild"},
+        {&ExecutableVersionData::SpecialBuild, u"\\SpecialBuild"},
     };
     for (const auto& [field, name] : fields) {
         if (std::optional<std::u16string> text = block.QueryText(prefix + name))
@@ -67,7 +67,7 @@ TEXEVersionData GetEXEVersionData(const std::u16string& path)
 std::optional<std::array<std::uint16_t, 4>> ReadFixedFileVersion(const std::u16string& path)
 {
     try {
-        const std::optional<TFixedFileInfo> fixed = ReadVersionBlock(path).QueryFixedFileInfo();
+        const std::optional<FixedFileInfo> fixed = ReadVersionBlock(path).QueryFixedFileInfo();
         if (!fixed)
             return std::nullopt;
         return fixed->FileVersion();

@@ -7,7 +7,7 @@
 
 namespace sorvane {
 
-struct TEXEVersionData {
+struct ExecutableVersionData {
     std::u16string CompanyName;
     std::u16string FileDescription;
     std::u16string FileVersion;
@@ -32,7 +32,7 @@ inline constexpr int kErrorResourceNameNotFound = 1814;  // the block has no tra
 // code and the system-style message) when there is no block or no translation table.
 // Strings are taken from the string table of the first translation entry
 // only; a string that table lacks leaves its field empty.
-TEXEVersionData GetEXEVersionData(const std::u16string& path);
+ExecutableVersionData GetEXEVersionData(const std::u16string& path);
 
 // The four numbers of the fixed file version, or nullopt when it cannot be read.
 std::optional<std::array<std::uint16_t, 4>> ReadFixedFileVersion(const std::u16string& path);

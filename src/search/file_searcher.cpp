@@ -9,9 +9,9 @@
 
 namespace sorvane {
 
-class TFileSearcher::Visitor : public DirWalkVisitor {
+class FileSearcher::Visitor : public DirWalkVisitor {
 public:
-    explicit Visitor(TFileSearcher& searcher) : searcher_(searcher) {}
+    explicit Visitor(FileSearcher& searcher) : searcher_(searcher) {}
 
     bool ShouldStop() override { return searcher_.control_->StopRequested.load(std::memory_order_relaxed); }
 
@@ -39,10 +39,10 @@ public:
     }
 
 private:
-    TFileSearcher& searcher_;
+    FileSearcher& searcher_;
 };
 
-TFileSearcher::TFileSearcher(std::u16string folder, SearchOptions options, std::shared_ptr<SearchControl> control,
+FileSearcher::FileSearcher(std::u16string folder, SearchOptions options, std::shared_ptr<SearchControl> control,
                              std::shared_ptr<SearchWindow> window)
     : folder_(std::move(folder)),
       options_(std::move(options)),
@@ -52,7 +52,7 @@ TFileSearcher::TFileSearcher(std::u16string folder, SearchOptions options, std::
 {
 }
 
-void TFileSearcher::Start(std::unique_ptr<TFileSearcher> searcher)
+void FileSearcher::Start(std::unique_ptr<FileSearcher> searcher)
 {
     // Searching is set before the thread exists, so the window never sees a
     // started search as idle.
@@ -60,18 +60,18 @@ void TFileSearcher::Start(std::unique_ptr<TFileSearcher> searcher)
     std::thread([owned = std::move(searcher)] { owned->RunSearch(); }).detach();
 }
 
-std::u16string TFileSearcher::ElapsedText() const
+std::u16string FileSearcher::ElapsedText() const
 {
     return ElapsedTimeText(control_->SearchStopwatch.Elapsed(), separator_);
 }
 
-bool TFileSearcher::SearchDir(const std::u16string& folder)
+bool FileSearcher::SearchDir(const std::u16string& folder)
 {
     Visitor visitor(*this);
     return WalkDir(folder, options_.includeSubfolders, visitor);
 }
 
-void TFileSearcher::RunSearch()
+void FileSearcher::RunSearch()
 {
     control_->Searching = true;
     bool completed = true;

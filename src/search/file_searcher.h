@@ -1,5 +1,5 @@
 #pragma once
-// TFileSearcher: the worker behind the advanced file search. It walks one
+// FileSearcher: the worker behind the advanced file search. It walks one
 // folder tree, keeps the files whose names contain the filter text and hands
 // a row per file, the status texts and the end of the search to its window.
 #include "search/search_state.h"
@@ -11,17 +11,17 @@
 
 namespace sorvane {
 
-class TFileSearcher {
+class FileSearcher {
 public:
     // `folder` is the folder to search as the window's SearchFolder held it
     // when the search started. `control` is shared with the window, which
     // starts the stopwatch before the searcher and sets StopRequested for STOP.
-    TFileSearcher(std::u16string folder, SearchOptions options, std::shared_ptr<SearchControl> control,
+    FileSearcher(std::u16string folder, SearchOptions options, std::shared_ptr<SearchControl> control,
                   std::shared_ptr<SearchWindow> window);
 
     // Runs RunSearch on a thread of its own, which frees the searcher when
     // the body ends; nobody waits for it.
-    static void Start(std::unique_ptr<TFileSearcher> searcher);
+    static void Start(std::unique_ptr<FileSearcher> searcher);
 
     // The thread's body: walks the folder and always reports the end (also
     // when the walk fails), then beeps.

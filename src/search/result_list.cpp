@@ -40,7 +40,7 @@ int CompareListTexts(std::u16string_view a, std::u16string_view b)
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-int ListView1Compare(const SearchResultRow& a, const SearchResultRow& b, int column, bool descending)
+int CompareResultRows(const SearchResultRow& a, const SearchResultRow& b, int column, bool descending)
 {
     const int result = CompareListTexts(ColumnText(a, column), ColumnText(b, column));
     return descending ? -result : result;
@@ -66,7 +66,7 @@ void SearchResultList::StartSearch()
 // inserting one by one all give the same display.
 bool SearchResultList::Before(std::uint32_t a, std::uint32_t b) const
 {
-    const int result = ListView1Compare(rows_[a], rows_[b], sortedColumn_, descending_);
+    const int result = CompareResultRows(rows_[a], rows_[b], sortedColumn_, descending_);
     return result != 0 ? result < 0 : a < b;
 }
 
@@ -106,7 +106,7 @@ void SearchResultList::PlaceAppended()
     placed_ = order_.size();
 }
 
-void SearchResultList::ColumnClick(int column)
+void SearchResultList::SortByColumn(int column)
 {
     if (column == sortedColumn_) {
         descending_ = !descending_;

@@ -1,6 +1,6 @@
 #pragma once
 // The rows a search window shows, in display order, and how they are sorted:
-// the window's ListView1 is a view over this.
+// the search window's result list is a view over this.
 #include "search/search_types.h"
 
 #include <cstdint>
@@ -16,7 +16,7 @@ int CompareListTexts(std::u16string_view a, std::u16string_view b);
 
 // Column 0 compares the captions, 1 the types, 2 the sizes, all as text;
 // `descending` negates the result.
-int ListView1Compare(const SearchResultRow& a, const SearchResultRow& b, int column, bool descending);
+int CompareResultRows(const SearchResultRow& a, const SearchResultRow& b, int column, bool descending);
 
 class SearchResultList {
 public:
@@ -51,9 +51,9 @@ public:
     void Append(std::vector<SearchResultRow>& rows);
     void PlaceAppended();
 
-    // ListView1ColumnClick after the "searching" check: the same column
+    // A click on a column header, after the "searching" check: the same column
     // turns the direction round, another one sorts ascending by it.
-    void ColumnClick(int column);
+    void SortByColumn(int column);
 
 private:
     bool Before(std::uint32_t a, std::uint32_t b) const;

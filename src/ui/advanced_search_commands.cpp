@@ -111,7 +111,7 @@ void TAdvancedFileSearchForm::StartSearch()
     options.calculateSize = CheckBox1->isChecked();
     options.showIcons = CheckBox4->isChecked();
     queue_ = std::make_shared<SearchQueue>(model_->PictureCount());
-    TFileSearcher::Start(std::make_unique<TFileSearcher>(folder_, options, control_, queue_));
+    FileSearcher::Start(std::make_unique<FileSearcher>(folder_, options, control_, queue_));
     drainTimer_->start(kDrainIntervalMs);
 }
 
@@ -187,7 +187,7 @@ void TAdvancedFileSearchForm::BitBtn3Click()
 {
     const SearchResultList& rows = model_->Rows();
     for (std::size_t i = 0; i < rows.size(); ++i)
-        Ekle1(fileList_, rows.RowAt(i).caption);
+        AddPath(fileList_, rows.RowAt(i).caption);
     close();
 }
 

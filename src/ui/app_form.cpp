@@ -2,7 +2,7 @@
 
 #include "filelist/open_commands.h"
 #include "platform/shell.h"
-#include "ui/file_list_view.h"
+#include "ui/file_list_box.h"
 #include "ui/form_widgets.h"
 #include "ui/ui_text.h"
 #include "ui/update_checker.h"

@@ -10,7 +10,7 @@
 #include "ui/about_box.h"
 #include "ui/advanced_search_form.h"
 #include "ui/feedback_form.h"
-#include "ui/file_list_view.h"
+#include "ui/file_list_box.h"
 #include "ui/form_widgets.h"
 #include "ui/popup_below_button.h"
 #include "ui/ui_text.h"
@@ -49,28 +49,28 @@ void TAppForm::ConnectCommands()
 
     // A menu item that does what a button or another item does runs that
     // one's handler: one implementation per command.
-    const auto addFiles = Command([this] { AddFiles1Click(*this, *this); });
+    const auto addFiles = Command([this] { AddChosenFiles(*this, *this); });
     connect(AddFiles1, &QAction::triggered, this, addFiles);
     connect(AddFiles2, &QAction::triggered, this, addFiles);
     connect(AddFilesAdvanced1, &QAction::triggered, this, &TAppForm::AddFilesAdvanced1Click);
     connect(AddFilesAdvanced2, &QAction::triggered, this, &TAppForm::AddFilesAdvanced1Click);
-    const auto removeSelected = Command([this] { RemoveS1Click(*this); });
+    const auto removeSelected = Command([this] { RemoveSelectedPaths(*this); });
     connect(RemoveS1, &QAction::triggered, this, removeSelected);
     connect(DeleteSelected1, &QAction::triggered, this, removeSelected);
-    const auto removeAll = Command([this] { RemoveA1Click(*this); });
+    const auto removeAll = Command([this] { RemoveAllPaths(*this); });
     connect(RemoveA1, &QAction::triggered, this, removeAll);
     connect(RemoveAll1, &QAction::triggered, this, removeAll);
-    const auto load = Command([this] { SpeedButton1Click(*this, *this, *this); });
+    const auto load = Command([this] { LoadChosenListFile(*this, *this, *this); });
     connect(SpeedButton1, &QToolButton::clicked, this, load);
     connect(Loadsourcelistfromfile1, &QAction::triggered, this, load);
-    const auto save = Command([this] { SpeedButton2Click(*this, *this, *this); });
+    const auto save = Command([this] { SaveChosenListFile(*this, *this, *this); });
     connect(SpeedButton2, &QToolButton::clicked, this, save);
     connect(Savesourcelisttofile1, &QAction::triggered, this, save);
-    connect(Copy1, &QAction::triggered, this, Command([this] { Copy1Click(*this, *this, *this); }));
-    connect(Paste1, &QAction::triggered, this, Command([this] { Paste1Click(*this, *this, *this); }));
-    connect(OpenFile1, &QAction::triggered, this, Command([this] { OpenFile1Click(*this, *shell_); }));
-    connect(OpenFileLocation1, &QAction::triggered, this, Command([this] { OpenFileLocation1Click(*this, *shell_); }));
-    connect(OpenwithNotepad1, &QAction::triggered, this, Command([this] { OpenwithNotepad1Click(*this, *shell_); }));
+    connect(Copy1, &QAction::triggered, this, Command([this] { CopyListToClipboard(*this, *this, *this); }));
+    connect(Paste1, &QAction::triggered, this, Command([this] { PasteListFromClipboard(*this, *this, *this); }));
+    connect(OpenFile1, &QAction::triggered, this, Command([this] { OpenCurrentFile(*this, *shell_); }));
+    connect(OpenFileLocation1, &QAction::triggered, this, Command([this] { ShowCurrentFileLocation(*this, *shell_); }));
+    connect(OpenwithNotepad1, &QAction::triggered, this, Command([this] { OpenCurrentFileInEditor(*this, *shell_); }));
 
     connect(Exit1, &QAction::triggered, this, &TAppForm::Exit1Click);
     connect(Help2, &QAction::triggered, this, &TAppForm::Help2Click);
@@ -82,7 +82,7 @@ void TAppForm::ConnectCommands()
     // The list's keys: Delete as "Remove Selected", Ctrl+V as "Paste", and
     // Ctrl+C copies the selected paths the way "Copy All" copies them all.
     connect(ListBox1, &FileListBox::removeSelectedRequested, this, removeSelected);
-    connect(ListBox1, &FileListBox::pasteRequested, this, Command([this] { Paste1Click(*this, *this, *this); }));
+    connect(ListBox1, &FileListBox::pasteRequested, this, Command([this] { PasteListFromClipboard(*this, *this, *this); }));
     connect(ListBox1, &FileListBox::copySelectedRequested, this, Command([this] {
         std::u16string text;
         for (std::size_t row : SelectedFiles())

@@ -2,7 +2,7 @@
 #include "ui/app_form.h"
 
 #include "platform/text.h"
-#include "ui/file_list_view.h"
+#include "ui/file_list_box.h"
 #include "ui/form_widgets.h"
 #include "ui/results_form.h"
 #include "ui/ui_text.h"

@@ -1,6 +1,6 @@
 #include "ui/form_widgets.h"
 
-#include "ui/file_list_view.h"
+#include "ui/file_list_box.h"
 
 #include <QAbstractScrollArea>
 #include <QDropEvent>

@@ -139,7 +139,7 @@ void TNewVer::CreateControls()
     Button1->setCursor(Qt::PointingHandCursor);
     Button1->setFocusPolicy(Qt::NoFocus);
     Button1->setAutoRaise(true);
-    connect(Button1, &QToolButton::clicked, this, [this] { logic_.Button1Click(); });
+    connect(Button1, &QToolButton::clicked, this, [this] { logic_.Dismiss(); });
     row->addWidget(Panel3);
 
     // The controls a drag may start from. Panel2, Label2 and Button1 take
@@ -169,7 +169,7 @@ bool TNewVer::eventFilter(QObject* watched, QEvent* event)
         auto* mouseEvent = static_cast<QMouseEvent*>(event);
         if (type == QEvent::MouseButtonRelease && mouseEvent->button() == Qt::LeftButton &&
             Label2->rect().contains(mouseEvent->position().toPoint()))
-            logic_.Label2Click();
+            logic_.OpenLink();
         if (type == QEvent::MouseButtonRelease)
             dragging_ = false;
         return true;

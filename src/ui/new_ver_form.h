@@ -39,9 +39,9 @@ public:
     void PlaceOn(const QRect& screen);
     bool Dragging() const { return dragging_; }
 
-    void TimerStartTimer() { logic_.TimerStartTimer(); }
-    void TimerCloseTimer() { logic_.TimerCloseTimer(); }
-    void TimerLinkTimer() { logic_.TimerLinkTimer(); }
+    void TimerStartTimer() { logic_.Appear(); }
+    void TimerCloseTimer() { logic_.CountDownToClose(); }
+    void TimerLinkTimer() { logic_.TrackPointerOverLink(); }
 
     // UpdateNotificationView
     void StopStartTimer() override;

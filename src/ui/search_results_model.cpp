@@ -117,7 +117,7 @@ void SearchResultsModel::AddRows(std::vector<SearchResultRow>& rows)
 
 void SearchResultsModel::ColumnClick(int column)
 {
-    Rearrange([this, column] { list_.ColumnClick(column); });
+    Rearrange([this, column] { list_.SortByColumn(column); });
 }
 
 int SearchResultsModel::AddPicture(const QIcon& icon)

@@ -83,7 +83,7 @@ UpdateChecker::~UpdateChecker()
 
 void UpdateChecker::TimerCheckerTimer()
 {
-    controller_->TimerCheckerTimer();
+    controller_->Tick();
 }
 
 void UpdateChecker::UpdateNotifications1Click()
@@ -93,7 +93,7 @@ void UpdateChecker::UpdateNotifications1Click()
         const QSignalBlocker blocker(updateNotifications_);
         updateNotifications_->setChecked(!updateNotifications_->isChecked());
     }
-    controller_->UpdateNotifications1Click();
+    controller_->ToggleUpdateNotifications();
 }
 
 void UpdateChecker::StopCheckTimer()

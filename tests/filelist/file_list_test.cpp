@@ -18,33 +18,33 @@ namespace {
 using testing::FakeWindow;
 using testing::TempDir;
 
-// One path handed to Ekle1 and the colour it must get; `prepare` builds the
+// One path handed to AddPath and the colour it must get; `prepare` builds the
 // fixture in the row's own folder.
-struct EkleRow {
+struct AddPathRow {
     const char* name;
     std::function<void(const TempDir&)> prepare;
     std::string path;  // inside the folder; "" for the empty text itself
     EntryColor color;
 };
 
-class Ekle1ColorTest : public ::testing::TestWithParam<EkleRow> {};
+class AddPathColorTest : public ::testing::TestWithParam<AddPathRow> {};
 
-TEST_P(Ekle1ColorTest, MarksExistingFilesBlack)
+TEST_P(AddPathColorTest, MarksExistingFilesBlack)
 {
-    const EkleRow& row = GetParam();
+    const AddPathRow& row = GetParam();
     TempDir dir;
     if (row.prepare)
         row.prepare(dir);
     const std::u16string path = row.path.empty() ? u"" : dir.u16(row.path);
     FakeWindow window;
-    Ekle1(window, path);
+    AddPath(window, path);
     ASSERT_EQ(window.Paths(), std::vector<std::u16string>{path});
     EXPECT_EQ(window.list.Entry(0).textColor, row.color);
 }
 
 void MakeFile(const TempDir& dir) { dir.Write("a.txt", "x"); }
 
-const EkleRow kEkleRows[] = {
+const AddPathRow kAddPathRows[] = {
     {"ExistingFile", MakeFile, "a.txt", EntryColor::Black},
     {"EmptyFile", [](const TempDir& d) { d.Write("e.txt", ""); }, "e.txt", EntryColor::Black},
     {"MissingFile", nullptr, "a.txt", EntryColor::Red},
@@ -68,59 +68,59 @@ const EkleRow kEkleRows[] = {
     {"NonUtf8Name", [](const TempDir& d) { d.Write("caf\xE9.txt", "x"); }, "caf\xE9.txt", EntryColor::Black},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, Ekle1ColorTest, ::testing::ValuesIn(kEkleRows),
+INSTANTIATE_TEST_SUITE_P(Rows, AddPathColorTest, ::testing::ValuesIn(kAddPathRows),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST(Ekle1Test, DuplicatesAreExactAndCaseSensitive)
+TEST(AddPathTest, DuplicatesAreExactAndCaseSensitive)
 {
     FakeWindow window;
     for (const char16_t* path : {u"C:\\a.txt", u"c:\\A.TXT", u"C:\\a.txt", u"C:\\a.txt ", u"C:/a.txt"})
-        Ekle1(window, path);
+        AddPath(window, path);
     EXPECT_EQ(window.Paths(), (std::vector<std::u16string>{u"C:\\a.txt", u"c:\\A.TXT", u"C:\\a.txt ", u"C:/a.txt"}));
 }
 
-TEST(Ekle1Test, SecondEmptyTextIsDuplicate)
+TEST(AddPathTest, SecondEmptyTextIsDuplicate)
 {
     FakeWindow window;
-    Ekle1(window, u"");
-    Ekle1(window, u"");
+    AddPath(window, u"");
+    AddPath(window, u"");
     EXPECT_EQ(window.Paths(), std::vector<std::u16string>{u""});
 }
 
-TEST(Ekle1Test, TextWithZeroIsNoFileEvenWhenItsStartIs)
+TEST(AddPathTest, TextWithZeroIsNoFileEvenWhenItsStartIs)
 {
     TempDir dir;
     dir.Write("a.txt", "x");
     FakeWindow window;
     const std::u16string path = dir.u16("a.txt") + std::u16string(1, u'\0') + u"b";
-    Ekle1(window, path);
+    AddPath(window, path);
     EXPECT_EQ(window.Colors(), std::vector<EntryColor>{EntryColor::Red});
 }
 
-TEST(Ekle1Test, ColourIsDecidedOnceWhenAdded)
+TEST(AddPathTest, ColourIsDecidedOnceWhenAdded)
 {
     TempDir dir;
     const std::string later = dir / "later.txt";
     const std::string gone = dir.Write("gone.txt", "x");
     FakeWindow window;
-    Ekle1(window, dir.u16("later.txt"));
-    Ekle1(window, dir.u16("gone.txt"));
+    AddPath(window, dir.u16("later.txt"));
+    AddPath(window, dir.u16("gone.txt"));
     dir.Write("later.txt", "now here");
     ASSERT_EQ(std::remove(gone.c_str()), 0);
-    Ekle1(window, dir.u16("later.txt"));
-    Ekle1(window, dir.u16("gone.txt"));
+    AddPath(window, dir.u16("later.txt"));
+    AddPath(window, dir.u16("gone.txt"));
     EXPECT_EQ(window.list.Count(), 2u);
     EXPECT_EQ(window.Colors(), (std::vector<EntryColor>{EntryColor::Red, EntryColor::Black}));
 }
 
-TEST(KlasorEkleTest, AsksOnceWithTwoLoneCarriageReturns)
+TEST(AddDroppedFolderTest, AsksOnceWithTwoLoneCarriageReturns)
 {
     TempDir dir;
     dir.Write("top.txt", "x");
     dir.Write("sub/inner.txt", "x");
     FakeWindow window;
     window.answers = {true};
-    KlasorEkle(window, window, window, dir.u16(""));  // a trailing separator stays as given
+    AddDroppedFolder(window, window, window, dir.u16(""));  // a trailing separator stays as given
     EXPECT_EQ(window.questions,
               std::vector<std::u16string>{u"Confirmation|Directory: " + dir.u16("") + u"\r\rInclude Subdirectories?"});
     EXPECT_EQ(window.list.Count(), 2u);
@@ -128,13 +128,13 @@ TEST(KlasorEkleTest, AsksOnceWithTwoLoneCarriageReturns)
     EXPECT_TRUE(window.list.Contains(dir.u16("sub/inner.txt")));
 }
 
-TEST(KlasorEkleTest, AnythingButYesLeavesSubfoldersOut)
+TEST(AddDroppedFolderTest, AnythingButYesLeavesSubfoldersOut)
 {
     TempDir dir;
     dir.Write("top.txt", "x");
     dir.Write("sub/inner.txt", "x");
     FakeWindow window;  // no scripted answer: No, Escape and the close box all arrive as false
-    KlasorEkle(window, window, window, FromNativePath(dir.path()));
+    AddDroppedFolder(window, window, window, FromNativePath(dir.path()));
     EXPECT_EQ(window.Paths(), std::vector<std::u16string>{dir.u16("top.txt")});
 }
 
@@ -148,7 +148,7 @@ class BlankFolderTest : public ::testing::TestWithParam<BlankFolderRow> {};
 TEST_P(BlankFolderTest, AddsNothingAndLeavesPointerAlone)
 {
     FakeWindow window;
-    KlasordekiDosyalarEkle1(window, window, GetParam().folder, true);
+    AddFolderFiles(window, window, GetParam().folder, true);
     EXPECT_EQ(window.list.Count(), 0u);
     EXPECT_TRUE(window.pointers.empty());
 }
@@ -162,54 +162,54 @@ const BlankFolderRow kBlankRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, BlankFolderTest, ::testing::ValuesIn(kBlankRows),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST(KlasordekiDosyalarEkle1Test, PointerShowsStartingShapeDuringWalkThenDefault)
+TEST(AddFolderFilesTest, PointerShowsStartingShapeDuringWalkThenDefault)
 {
     TempDir dir;
     dir.Write("a.txt", "x");
     FakeWindow window;
-    KlasordekiDosyalarEkle1(window, window, FromNativePath(dir.path()), false);
+    AddFolderFiles(window, window, FromNativePath(dir.path()), false);
     EXPECT_EQ(window.pointers, (std::vector<PointerShape>{PointerShape::AppStarting, PointerShape::Default}));
     EXPECT_EQ(window.Paths(), std::vector<std::u16string>{dir.u16("a.txt")});
 }
 
-TEST(KlasordekiDosyalarEkle1Test, ListedFilesKeepTheirPlace)
+TEST(AddFolderFilesTest, ListedFilesKeepTheirPlace)
 {
     TempDir dir;
     dir.Write("a.txt", "x");
     dir.Write("b.txt", "x");
     FakeWindow window;
-    Ekle1(window, u"first");
-    Ekle1(window, dir.u16("b.txt"));
-    KlasordekiDosyalarEkle1(window, window, FromNativePath(dir.path()), false);
+    AddPath(window, u"first");
+    AddPath(window, dir.u16("b.txt"));
+    AddFolderFiles(window, window, FromNativePath(dir.path()), false);
     EXPECT_EQ(window.Paths(), (std::vector<std::u16string>{u"first", dir.u16("b.txt"), dir.u16("a.txt")}));
 }
 
-TEST(KlasordekiDosyalarEkle1Test, UntrimmedFolderTextIsWalkedAsGiven)
+TEST(AddFolderFilesTest, UntrimmedFolderTextIsWalkedAsGiven)
 {
     // Only the blank test trims; a folder named with a trailing blank is a
     // different folder, which here does not exist.
     TempDir dir;
     dir.Write("a.txt", "x");
     FakeWindow window;
-    KlasordekiDosyalarEkle1(window, window, FromNativePath(dir.path()) + u" ", false);
+    AddFolderFiles(window, window, FromNativePath(dir.path()) + u" ", false);
     EXPECT_EQ(window.list.Count(), 0u);
 }
 
-TEST(AddFiles1ClickTest, AddsChosenFilesInOrder)
+TEST(AddChosenFilesTest, AddsChosenFilesInOrder)
 {
     TempDir dir;
     dir.Write("b.txt", "x");
     FakeWindow window;
     window.filesToAdd = {dir.u16("b.txt"), dir.u16("missing.txt"), dir.u16("b.txt")};
-    AddFiles1Click(window, window);
+    AddChosenFiles(window, window);
     EXPECT_EQ(window.Paths(), (std::vector<std::u16string>{dir.u16("b.txt"), dir.u16("missing.txt")}));
     EXPECT_EQ(window.Colors(), (std::vector<EntryColor>{EntryColor::Black, EntryColor::Red}));
 }
 
-TEST(AddFiles1ClickTest, CancelAddsNothing)
+TEST(AddChosenFilesTest, CancelAddsNothing)
 {
     FakeWindow window;
-    AddFiles1Click(window, window);
+    AddChosenFiles(window, window);
     EXPECT_EQ(window.list.Count(), 0u);
 }
 
@@ -217,27 +217,18 @@ TEST(RemoveCommandsTest, RemoveSelectedAndRemoveAll)
 {
     FakeWindow window;
     for (const char16_t* path : {u"a", u"b", u"c", u"d"})
-        Ekle1(window, path);
+        AddPath(window, path);
     window.list.SetSelected(0, true);
     window.list.SetSelected(2, true);
-    RemoveS1Click(window);
+    RemoveSelectedPaths(window);
     EXPECT_EQ(window.Paths(), (std::vector<std::u16string>{u"b", u"d"}));
-    RemoveS1Click(window);  // nothing selected now
+    RemoveSelectedPaths(window);  // nothing selected now
     EXPECT_EQ(window.Paths(), (std::vector<std::u16string>{u"b", u"d"}));
-    RemoveA1Click(window);
+    RemoveAllPaths(window);
     EXPECT_EQ(window.list.Count(), 0u);
-    Ekle1(window, u"a");
-    RemoveA1Click(window);
+    AddPath(window, u"a");
+    RemoveAllPaths(window);
     EXPECT_EQ(window.list.Count(), 0u);
-}
-
-TEST(ListBox1DrawItemTest, SelectionNeverChangesTheTextColour)
-{
-    for (const EntryColor color : {EntryColor::Red, EntryColor::Black}) {
-        const FileListEntry entry{u"x", color};
-        EXPECT_EQ(ListBox1DrawItemColor(entry, true), color);
-        EXPECT_EQ(ListBox1DrawItemColor(entry, false), color);
-    }
 }
 
 }  // namespace

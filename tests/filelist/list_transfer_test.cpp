@@ -37,7 +37,7 @@ TEST_P(SaveLayoutTest, WritesMarkAndCrLfLines)
     for (const auto& path : GetParam().paths)
         window.list.Append({path, EntryColor::Red});
     window.listToSave = dir.u16("list.txt");
-    SpeedButton2Click(window, window, window);
+    SaveChosenListFile(window, window, window);
     EXPECT_TRUE(window.messages.empty());
     EXPECT_EQ(ReadBytes(dir / "list.txt"), GetParam().bytes);
 }
@@ -60,7 +60,7 @@ TEST(SaveListTest, ReplacesExistingContent)
     FakeWindow window;
     window.list.Append({u"p", EntryColor::Red});
     window.listToSave = dir.u16("list.txt");
-    SpeedButton2Click(window, window, window);
+    SaveChosenListFile(window, window, window);
     EXPECT_EQ(ReadBytes(dir / "list.txt"), "\xEF\xBB\xBFp\r\n");
 }
 
@@ -68,7 +68,7 @@ TEST(SaveListTest, CancelWritesNothing)
 {
     FakeWindow window;
     window.list.Append({u"p", EntryColor::Red});
-    SpeedButton2Click(window, window, window);
+    SaveChosenListFile(window, window, window);
     EXPECT_TRUE(window.messages.empty());
 }
 
@@ -79,7 +79,7 @@ TEST(SaveListTest, FileThatCannotBeCreatedIsReported)
     window.list.Append({u"p", EntryColor::Red});
     const std::u16string target = dir.u16("missing-folder/list.txt");
     window.listToSave = target;
-    SpeedButton2Click(window, window, window);
+    SaveChosenListFile(window, window, window);
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(window.messages[0].text, u"Cannot create file \"" + target + u"\". No such file or directory");
     EXPECT_EQ(window.messages[0].caption, u"Error");
@@ -108,7 +108,7 @@ TEST_P(LoadListTest, DecodesAndSplits)
     dir.Write("list.txt", GetParam().bytes);
     FakeWindow window;
     window.listToLoad = dir.u16("list.txt");
-    SpeedButton1Click(window, window, window);
+    LoadChosenListFile(window, window, window);
     EXPECT_TRUE(window.messages.empty());
     EXPECT_EQ(window.Paths(), GetParam().paths);
 }
@@ -141,11 +141,11 @@ TEST(LoadListRoundTripTest, SavedListComesBackWithColoursRecomputed)
     first.list.Append({u"", EntryColor::Red});
     first.list.Append({dir.u16("caf\xC3\xA9 \"q\".txt"), EntryColor::Red});
     first.listToSave = dir.u16("list.txt");
-    SpeedButton2Click(first, first, first);
+    SaveChosenListFile(first, first, first);
 
     FakeWindow second;
     second.listToLoad = dir.u16("list.txt");
-    SpeedButton1Click(second, second, second);
+    LoadChosenListFile(second, second, second);
     EXPECT_EQ(second.Paths(), first.Paths());
     EXPECT_EQ(second.Colors(), (std::vector<EntryColor>{EntryColor::Red, EntryColor::Black, EntryColor::Red,
                                                          EntryColor::Red}));
@@ -156,8 +156,8 @@ TEST(LoadListAppendTest, AppendsToTheListAndSkipsListedPaths)
     TempDir dir;
     dir.Write("list.txt", "\xEF\xBB\xBF" "b\r\nc\r\n");
     FakeWindow window;
-    Ekle1(window, u"a");
-    Ekle1(window, u"b");
+    AddPath(window, u"a");
+    AddPath(window, u"b");
     LoadListFile(window, window, dir.u16("list.txt"));
     EXPECT_EQ(window.Paths(), (std::vector<std::u16string>{u"a", u"b", u"c"}));
 }
@@ -166,10 +166,10 @@ TEST(LoadListFailureTest, MissingFileIsReportedAndListUnchanged)
 {
     TempDir dir;
     FakeWindow window;
-    Ekle1(window, u"a");
+    AddPath(window, u"a");
     const std::u16string path = dir.u16("nope.txt");
     window.listToLoad = path;
-    SpeedButton1Click(window, window, window);
+    LoadChosenListFile(window, window, window);
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(window.messages[0].text, u"Cannot open file \"" + path + u"\". No such file or directory");
     EXPECT_EQ(window.messages[0].caption, u"Error");
@@ -190,7 +190,7 @@ TEST(LoadListFailureTest, FolderIsReported)
 TEST(LoadListFailureTest, CancelDoesNothing)
 {
     FakeWindow window;
-    SpeedButton1Click(window, window, window);
+    LoadChosenListFile(window, window, window);
     EXPECT_TRUE(window.messages.empty());
     EXPECT_EQ(window.list.Count(), 0u);
 }
@@ -201,8 +201,8 @@ TEST(ClipboardTest, CopyAllPutsEveryPathWithCrLf)
 {
     FakeWindow window;
     for (const char16_t* path : {u"a", u"", u"c d"})
-        Ekle1(window, path);
-    Copy1Click(window, window, window);
+        AddPath(window, path);
+    CopyListToClipboard(window, window, window);
     EXPECT_EQ(window.clipboard, std::u16string(u"a\r\n\r\nc d\r\n"));
 }
 
@@ -210,7 +210,7 @@ TEST(ClipboardTest, CopyAllOfEmptyListLeavesEmptyText)
 {
     FakeWindow window;
     window.clipboard = u"something";
-    Copy1Click(window, window, window);
+    CopyListToClipboard(window, window, window);
     EXPECT_EQ(window.clipboard, std::u16string());
 }
 
@@ -218,9 +218,9 @@ TEST(ClipboardTest, CopyThenPasteAddsNothing)
 {
     FakeWindow window;
     for (const char16_t* path : {u"a", u"", u" b "})
-        Ekle1(window, path);
-    Copy1Click(window, window, window);
-    Paste1Click(window, window, window);
+        AddPath(window, path);
+    CopyListToClipboard(window, window, window);
+    PasteListFromClipboard(window, window, window);
     EXPECT_EQ(window.Paths(), (std::vector<std::u16string>{u"a", u"", u" b "}));
 }
 
@@ -230,7 +230,7 @@ TEST(ClipboardTest, PasteSplitsEveryKindOfBreak)
     dir.Write("x.txt", "x");
     FakeWindow window;
     window.clipboard = dir.u16("x.txt") + u"\nmissing\r\n\r\n\rlast";
-    Paste1Click(window, window, window);
+    PasteListFromClipboard(window, window, window);
     EXPECT_EQ(window.Paths(), (std::vector<std::u16string>{dir.u16("x.txt"), u"missing", u"", u"last"}));
     EXPECT_EQ(window.Colors(),
               (std::vector<EntryColor>{EntryColor::Black, EntryColor::Red, EntryColor::Red, EntryColor::Red}));
@@ -239,7 +239,7 @@ TEST(ClipboardTest, PasteSplitsEveryKindOfBreak)
 TEST(ClipboardTest, PasteOfEmptyClipboardAddsNothing)
 {
     FakeWindow window;
-    Paste1Click(window, window, window);
+    PasteListFromClipboard(window, window, window);
     EXPECT_EQ(window.list.Count(), 0u);
     EXPECT_TRUE(window.messages.empty());
 }
@@ -247,10 +247,10 @@ TEST(ClipboardTest, PasteOfEmptyClipboardAddsNothing)
 TEST(ClipboardTest, ClipboardThatCannotBeOpenedIsReportedAndNothingChanges)
 {
     FakeWindow window;
-    Ekle1(window, u"a");
+    AddPath(window, u"a");
     window.clipboard.reset();
-    Paste1Click(window, window, window);
-    Copy1Click(window, window, window);
+    PasteListFromClipboard(window, window, window);
+    CopyListToClipboard(window, window, window);
     ASSERT_EQ(window.messages.size(), 2u);
     for (const auto& message : window.messages) {
         EXPECT_EQ(message.text, u"Cannot open clipboard: Clipboard is busy");

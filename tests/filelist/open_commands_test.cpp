@@ -34,7 +34,7 @@ class OpenCommandTest : public ::testing::TestWithParam<OpenRow> {};
 TEST_P(OpenCommandTest, NoCurrentEntryDoesNothing)
 {
     FakeWindow window;
-    Ekle1(window, u"/x/a b.txt");
+    AddPath(window, u"/x/a b.txt");
     RecordingShell shell;
     GetParam().command(window, shell);
     EXPECT_TRUE(shell.calls.empty());
@@ -43,8 +43,8 @@ TEST_P(OpenCommandTest, NoCurrentEntryDoesNothing)
 TEST_P(OpenCommandTest, ActsOnTheCurrentEntryRedOnesIncluded)
 {
     FakeWindow window;
-    Ekle1(window, u"/nowhere/first.txt");
-    Ekle1(window, u"/nowhere/with blank \"and quotes\".txt");
+    AddPath(window, u"/nowhere/first.txt");
+    AddPath(window, u"/nowhere/with blank \"and quotes\".txt");
     window.SetCurrentFile(1);
     RecordingShell shell;
     GetParam().command(window, shell);
@@ -52,9 +52,9 @@ TEST_P(OpenCommandTest, ActsOnTheCurrentEntryRedOnesIncluded)
 }
 
 const OpenRow kOpenRows[] = {
-    {"OpenFile", &OpenFile1Click, u"open"},
-    {"OpenFileLocation", &OpenFileLocation1Click, u"show"},
-    {"OpenWithNotepad", &OpenwithNotepad1Click, u"edit"},
+    {"OpenFile", &OpenCurrentFile, u"open"},
+    {"OpenFileLocation", &ShowCurrentFileLocation, u"show"},
+    {"OpenWithNotepad", &OpenCurrentFileInEditor, u"edit"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, OpenCommandTest, ::testing::ValuesIn(kOpenRows),

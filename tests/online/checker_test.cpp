@@ -66,10 +66,10 @@ TEST_P(HandOver, TheFirstTickStartsTheCheckAndTheTickAfterItsEndHandsOverOnce)
         ++starts;
     });
 
-    controller.TimerCheckerTimer();
+    controller.Tick();
     ASSERT_EQ(starts, 1);
     EXPECT_TRUE(started->CheckStarted.load());
-    controller.TimerCheckerTimer();  // still running
+    controller.Tick();  // still running
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(window.timerStops, 0);
     EXPECT_FALSE(window.enabled);
@@ -79,8 +79,8 @@ TEST_P(HandOver, TheFirstTickStartsTheCheckAndTheTickAfterItsEndHandsOverOnce)
     started->Result.ReportedVersion = u"2.4";
     started->Result.DownloadURL = u"https://example.test/get";
     started->CheckFinished.store(true, std::memory_order_release);
-    controller.TimerCheckerTimer();
-    controller.TimerCheckerTimer();  // a tick already queued when the timer stopped
+    controller.Tick();
+    controller.Tick();  // a tick already queued when the timer stopped
 
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(window.timerStops, 1);
@@ -128,18 +128,18 @@ TEST_F(CheckerWithService, TheWorkerRunsTheCheckAndTheMenuCommandWritesThroughIt
     service.ReplyWith("<version>2.4</version>\n<url></url>\n\n<result>1</result>\n");
     UpdateCheckController controller(window, [this] { return Environment(); });
     ASSERT_TRUE(WaitFor([&] {
-        controller.TimerCheckerTimer();
+        controller.Tick();
         return window.timerStops == 1;
     }));
     ASSERT_EQ(window.announcements.size(), 1u);
     EXPECT_EQ(window.announcements[0].ReportedVersion, u"2.4");
     EXPECT_TRUE(window.enabled);
 
-    controller.UpdateNotifications1Click();
+    controller.ToggleUpdateNotifications();
     EXPECT_FALSE(window.checked);
     SettingsStore store(dir.u16("Sorvane.ini"));
     EXPECT_EQ(store.ReadText(u"ShowUpdate"), u"0");
-    controller.UpdateNotifications1Click();
+    controller.ToggleUpdateNotifications();
     EXPECT_TRUE(window.checked);
     EXPECT_EQ(store.ReadText(u"ShowUpdate"), u"1");
 }
@@ -153,9 +153,9 @@ TEST_F(CheckerWithService, TheWorkerOutlivesTheWindowAndLetsGoOfItsTransfer)
             watched = state;
             CheckEnvironment environment = Environment();
             environment.TimeoutMs = 600000;
-            TChecker::Start(std::move(environment), std::move(state));
+            UpdateCheckWorker::Start(std::move(environment), std::move(state));
         });
-        controller.TimerCheckerTimer();
+        controller.Tick();
         ASSERT_TRUE(service.WaitForRequests(1));
     }
     // Only the worker holds the state now; it lets go once its transfer is dropped.
@@ -167,7 +167,7 @@ TEST_F(CheckerWithService, AFailedRunCountEndsTheWorkerQuietlyAndUnfinished)
 {
     dir.Write("Sorvane.ini/blocked", "");
     UpdateCheckState state;
-    TChecker::Execute(Environment(), state);
+    UpdateCheckWorker::Execute(Environment(), state);
     EXPECT_FALSE(state.CheckFinished.load());
     EXPECT_TRUE(service.Requests().empty());
 }

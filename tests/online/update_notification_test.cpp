@@ -62,7 +62,7 @@ TEST_P(LinkTarget, OpensOnlyWebAddressesAndTheHomePageOtherwiseThenCloses)
     RecordingView view;
     std::int64_t countdown = 11;
     UpdateNotification notification(view, {u"2.4", GetParam().url}, u"Sorvane", kHome, countdown);
-    notification.Label2Click();
+    notification.OpenLink();
     EXPECT_EQ(view.calls, (std::vector<std::string> {"open " + ToUtf8(GetParam().opened), "close"}));
 }
 
@@ -83,7 +83,7 @@ TEST(UpdateNotification, AFailedOpenStillCloses)
     view.openFails = true;
     std::int64_t countdown = 11;
     UpdateNotification notification(view, {u"2.4", u""}, u"Sorvane", kHome, countdown);
-    notification.Label2Click();
+    notification.OpenLink();
     EXPECT_EQ(view.calls.back(), "close");
 }
 
@@ -92,13 +92,13 @@ TEST(UpdateNotification, AppearsOnceThenClosesItselfOnTheEleventhTick)
     RecordingView view;
     std::int64_t countdown = 11;
     UpdateNotification notification(view, {u"2.4", u""}, u"Sorvane", kHome, countdown);
-    notification.TimerStartTimer();
+    notification.Appear();
     EXPECT_EQ(view.calls, (std::vector<std::string> {"stop start timer", "show growing", "focus main window"}));
     view.calls.clear();
     for (int tick = 1; tick <= 10; ++tick)
-        notification.TimerCloseTimer();
+        notification.CountDownToClose();
     EXPECT_TRUE(view.calls.empty());
-    notification.TimerCloseTimer();
+    notification.CountDownToClose();
     EXPECT_EQ(view.calls, (std::vector<std::string> {"stop close timer", "hide shrinking", "close"}));
     EXPECT_EQ(countdown, 0);
 }
@@ -108,11 +108,11 @@ TEST(UpdateNotification, TheLinkFollowsThePointer)
     RecordingView view;
     std::int64_t countdown = 11;
     UpdateNotification notification(view, {u"2.4", u""}, u"Sorvane", kHome, countdown);
-    notification.TimerLinkTimer();
+    notification.TrackPointerOverLink();
     view.pointerOverLink = true;
-    notification.TimerLinkTimer();
+    notification.TrackPointerOverLink();
     view.pointerOverLink = false;
-    notification.TimerLinkTimer();
+    notification.TrackPointerOverLink();
     EXPECT_EQ(view.calls, (std::vector<std::string> {"plain", "highlight", "plain"}));
 }
 

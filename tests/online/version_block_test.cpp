@@ -11,17 +11,17 @@ std::uint16_t Word(const std::string& bytes, std::size_t at)
                                       static_cast<unsigned char>(bytes.at(at + 1)) << 8);
 }
 
-TVersionBlockContent OneString()
+VersionBlockContent OneString()
 {
-    TVersionBlockContent content;
+    VersionBlockContent content;
     content.stringTables.push_back({u"040904E4", {{u"A", u"B"}}});
     content.translations = {{{0x0409, 0x04E4}}};
     return content;
 }
 
-TVersionBlockContent Full()
+VersionBlockContent Full()
 {
-    TVersionBlockContent content;
+    VersionBlockContent content;
     content.fixed.emplace();
     content.fixed->SetFileVersion({2, 3, 0, 0});
     content.fixed->SetProductVersion({2, 3, 1, 4});
@@ -118,7 +118,7 @@ TEST(VersionBlockQuery, RootWithoutValueHasNoFixedInfo)
 
 TEST(VersionBlockQuery, FixedInfoWithoutSignatureIsNotTrusted)
 {
-    TVersionBlockContent content = Full();
+    VersionBlockContent content = Full();
     content.fixed->signature = 0x12345678;
     const auto block = VersionBlock::Parse(WriteVersionBlock(content));
     ASSERT_TRUE(block);

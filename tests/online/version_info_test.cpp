@@ -109,15 +109,15 @@ std::string MakeElf(const std::vector<ElfSection>& userSections, ElfShape shape 
     return e.out;
 }
 
-std::string ElfWithBlock(const TVersionBlockContent& content, ElfShape shape = {})
+std::string ElfWithBlock(const VersionBlockContent& content, ElfShape shape = {})
 {
     return MakeElf({{".text", std::string(24, '\x90')}, {kVersionSectionName, WriteVersionBlock(content)}}, shape);
 }
 
-TVersionBlockContent Block(std::array<std::uint16_t, 4> version,
+VersionBlockContent Block(std::array<std::uint16_t, 4> version,
                            std::vector<std::pair<std::u16string, std::u16string>> strings)
 {
-    TVersionBlockContent content;
+    VersionBlockContent content;
     content.fixed.emplace();
     content.fixed->SetFileVersion(version);
     content.fixed->SetProductVersion(version);
@@ -135,13 +135,13 @@ const std::vector<std::pair<std::u16string, std::u16string>> kAllStrings = {
     {u"PrivateBuild", u"private"},       {u"SpecialBuild", u"special"},
 };
 
-TEXEVersionData AllFields()
+ExecutableVersionData AllFields()
 {
     return {u"ZANDREL", u"Find and replace", u"2.3.0.0", u"Sorvane", u"(C) ZANDREL", u"TM",
             u"sorvane", u"Sorvane", u"2.3.0.0",          u"Note",    u"private",     u"special"};
 }
 
-void ExpectSameData(const TEXEVersionData& actual, const TEXEVersionData& expected)
+void ExpectSameData(const ExecutableVersionData& actual, const ExecutableVersionData& expected)
 {
     EXPECT_EQ(ToUtf8(actual.CompanyName), ToUtf8(expected.CompanyName));
     EXPECT_EQ(ToUtf8(actual.FileDescription), ToUtf8(expected.FileDescription));
@@ -162,7 +162,7 @@ void ExpectSameData(const TEXEVersionData& actual, const TEXEVersionData& expect
 struct DataRow {
     const char* name;
     std::string file;
-    TEXEVersionData expected;
+    ExecutableVersionData expected;
     std::string version;  // ShortVersionText of the fixed file version
 };
 
@@ -171,7 +171,7 @@ std::vector<DataRow> DataRows()
     std::vector<DataRow> rows;
     rows.push_back({"all twelve strings", ElfWithBlock(Block({2, 3, 0, 0}, kAllStrings)), AllFields(), "2.3"});
 
-    TEXEVersionData someFields;
+    ExecutableVersionData someFields;
     someFields.CompanyName = u"ZANDREL";
     someFields.ProductName = u"Sorvane";
     rows.push_back({"missing strings stay empty",
@@ -180,17 +180,17 @@ std::vector<DataRow> DataRows()
 
     // Strings under the second translation are never looked at, even when
     // the first translation's table comes later in the block.
-    TVersionBlockContent two = Block({2, 3, 0, 0}, {{u"ProductName", u"Sorvane"}});
+    VersionBlockContent two = Block({2, 3, 0, 0}, {{u"ProductName", u"Sorvane"}});
     two.stringTables.insert(two.stringTables.begin(),
-                            TVersionStringTable{u"040704B0", {{u"CompanyName", u"Zweite"}, {u"ProductName", u"X"}}});
+                            VersionStringTable{u"040704B0", {{u"CompanyName", u"Zweite"}, {u"ProductName", u"X"}}});
     two.translations = {{{0x0409, 0x04E4}, {0x0407, 0x04B0}}};
-    TEXEVersionData productOnly;
+    ExecutableVersionData productOnly;
     productOnly.ProductName = u"Sorvane";
     rows.push_back({"only the first translation counts", ElfWithBlock(two), productOnly, "2.3"});
 
-    TVersionBlockContent noFixed = Block({2, 3, 0, 0}, {{u"CompanyName", u"ZANDREL"}});
+    VersionBlockContent noFixed = Block({2, 3, 0, 0}, {{u"CompanyName", u"ZANDREL"}});
     noFixed.fixed.reset();
-    TEXEVersionData companyOnly;
+    ExecutableVersionData companyOnly;
     companyOnly.CompanyName = u"ZANDREL";
     rows.push_back({"no fixed version", ElfWithBlock(noFixed), companyOnly, "65535.65535"});
 
@@ -199,7 +199,7 @@ std::vector<DataRow> DataRows()
     rows.push_back({"version 65535.0", ElfWithBlock(Block({65535, 0, 1, 1}, {})), {}, "65535.0"});
 
     // Other tools write "OriginalFilename"; the field is filled either way.
-    TEXEVersionData original;
+    ExecutableVersionData original;
     original.OriginalFileName = u"sorvane";
     rows.push_back({"key in another letter case",
                     ElfWithBlock(Block({2, 3, 0, 0}, {{u"OriginalFilename", u"sorvane"}})), original, "2.3"});
@@ -244,9 +244,9 @@ std::vector<FailureRow> FailureRows()
 {
     const std::string typeText = "The specified resource type cannot be found in the image file.";
     const std::string nameText = "The specified resource name cannot be found in the image file.";
-    TVersionBlockContent noVar = Block({2, 3, 0, 0}, {{u"CompanyName", u"ZANDREL"}});
+    VersionBlockContent noVar = Block({2, 3, 0, 0}, {{u"CompanyName", u"ZANDREL"}});
     noVar.translations.reset();
-    TVersionBlockContent emptyVar = noVar;
+    VersionBlockContent emptyVar = noVar;
     emptyVar.translations.emplace();
     std::string notABlock = WriteVersionBlock(Block({2, 3, 0, 0}, {}));
     notABlock[6] = 'X';
@@ -352,7 +352,7 @@ TEST(ShortVersionText, IsMajorDotMinorWithoutLeadingZeros)
 TEST(OwnVersionBlock, SorvaneCliCarriesTheProductsIdentity)
 {
     const std::u16string cli = FromNativePath(SORVANE_CLI);
-    const TEXEVersionData data = GetEXEVersionData(cli);
+    const ExecutableVersionData data = GetEXEVersionData(cli);
     EXPECT_EQ(data.CompanyName, u"ZANDREL");
     EXPECT_EQ(data.ProductName, u"Sorvane");
     EXPECT_EQ(data.FileVersion, u"2.3.0.0");

@@ -24,7 +24,7 @@ struct SearchRun {
     void Run(const std::u16string& folder, const SearchOptions& options)
     {
         control->SearchStopwatch.Start();
-        TFileSearcher searcher(folder, options, control, window);
+        FileSearcher searcher(folder, options, control, window);
         searcher.SetDecimalSeparator(u".");
         searcher.RunSearch();
     }
@@ -267,7 +267,7 @@ TEST(FileSearcherTest, FailureStillEndsTheSearchInTheWindow)
     dir.Write("a/b/c.txt", "");
     auto window = std::make_shared<ThrowingWindow>();
     auto control = std::make_shared<SearchControl>();
-    TFileSearcher searcher(FromNativePath(dir.path()), Options(u""), control, window);
+    FileSearcher searcher(FromNativePath(dir.path()), Options(u""), control, window);
     searcher.RunSearch();
     EXPECT_EQ(window->calls, (std::vector<std::u16string>{u"end", u"status", u"beep"}));
     EXPECT_TRUE(StartsWith(window->statusTexts.at(0), u"Search failed: window is full (Elapsed Time: "));

@@ -78,10 +78,10 @@ TEST(SearchResultListTest, FirstClickOnTheNameSortsDescendingThenAscending)
 {
     SearchResultList list;
     Add(list, {Row(u"/b"), Row(u"/a"), Row(u"/c")});
-    list.ColumnClick(0);
+    list.SortByColumn(0);
     EXPECT_TRUE(list.Descending());
     EXPECT_EQ(Column(list, 0), (std::vector<std::u16string>{u"/c", u"/b", u"/a"}));
-    list.ColumnClick(0);
+    list.SortByColumn(0);
     EXPECT_FALSE(list.Descending());
     EXPECT_EQ(Column(list, 0), (std::vector<std::u16string>{u"/a", u"/b", u"/c"}));
 }
@@ -90,7 +90,7 @@ TEST(SearchResultListTest, SizeSortsAsTextAscendingOnFirstClick)
 {
     SearchResultList list;
     Add(list, {Row(u"/w", u"9 b"), Row(u"/x", u"2 Mb"), Row(u"/y", u"10 b"), Row(u"/z", u"1 Kb")});
-    list.ColumnClick(2);
+    list.SortByColumn(2);
     EXPECT_EQ(list.SortedColumn(), 2);
     EXPECT_FALSE(list.Descending());
     EXPECT_EQ(Column(list, 2), (std::vector<std::u16string>{u"1 Kb", u"10 b", u"2 Mb", u"9 b"}));
@@ -100,10 +100,10 @@ TEST(SearchResultListTest, EqualRowsKeepArrivalOrderInBothDirections)
 {
     SearchResultList list;
     Add(list, {Row(u"/c"), Row(u"/a"), Row(u"/b")});
-    list.ColumnClick(0);  // descending by name: shuffles the display
-    list.ColumnClick(1);  // every type is "File"
+    list.SortByColumn(0);  // descending by name: shuffles the display
+    list.SortByColumn(1);  // every type is "File"
     EXPECT_EQ(Column(list, 0), (std::vector<std::u16string>{u"/c", u"/a", u"/b"}));
-    list.ColumnClick(1);
+    list.SortByColumn(1);
     EXPECT_TRUE(list.Descending());
     EXPECT_EQ(Column(list, 0), (std::vector<std::u16string>{u"/c", u"/a", u"/b"}));
 }
@@ -112,8 +112,8 @@ TEST(SearchResultListTest, SortModeStaysOnForLaterRowsAndSearches)
 {
     SearchResultList list;
     Add(list, {Row(u"/m", u"1 b")});
-    list.ColumnClick(2);
-    list.ColumnClick(2);  // size, descending
+    list.SortByColumn(2);
+    list.SortByColumn(2);  // size, descending
     Add(list, {Row(u"/q", u"3 b"), Row(u"/r", u"0 b")});
     Add(list, {Row(u"/s", u"2 b")});
     EXPECT_EQ(Column(list, 2), (std::vector<std::u16string>{u"3 b", u"2 b", u"1 b", u"0 b"}));
@@ -135,8 +135,8 @@ TEST(SearchResultListTest, BatchesPlacedOneByOneMatchAFullSort)
     for (int i = 0; i < 200; ++i)
         first.push_back(Row(u"/f" + std::u16string(1, static_cast<char16_t>(u'a' + i * 7 % 26)), u"x"));
     Add(list, first);
-    list.ColumnClick(0);
-    list.ColumnClick(0);  // ascending by name
+    list.SortByColumn(0);
+    list.SortByColumn(0);  // ascending by name
     for (int batch = 0; batch < 20; ++batch) {
         std::vector<SearchResultRow> rows;
         for (int i = 0; i < batch * 3; ++i)
@@ -161,8 +161,8 @@ TEST(SearchResultListTest, RowIdsFollowTheRowsThroughASort)
 {
     SearchResultList list;
     Add(list, {Row(u"/b"), Row(u"/a")});
-    list.ColumnClick(1);
-    list.ColumnClick(0);  // another column: ascending by name
+    list.SortByColumn(1);
+    list.SortByColumn(0);  // another column: ascending by name
     EXPECT_EQ(list.RowId(0), 1u);
     EXPECT_EQ(list.DisplayIndexById(), (std::vector<std::uint32_t>{1, 0}));
 }

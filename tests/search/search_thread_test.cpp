@@ -31,7 +31,7 @@ TEST(SearchThreadTest, RowsStatusAndEndReachTheWindowThreadInOrder)
     auto control = std::make_shared<SearchControl>();
     auto queue = std::make_shared<SearchQueue>(2);
     control->SearchStopwatch.Start();
-    TFileSearcher::Start(std::make_unique<TFileSearcher>(FromNativePath(dir.path()), SearchOptions{}, control, queue));
+    FileSearcher::Start(std::make_unique<FileSearcher>(FromNativePath(dir.path()), SearchOptions{}, control, queue));
     FakeSearchWindow window;
     DrainUntilOver(*queue, window);
     EXPECT_EQ(window.rows.size(), 300u);
@@ -69,7 +69,7 @@ TEST(SearchThreadTest, StopFromTheWindowThreadEndsTheSearchAtTheNextEntry)
     auto control = std::make_shared<SearchControl>();
     auto queue = std::make_shared<PausingQueue>();
     auto firstRow = queue->firstRow.get_future();
-    TFileSearcher::Start(std::make_unique<TFileSearcher>(FromNativePath(dir.path()), SearchOptions{}, control, queue));
+    FileSearcher::Start(std::make_unique<FileSearcher>(FromNativePath(dir.path()), SearchOptions{}, control, queue));
     firstRow.wait();
     control->StopRequested = true;
     queue->stopPressed.set_value();

@@ -1,7 +1,7 @@
 // The main window and the results dialog under a light and a dark palette:
 // every text the program colours itself stays readable on its background.
 #include "filelist/file_list.h"
-#include "ui/file_list_view.h"
+#include "ui/file_list_box.h"
 #include "ui/form_widgets.h"
 #include "ui/results_form.h"
 #include "ui/ui_text.h"
@@ -91,10 +91,10 @@ int ReadablePixels(const QImage& image, QRect rect, const QColor& background)
 TEST_P(PaletteTest, ListEntriesAndCountsStayReadable)
 {
     dir.Write("present.txt", "x");
-    Ekle1(*form, Path("present.txt"));
-    Ekle1(*form, Path("missing.txt"));
-    Ekle1(*form, Path("also missing.txt"));
-    Ekle1(*form, Path("another missing.txt"));
+    AddPath(*form, Path("present.txt"));
+    AddPath(*form, Path("missing.txt"));
+    AddPath(*form, Path("also missing.txt"));
+    AddPath(*form, Path("another missing.txt"));
     ASSERT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 4; }));
     form->ListBox1->selectionModel()->select(form->ListBox1->model()->index(2, 0), QItemSelectionModel::Select);
     form->ListBox1->selectionModel()->select(form->ListBox1->model()->index(3, 0), QItemSelectionModel::Select);
@@ -149,7 +149,7 @@ TEST_P(PaletteTest, TheWindowDuringARun)
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
         dir.Write(name, "old text");
     for (const char* name : {"a.txt", "b.txt", "missing.txt", "c.txt"})
-        Ekle1(*form, Path(name));
+        AddPath(*form, Path(name));
     form->SetFindText(u"old text");
     form->SetReplaceText(u"new text");
     QString duringRun;

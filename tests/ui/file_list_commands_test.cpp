@@ -2,7 +2,7 @@
 // context menu, the dialogs, the clipboard and drops from a file manager.
 #include "filelist/file_list.h"
 #include "platform/text.h"
-#include "ui/file_list_view.h"
+#include "ui/file_list_box.h"
 #include "ui_test_support.h"
 
 #include <QCheckBox>
@@ -136,9 +136,9 @@ TEST_F(FormTest, SavedListLoadsBackInTheSameOrder)
 {
     dir.Write("a.txt", "a");
     dir.Write("c d.txt", "c");
-    Ekle1(*form, Path("a.txt"));
-    Ekle1(*form, Path("missing.txt"));
-    Ekle1(*form, Path("c d.txt"));
+    AddPath(*form, Path("a.txt"));
+    AddPath(*form, Path("missing.txt"));
+    AddPath(*form, Path("c d.txt"));
     const std::vector<std::u16string> saved = Paths();
 
     auto saveDialog = WhenModal<QFileDialog>([&](QFileDialog* dialog) {
@@ -211,8 +211,8 @@ TEST_F(FormTest, AddFilesTakesEveryChosenFile)
 TEST_F(FormTest, CopyAllThenPasteAddsNothing)
 {
     dir.Write("a.txt", "a");
-    Ekle1(*form, Path("a.txt"));
-    Ekle1(*form, Path("b.txt"));
+    AddPath(*form, Path("a.txt"));
+    AddPath(*form, Path("b.txt"));
     ASSERT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 2; }));
 
     ChooseFromContextMenu(*form, form->Copy1);
@@ -229,7 +229,7 @@ TEST_F(FormTest, CopyAllThenPasteAddsNothing)
 TEST_F(FormTest, RemoveSelectedTakesExactlyTheNonAdjacentSelectedRows)
 {
     for (const char* name : {"0", "1", "2", "3", "4", "5"})
-        Ekle1(*form, Path(name));
+        AddPath(*form, Path(name));
     ASSERT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 6; }));
     ClickRow(*form, 0);
     ClickRow(*form, 2, Qt::ControlModifier);
@@ -261,9 +261,9 @@ TEST_F(FormTest, RightClickOnAnUnselectedRowSelectsItAndOpenCommandsUseIt)
 {
     ChooseFromContextMenu(*form, form->OpenFile1);
     EXPECT_TRUE(shell.calls.empty()) << "an empty list has no current entry, nothing to open";
-    Ekle1(*form, Path("with blank.txt"));
-    Ekle1(*form, Path("other.txt"));
-    Ekle1(*form, Path("third.txt"));
+    AddPath(*form, Path("with blank.txt"));
+    AddPath(*form, Path("other.txt"));
+    AddPath(*form, Path("third.txt"));
     ASSERT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 3; }));
     auto rowRect = [&](int row) { return form->ListBox1->visualRect(form->ListBox1->model()->index(row, 0)); };
 
@@ -327,7 +327,7 @@ TEST_F(FormTest, TextDroppedOnTheFindBoxStaysTheBoxs)
 TEST_F(FormTest, ListKeysRemoveSelectAllCopyAndPaste)
 {
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
-        Ekle1(*form, Path(name));
+        AddPath(*form, Path(name));
     ASSERT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 3; }));
     form->ListBox1->setFocus();
 
@@ -353,8 +353,8 @@ TEST_F(FormTest, ListKeysRemoveSelectAllCopyAndPaste)
 TEST_F(FormTest, LongPathsShowWholeInTheirTooltipAndScrollSideways)
 {
     const std::u16string longPath = Path(std::string(300, 'x') + ".txt");
-    Ekle1(*form, Path("short.txt"));
-    Ekle1(*form, longPath);
+    AddPath(*form, Path("short.txt"));
+    AddPath(*form, longPath);
     ASSERT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 2; }));
     const QModelIndex row = form->ListBox1->model()->index(1, 0);
     EXPECT_EQ(row.data(Qt::ToolTipRole).toString().toStdU16String(), longPath);
@@ -365,7 +365,7 @@ TEST_F(FormTest, LongPathsShowWholeInTheirTooltipAndScrollSideways)
     EXPECT_GE(sideways->maximum() + form->ListBox1->viewport()->width(), needed);
 
     form->RemoveAllFiles();
-    Ekle1(*form, Path("short.txt"));
+    AddPath(*form, Path("short.txt"));
     EXPECT_TRUE(WaitUntil([&] { return !sideways->isVisible(); })) << "no scroll bar for short paths";
 }
 

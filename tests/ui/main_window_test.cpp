@@ -3,7 +3,7 @@
 #include "filelist/file_list.h"
 #include "online/identity.h"
 #include "platform/fileio.h"
-#include "ui/file_list_view.h"
+#include "ui/file_list_box.h"
 #include "ui/form_widgets.h"
 #include "ui/results_form.h"
 #include "ui_test_support.h"
@@ -372,10 +372,10 @@ TEST_F(FormTest, EntriesAreDrawnInTheirOwnColourSelectedOrNot)
 {
     dir.Write("report.txt", "x");
     dir.Write("notes.txt", "x");
-    Ekle1(*form, Path("report.txt"));
-    Ekle1(*form, Path("missing.txt"));
-    Ekle1(*form, Path("notes.txt"));
-    Ekle1(*form, Path("gone/also missing.txt"));
+    AddPath(*form, Path("report.txt"));
+    AddPath(*form, Path("missing.txt"));
+    AddPath(*form, Path("notes.txt"));
+    AddPath(*form, Path("gone/also missing.txt"));
     ASSERT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 4; }));
 
     const QModelIndex red = form->ListBox1->model()->index(1, 0);

@@ -6,7 +6,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
-#include "ui/file_list_view.h"
+#include "ui/file_list_box.h"
 #include "ui/form_widgets.h"
 #include <QMessageBox>
 #include <QPushButton>
@@ -21,7 +21,7 @@ TEST_F(FormTest, ReplaceAllFilesShowsTheResultsWithBothCounts)
     dir.Write("b.txt", "nothing here\r\n");
     dir.Write("c.txt", "foo foo\r\n");
     for (const char* name : {"a.txt", "b.txt", "c.txt", "missing.txt"})
-        Ekle1(*form, Path(name));
+        AddPath(*form, Path(name));
     form->Edit2->setFocus();
     QTest::keyClicks(form->Edit2, "foo");
     form->Edit3->setFocus();
@@ -70,7 +70,7 @@ TEST_F(FormTest, TheCurrentEntryVisiblyMovesDownTheListDuringARun)
     for (int i = 0; i < kFiles; ++i) {
         const std::string name = "f" + std::to_string(i) + ".txt";
         dir.Write(name, "nothing to find");
-        Ekle1(*form, Path(name));
+        AddPath(*form, Path(name));
     }
     form->SetFindText(u"absent");
     bool lastShown = false;
@@ -110,7 +110,7 @@ TEST_F(FormTest, ReplaceAllFilesChecksItsInputFirst)
         SCOPED_TRACE(row.name);
         form->RemoveAllFiles();
         if (row.withFile)
-            Ekle1(*form, Path("a.txt"));
+            AddPath(*form, Path("a.txt"));
         form->SetFindText(FromUtf8(row.find));
         form->SetReplaceText(FromUtf8(row.replace));
         std::vector<std::string> shown;

@@ -3,7 +3,7 @@
 // the window, and the one warning for a pattern that does not compile.
 #include "filelist/file_list.h"
 #include "platform/text.h"
-#include "ui/file_list_view.h"
+#include "ui/file_list_box.h"
 #include "ui/form_widgets.h"
 #include "ui/results_form.h"
 #include "ui/ui_text.h"
@@ -29,7 +29,7 @@ protected:
         for (int i = 0; i < count; ++i) {
             const std::string name = "f" + std::to_string(i) + ".txt";
             dir.Write(name, "foo");
-            Ekle1(*form, Path(name));
+            AddPath(*form, Path(name));
         }
         form->SetFindText(u"foo");
         form->SetReplaceText(u"bar");
@@ -149,7 +149,7 @@ TEST_F(RunTest, ProgressShowsInTheStatusBarAndIsClearedAtTheEnd)
     dir.Write("a.txt", "foo");
     dir.Write("c.txt", "foo");
     for (const char* name : {"a.txt", "missing.txt", "c.txt"})
-        Ekle1(*form, Path(name));
+        AddPath(*form, Path(name));
     form->SetFindText(u"foo");
     form->SetReplaceText(u"bar");
     QString duringRun;
@@ -191,8 +191,8 @@ TEST_P(InvalidPatternTest, OneWarningBeforeAnyFile)
 {
     const PatternRow& row = GetParam();
     dir.Write("a.txt", "(hello a(b");
-    Ekle1(*form, Path("a.txt"));
-    Ekle1(*form, Path("missing.txt"));
+    AddPath(*form, Path("a.txt"));
+    AddPath(*form, Path("missing.txt"));
     form->CheckBoxRegex->setChecked(row.regex);
     form->CheckBoxMWW->setChecked(row.wholeWord);
     form->SetFindText(FromUtf8(row.find));

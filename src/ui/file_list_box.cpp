@@ -1,4 +1,4 @@
-#include "ui/file_list_view.h"
+#include "ui/file_list_box.h"
 
 #include "filelist/file_list.h"
 #include "platform/text.h"
@@ -20,6 +20,9 @@ namespace {
 // Beyond this many separate runs of selected rows, one reset is cheaper than
 // a removal per run (each of which walks the whole store).
 constexpr std::size_t kMostRangesRemovedOneByOne = 32;
+
+constexpr int kRowHeight = 13;  // pixels at 96 dots per inch
+constexpr int kTextLeft = 2;    // pixels from the row's left edge
 
 QColor ToQColor(EntryColor color)
 {
@@ -46,7 +49,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         return ToQString(entry.path);
     case Qt::ForegroundRole:
-        return ToQColor(ListBox1DrawItemColor(entry, false));
+        return ToQColor(entry.textColor);
     default:
         return {};
     }
@@ -171,7 +174,7 @@ void TFileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const EntryColor color = entry == QColor(Qt::black) ? EntryColor::Black : EntryColor::Red;
     painter->setPen(TextColor(color, option.palette, option.state & QStyle::State_Selected));
     painter->setFont(option.font);
-    painter->drawText(option.rect.adjusted(kListBox1TextLeft, 0, 0, 0),
+    painter->drawText(option.rect.adjusted(kTextLeft, 0, 0, 0),
                       Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, index.data(Qt::DisplayRole).toString());
 
     // The current entry is framed whether or not the list has the focus, so
@@ -205,8 +208,8 @@ QSize TFileListDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     // a million paths cheap.
     const auto* model = qobject_cast<const FileListModel*>(index.model());
     const QString longest = model ? model->LongestPath() : index.data(Qt::DisplayRole).toString();
-    return QSize(kListBox1TextLeft + option.fontMetrics.horizontalAdvance(longest) + kListBox1TextLeft,
-                 kListBox1ItemHeight);
+    return QSize(kTextLeft + option.fontMetrics.horizontalAdvance(longest) + kTextLeft,
+                 kRowHeight);
 }
 
 FileListBox::FileListBox(QWidget* parent) : QListView(parent)

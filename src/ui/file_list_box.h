@@ -1,7 +1,7 @@
 #pragma once
 // ListBox1: the file list as a Qt model over FileListStore, the view that
 // takes drops from the file manager, and the delegate that draws each path
-// in its entry's own colour.
+// (a red entry in a red that stays readable on its row, selected or not).
 #include "window/file_list_view.h"
 #include "filelist/file_list_store.h"
 
