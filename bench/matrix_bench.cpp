@@ -8,7 +8,7 @@
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 // Usage: matrix_bench [seconds the window stays open, default 5]
 #include "filelist/open_commands.h"
-#include "online/identity.h"
+#include "identity/identity.h"
 #include "platform/fileio.h"
 #include "ui/about_box.h"
 #include "ui/matrix_image.h"

@@ -10,7 +10,7 @@
 //   product-version 2 3 0 0
 //   translation 0409 04E4        (language, code page; hexadecimal)
 //   string CompanyName ZANDREL   (the rest of the line, UTF-8; empty: left out)
-#include "online/version_block.h"
+#include "identity/version_block.h"
 #include "platform/text.h"
 
 #include <cstdio>

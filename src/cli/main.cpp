@@ -5,7 +5,7 @@
 #include "platform/ansi_codepage.h"
 #include "cli/headless_window.h"
 #include "cli/options.h"
-#include "online/identity.h"
+#include "identity/identity.h"
 #include "platform/error.h"
 #include "platform/fileio.h"
 #include "platform/text.h"

@@ -1,7 +1,7 @@
 #include "filelist/list_transfer.h"
 
 #include "filelist/file_list.h"
-#include "filelist/split_lines.h"
+#include "platform/split_lines.h"
 #include "platform/error.h"
 #include "platform/fileio.h"
 #include "platform/text.h"

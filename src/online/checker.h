@@ -2,6 +2,7 @@
 // UpdateCheckWorker, the update check's worker thread, and the main window's side of
 // the check: its 1000 ms timer and the "Update Notifications" command.
 #include "online/update_check.h"
+#include "window/update_check_window.h"
 
 #include <functional>
 #include <memory>
@@ -18,23 +19,6 @@ public:
     // The thread's body: CheckFinished false, then the check. A failure that
     // ends the check early ends the thread quietly with CheckFinished false.
     static void Execute(const CheckEnvironment& environment, UpdateCheckState& state);
-};
-
-// What the update notification window shows and where its link leads.
-struct UpdateAnnouncement {
-    std::u16string ReportedVersion;
-    std::u16string DownloadURL;
-};
-
-// The main window's operations the check needs.
-class UpdateCheckWindow {
-public:
-    virtual ~UpdateCheckWindow() = default;
-    virtual void StopCheckTimer() = 0;
-    virtual void EnableUpdateNotifications() = 0;
-    virtual bool UpdateNotificationsChecked() const = 0;
-    virtual void SetUpdateNotificationsChecked(bool checked) = 0;
-    virtual void ShowUpdateNotification(const UpdateAnnouncement& announcement) = 0;
 };
 
 class UpdateCheckController {

@@ -1,7 +1,7 @@
 #include "online/feedback.h"
 
-#include "online/identity.h"
-#include "online/service_host.h"
+#include "identity/identity.h"
+#include "net/service_host.h"
 #include "platform/text.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16

@@ -1,7 +1,8 @@
 #pragma once
 // Feedback: a short message, optionally rated and with a reply address,
 // posted to the maker's feedback service.
-#include "online/form_post.h"
+#include "net/form_post.h"
+#include "window/feedback_window.h"
 
 #include <functional>
 #include <string>
@@ -12,26 +13,6 @@ namespace sorvane {
 // What the feedback window's controls hold at most, in UTF-16 code units.
 inline constexpr int kMaxFeedbackMessage = 10000;
 inline constexpr int kMaxReplyAddress = 100;
-
-enum class FeedbackChoice { None, Like, Dislike };
-
-// The feedback window's operations the sending needs.
-class FeedbackWindow {
-public:
-    virtual ~FeedbackWindow() = default;
-    virtual std::u16string MessageText() const = 0;
-    virtual std::u16string ReplyAddressText() const = 0;
-    virtual FeedbackChoice Choice() const = 0;
-    virtual void FocusMessage() = 0;
-    virtual void FocusReplyAddress() = 0;
-    virtual void Beep() = 0;
-    // Runs `work` under the application-starting pointer; the window may go
-    // on painting meanwhile but takes no input until it returns.
-    virtual void RunBusy(const std::function<void()>& work) = 0;
-    virtual void ShowInformation(const std::u16string& text, const std::u16string& caption) = 0;
-    virtual void ShowError(const std::u16string& text, const std::u16string& caption) = 0;
-    virtual void CloseWindow() = 0;
-};
 
 // Where and as whom the feedback is posted.
 struct FeedbackService {

@@ -3,8 +3,8 @@
 // folder tree, keeps the files whose names contain the filter text and hands
 // a row per file, the status texts and the end of the search to its window.
 #include "search/search_state.h"
-#include "search/search_types.h"
-#include "search/search_window.h"
+#include "window/search_types.h"
+#include "window/search_window.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 // The rows a search window shows, in display order, and how they are sorted:
 // the search window's result list is a view over this.
-#include "search/search_types.h"
+#include "window/search_types.h"
 
 #include <cstdint>
 #include <deque>

@@ -3,7 +3,7 @@
 // calls the SearchWindow operations on the queue; the window drains it on its
 // own thread as often as it likes (every 50 ms, say), so a search that finds
 // a million files costs the window a few large batches, not a million events.
-#include "search/search_window.h"
+#include "window/search_window.h"
 
 #include <cstdint>
 #include <mutex>

@@ -2,7 +2,7 @@
 // pictures, the hidden picture, the "Info" menu and the link.
 #include "ui/about_box.h"
 
-#include "online/service_host.h"
+#include "net/service_host.h"
 #include "filelist/open_commands.h"
 #include "platform/fileio.h"
 #include "ui/popup_below_button.h"

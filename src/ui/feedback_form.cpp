@@ -1,6 +1,6 @@
 #include "ui/feedback_form.h"
 
-#include "online/identity.h"
+#include "identity/identity.h"
 #include "ui/ui_text.h"
 
 #include <QApplication>

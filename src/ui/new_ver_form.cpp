@@ -1,7 +1,7 @@
 #include "ui/new_ver_form.h"
 
-#include "online/identity.h"
-#include "online/service_host.h"
+#include "identity/identity.h"
+#include "net/service_host.h"
 #include "ui/ui_text.h"
 
 #include <QApplication>
@@ -21,6 +21,7 @@ namespace sorvane {
 namespace {
 
 constexpr int kClientWidth = 320;
+constexpr int kScreenMargin = 5;  // from the top and right edges of the screen
 constexpr int kClientHeight = 68;
 constexpr int kImageSize = 60;
 constexpr int kCloseSize = 22;
@@ -154,7 +155,7 @@ void TNewVer::CreateControls()
 
 void TNewVer::PlaceOn(const QRect& screen)
 {
-    move(screen.x() + UpdateNotification::Left(screen.width(), kClientWidth), screen.y() + UpdateNotification::kMargin);
+    move(screen.x() + screen.width() - kClientWidth - kScreenMargin, screen.y() + kScreenMargin);
     fullGeometry_ = geometry();
 }
 

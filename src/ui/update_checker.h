@@ -3,7 +3,7 @@
 // files: the TimerChecker timer, the "Update Notifications" command, the
 // notification window and the "IMPORTANT" box the worker asks for.
 #include "online/checker.h"
-#include "online/important_notice.h"
+#include "window/important_notice_view.h"
 
 #include <QObject>
 

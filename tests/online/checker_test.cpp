@@ -1,7 +1,7 @@
 #include "online/checker.h"
 
-#include "fake_service.h"
-#include "online/machine_identity.h"
+#include "support/fake_service.h"
+#include "identity/machine_identity.h"
 #include "platform/text.h"
 #include "support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 #include "online/feedback.h"
 
-#include "fake_service.h"
+#include "support/fake_service.h"
 #include "platform/text.h"
 
 #include <gtest/gtest.h>

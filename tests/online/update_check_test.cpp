@@ -1,7 +1,7 @@
 #include "online/update_check.h"
 
-#include "fake_service.h"
-#include "online/form_post.h"
+#include "support/fake_service.h"
+#include "net/form_post.h"
 #include "platform/error.h"
 #include "platform/text.h"
 #include "support/temp_dir.h"

@@ -43,12 +43,6 @@ TEST(UpdateNotification, NamesTheProductAndVersionInTheLink)
     EXPECT_EQ(notification.LinkText(), u"Click to download Sorvane 2.4");
 }
 
-TEST(UpdateNotification, SitsFivePixelsFromTheTopRightCornerOfAnyScreen)
-{
-    EXPECT_EQ(UpdateNotification::Left(1920, 320), 1595);
-    EXPECT_EQ(UpdateNotification::Left(1024, 320), 699);
-}
-
 struct TargetRow {
     const char* name;
     std::u16string url;

@@ -1,7 +1,7 @@
 #pragma once
 // A search window for tests: records every call in order, as one log of
 // lines and as the rows and pictures themselves.
-#include "search/search_window.h"
+#include "window/search_window.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
 // The about window: its layout, the hidden picture, dragging, the "Info" menu,
 // the link and the licence, and how the main window opens it.
-#include "online/identity.h"
-#include "online/service_host.h"
+#include "identity/identity.h"
+#include "net/service_host.h"
 #include "platform/fileio.h"
 #include "ui/about_box.h"
 #include "ui/matrix_rain.h"

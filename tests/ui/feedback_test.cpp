@@ -2,7 +2,7 @@
 // boxes, Escape, and what the user sees after a send.
 #include "ui/feedback_form.h"
 
-#include "online/identity.h"
+#include "identity/identity.h"
 #include "platform/fileio.h"
 #include "ui_test_support.h"
 

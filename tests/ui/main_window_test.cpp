@@ -1,7 +1,7 @@
 // The main window's shape: strips, measures, focus order, menus, splitters,
 // the texts and the drawing of the file list.
 #include "filelist/file_list.h"
-#include "online/identity.h"
+#include "identity/identity.h"
 #include "platform/fileio.h"
 #include "ui/file_list_box.h"
 #include "ui/form_widgets.h"

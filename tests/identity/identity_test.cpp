@@ -1,4 +1,4 @@
-#include "online/identity.h"
+#include "identity/identity.h"
 
 #include "platform/error.h"
 #include "platform/text.h"

@@ -2,7 +2,7 @@
 // What the file searcher needs of its window. The worker calls these on its
 // own thread; a front end hands them to its window's thread in the order they
 // were made (see SearchQueue).
-#include "search/search_types.h"
+#include "window/search_types.h"
 
 #include <string>
 #include <vector>

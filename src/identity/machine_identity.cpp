@@ -1,4 +1,4 @@
-#include "online/machine_identity.h"
+#include "identity/machine_identity.h"
 
 #include "platform/error.h"
 #include "platform/text.h"

@@ -1,4 +1,4 @@
-#include "online/service_host.h"
+#include "net/service_host.h"
 
 #include "platform/text.h"
 

@@ -1,4 +1,4 @@
-#include "online/version_block.h"
+#include "identity/version_block.h"
 
 #include <algorithm>
 #include <iterator>

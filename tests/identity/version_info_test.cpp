@@ -1,6 +1,6 @@
-#include "online/version_info.h"
+#include "identity/version_info.h"
 
-#include "online/version_block.h"
+#include "identity/version_block.h"
 #include "platform/elf_section.h"
 #include "platform/error.h"
 #include "platform/text.h"

@@ -1,4 +1,4 @@
-#include "online/settings_store.h"
+#include "settings/settings_store.h"
 
 #include "platform/error.h"
 #include "platform/fileio.h"

@@ -1,6 +1,6 @@
-#include "online/form_post.h"
+#include "net/form_post.h"
 
-#include "fake_service.h"
+#include "support/fake_service.h"
 #include "platform/text.h"
 
 #include <httplib.h>

@@ -1,4 +1,4 @@
-#include "online/form_post.h"
+#include "net/form_post.h"
 
 #include "platform/text.h"
 

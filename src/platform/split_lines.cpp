@@ -1,4 +1,4 @@
-#include "filelist/split_lines.h"
+#include "platform/split_lines.h"
 
 namespace sorvane {
 

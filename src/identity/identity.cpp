@@ -1,6 +1,6 @@
-#include "online/identity.h"
+#include "identity/identity.h"
 
-#include "online/version_info.h"
+#include "identity/version_info.h"
 
 #include <utility>
 
