@@ -20,7 +20,6 @@ public:
     // Appends unless the path is listed already; returns whether it was added.
     bool Append(const FileListEntry& entry);
 
-    bool IsSelected(std::size_t index) const { return selected_.at(index) != 0; }
     void SetSelected(std::size_t index, bool selected) { selected_.at(index) = selected ? 1 : 0; }
     void ClearSelection();
     std::vector<std::size_t> Selected() const;

@@ -2,8 +2,6 @@
 
 #include "identity/version_info.h"
 
-#include <utility>
-
 namespace sorvane {
 namespace {
 
@@ -27,13 +25,6 @@ void InitIdentity(const std::u16string& exePath)
         return;
     g_initialised = true;
     ReadAppIdentity(exePath, g_identity);
-}
-
-ScopedAppIdentity::ScopedAppIdentity(AppIdentity identity) : previous_(std::exchange(g_identity, std::move(identity))) {}
-
-ScopedAppIdentity::~ScopedAppIdentity()
-{
-    g_identity = std::move(previous_);
 }
 
 const std::u16string& AppCompanyName() { return g_identity.CompanyName; }

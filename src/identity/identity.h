@@ -24,20 +24,6 @@ void ReadAppIdentity(const std::u16string& exePath, AppIdentity& identity);
 // part of the program may have read them.
 void InitIdentity(const std::u16string& exePath);
 
-// Puts other identity values in place for its lifetime and the previous ones
-// back afterwards, for code that runs under another product's name (and for
-// tests). Only while no worker reads the values.
-class ScopedAppIdentity {
-public:
-    explicit ScopedAppIdentity(AppIdentity identity);
-    ~ScopedAppIdentity();
-    ScopedAppIdentity(const ScopedAppIdentity&) = delete;
-    ScopedAppIdentity& operator=(const ScopedAppIdentity&) = delete;
-
-private:
-    AppIdentity previous_;
-};
-
 const std::u16string& AppCompanyName();
 const std::u16string& AppProductName();
 const std::u16string& AppTitle();

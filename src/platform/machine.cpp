@@ -1,11 +1,8 @@
 #include "platform/machine.h"
 
-#include "platform/error.h"
-#include "platform/fileio.h"
 #include "platform/text.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <locale.h>
@@ -27,17 +24,6 @@ const std::string g_startupLocale = LocaleFromEnvironment(RealEnv);
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::optional<std::string> ReadIfExists(const std::string& path)
-{
-    try {
-        return ReadFileBytes(FromNativePath(path));
-    } catch (const Error& e) {
-        if (e.code() == ENOENT || e.code() == ENOTDIR)
-            return std::nullopt;
-        throw;
-    }
-}
 
 // The value of one os-release assignment, which follows shell quoting:
 // double quotes with backslash escapes, single quotes verbatim.
@@ -111,24 +97,6 @@ bool Is64BitMachine(std::string_view machine)
 }
 
 }  // namespace
-
-std::u16string ReadMachineGuidUnder(const std::string& root)
-{
-    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
-        std::optional<std::string> text = ReadIfExists(root + path);
-        if (!text)
-            continue;
-        while (!text->empty() && (text->back() == '\n' || text->back() == '\r'))
-            text->pop_back();
-        // An empty /etc/machine-id is how images leave the id to be made at
-        // first boot; the D-Bus copy may still hold the machine's id.
-        if (!text->empty())
-            return FromUtf8(*text);
-    }
-    return {};
-}
-
-std::u16string ReadMachineGuid() { return ReadMachineGuidUnder(""); }
 
 KernelInfo CurrentKernel()
 {

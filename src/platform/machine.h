@@ -1,8 +1,8 @@
 #pragma once
-// The machine values sent to the maker's web service: a stable identifier of
-// the machine, a one-line description of the operating system and the user's
-// locale name. They are recomputed on every call and share nothing mutable,
-// so the update check's worker may call them at any time.
+// The machine values sent to the maker's web service besides its identifier:
+// a one-line description of the operating system and the user's locale name.
+// They are recomputed on every call and share nothing mutable, so the update
+// check's worker may call them at any time.
 //
 // Each has a variant that reads from a given root folder or environment, so
 // tests can fake the machine; the plain functions read the real one.
@@ -12,13 +12,6 @@
 #include <string_view>
 
 namespace sorvane {
-
-// The systemd/D-Bus machine id (/etc/machine-id, else
-// /var/lib/dbus/machine-id) without its line break; empty when neither file
-// exists or holds anything. Throws Error when a file exists but cannot be read.
-std::u16string ReadMachineGuid();
-// The same with both paths taken under `root` (a native path, "" for /).
-std::u16string ReadMachineGuidUnder(const std::string& root);
 
 // What uname reports about the running kernel.
 struct KernelInfo {

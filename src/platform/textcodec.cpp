@@ -17,13 +17,6 @@ std::u16string DecodeAnsi(std::string_view bytes)
     return std::move(sink.text);
 }
 
-std::string EncodeAnsi(std::u16string_view text)
-{
-    std::string out;
-    AnsiCodePage().Encode(text, out);
-    return out;
-}
-
 void DecodeAnsiTo(std::string_view bytes, TextSink& sink)
 {
     AnsiCodePage().Decode(bytes, sink);
@@ -39,13 +32,6 @@ std::u16string DecodeCodePage(std::string_view codePage, std::string_view bytes)
     StringSink sink(bytes.size());
     CodePageNamed(codePage).Decode(bytes, sink);
     return std::move(sink.text);
-}
-
-std::string EncodeCodePage(std::string_view codePage, std::u16string_view text)
-{
-    std::string out;
-    CodePageNamed(codePage).Encode(text, out);
-    return out;
 }
 
 std::optional<std::u16string> DecodeUtf8Strict(std::string_view bytes)

@@ -15,9 +15,6 @@ namespace sorvane {
 // well-formed UTF-8, decode to their escapes and encode back to the same
 // bytes, so an untouched byte is always written back as it was.
 std::u16string DecodeAnsi(std::string_view bytes);
-// Characters the code page cannot hold become its substitution character "?"
-// (U+FFFD in UTF-8, which holds every character but a lone surrogate).
-std::string EncodeAnsi(std::u16string_view text);
 
 // Strict UTF-8 (no mark handling): nullopt on any malformed sequence.
 std::optional<std::u16string> DecodeUtf8Strict(std::string_view bytes);
@@ -33,7 +30,6 @@ std::u16string DecodeListFile(std::string_view bytes);
 // The same ANSI conversions in a code page named as ICU names it
 // ("windows-1254", "windows-932"). Throws Error for a name ICU does not know.
 std::u16string DecodeCodePage(std::string_view codePage, std::string_view bytes);
-std::string EncodeCodePage(std::string_view codePage, std::u16string_view text);
 
 // Decoders that feed a sink (strict UTF-8 is DecodeUtf8To with BadUtf8::Fail).
 // Those returning bool give false where the input is malformed; the sink may
@@ -48,7 +44,9 @@ void DecodeUtf7To(std::string_view bytes, TextSink& sink);
 
 // Encoders that append to `out` (UTF-8 is EncodeUtf8To). UTF-16 writes every
 // code unit as it is, lone surrogates included; UTF-32 writes U+FFFD for a
-// lone surrogate.
+// lone surrogate. Characters the ANSI code page cannot hold become its
+// substitution character "?" (U+FFFD in UTF-8, which holds every character
+// but a lone surrogate).
 void EncodeAnsiTo(std::u16string_view text, std::string& out);
 void EncodeUtf16To(std::u16string_view text, bool bigEndian, std::string& out);
 void EncodeUtf32To(std::u16string_view text, bool bigEndian, std::string& out);

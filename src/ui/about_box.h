@@ -35,7 +35,6 @@ public:
     // The folder "License..." looks in; the running program's folder unless set.
     void SetProgramFolder(std::u16string folder) { programFolder_ = std::move(folder); }
 
-    const MatrixRain& Matrix() const { return rain_; }
     const QImage& AnimationImage() const { return canvas_.Image(); }
 
     // Handlers, public so that tests can drive the timers themselves.

@@ -16,67 +16,6 @@ namespace {
 
 using testing::TempDir;
 
-// ---- Machine identifier under a faked root.
-
-struct GuidRow {
-    const char* name;
-    std::map<std::string, std::string> files;  // path under the root -> content
-    std::string expected;
-};
-
-class ReadMachineGuidTest : public ::testing::TestWithParam<GuidRow> {};
-
-TEST_P(ReadMachineGuidTest, ReadsTheFirstIdThatHoldsSomething)
-{
-    const GuidRow& row = GetParam();
-    TempDir root;
-    for (const auto& [path, content] : row.files)
-        root.Write(path, content);
-    EXPECT_EQ(ToUtf8(ReadMachineGuidUnder(root.path())), row.expected);
-}
-
-const std::string kId = "0123456789abcdef0123456789abcdef";
-const std::string kOther = "fedcba9876543210fedcba9876543210";
-
-const GuidRow kGuidRows[] = {
-    {"NoIdFile", {}, ""},
-    {"LineBreakTrimmed", {{"etc/machine-id", kId + "\n"}}, kId},
-    {"CrLfTrimmed", {{"etc/machine-id", kId + "\r\n"}}, kId},
-    {"NoLineBreak", {{"etc/machine-id", kId}}, kId},
-    {"TakenExactlyAsStored", {{"etc/machine-id", "ABC-def\n"}}, "ABC-def"},
-    {"EtcBeforeDbus", {{"etc/machine-id", kId + "\n"}, {"var/lib/dbus/machine-id", kOther + "\n"}}, kId},
-    {"DbusWhenEtcIsMissing", {{"var/lib/dbus/machine-id", kOther + "\n"}}, kOther},
-    {"DbusWhenEtcIsEmpty", {{"etc/machine-id", ""}, {"var/lib/dbus/machine-id", kOther + "\n"}}, kOther},
-    {"OnlyEmptyFiles", {{"etc/machine-id", "\n"}}, ""},
-};
-
-INSTANTIATE_TEST_SUITE_P(Rows, ReadMachineGuidTest, ::testing::ValuesIn(kGuidRows),
-                         [](const auto& row) { return std::string(row.param.name); });
-
-TEST(ReadMachineGuid, AnIdThatExistsButCannotBeReadIsAnError)
-{
-    TempDir root;
-    root.MakeFolder("etc/machine-id");  // exists, yet holds no text
-    EXPECT_THROW(ReadMachineGuidUnder(root.path()), Error);
-}
-
-TEST(ReadMachineGuid, AnUnreadableIdIsAnError)
-{
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
-    TempDir root;
-    const std::string path = root.Write("etc/machine-id", "0123\n");
-    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-    EXPECT_THROW(ReadMachineGuidUnder(root.path()), Error);
-}
-
-TEST(ReadMachineGuid, TheRealMachineDoesNotFail)
-{
-    // Containers often have no id; either way there must be no line break.
-    const std::u16string id = ReadMachineGuid();
-    EXPECT_EQ(id.find(u'\n'), std::u16string::npos);
-}
-
 // ---- Operating-system description under a faked root and kernel.
 
 struct OsRow {

@@ -1,5 +1,6 @@
 // Byte <-> UTF-16 conversions: the ANSI code pages, strict UTF-8, UTF-16,
 // UTF-32, UTF-7 and the decoders of command-line and list files.
+#include "platform/codepage.h"
 #include "platform/error.h"
 #include "platform/text.h"
 #include "platform/textcodec.h"
@@ -14,6 +15,22 @@
 
 namespace sorvane {
 namespace {
+
+// Both encode the way a run writes a file back: the ANSI one through the
+// run's own encoder, a named page through that page's encoder.
+std::string EncodeAnsi(std::u16string_view text)
+{
+    std::string out;
+    EncodeAnsiTo(text, out);
+    return out;
+}
+
+std::string EncodeCodePage(std::string_view page, std::u16string_view text)
+{
+    std::string out;
+    codec_detail::CodePageNamed(page).Encode(text, out);
+    return out;
+}
 
 std::string AllBytes()
 {
