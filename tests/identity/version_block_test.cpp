@@ -165,19 +165,38 @@ TEST(VersionBlockParse, DamagedBlocksAreRefusedOrReadSafely)
 TEST(VersionBlockParse, EveryPrefixOfABlockIsReadSafely)
 {
     const std::string good = WriteVersionBlock(Full());
+    const auto whole = VersionBlock::Parse(good);
+    ASSERT_TRUE(whole);
+    const std::u16string productPath = u"\\StringFileInfo\\040904E4\\ProductName";
+    ASSERT_EQ(whole->QueryText(productPath), u"Sorvane");
+    ASSERT_TRUE(whole->QueryFixedFileInfo());
+    ASSERT_TRUE(whole->QueryTranslations());
+    std::size_t parsed = 0;
     for (std::size_t size = 0; size <= good.size(); ++size) {
+        SCOPED_TRACE(size);
         std::string cut = good.substr(0, size);
         // Claim the cut size, so the reader walks a tree that ends early.
         if (size >= 2) {
             cut[0] = static_cast<char>(size & 0xFF);
             cut[1] = static_cast<char>(size >> 8);
         }
-        if (const auto block = VersionBlock::Parse(cut)) {
-            block->QueryFixedFileInfo();
-            block->QueryText(u"\\StringFileInfo\\040904E4\\ProductName");
-            block->QueryTranslations();
+        const auto block = VersionBlock::Parse(cut);
+        if (!block)
+            continue;
+        ++parsed;
+        // A node the cut reaches into is missing, never read short or past the end.
+        if (const auto fixed = block->QueryFixedFileInfo()) {
+            EXPECT_EQ(fixed->FileVersion(), whole->QueryFixedFileInfo()->FileVersion());
+        }
+        if (const auto product = block->QueryText(productPath)) {
+            EXPECT_EQ(*product, u"Sorvane");
+        }
+        if (const auto translations = block->QueryTranslations()) {
+            EXPECT_EQ(*translations, *whole->QueryTranslations());
         }
     }
+    // Cuts past the root's key parse, so the queries above walked cut trees.
+    EXPECT_GT(parsed, good.size() / 2);
 }
 
 TEST(TranslationKeyText, IsEightUpperCaseHexDigitsLanguageFirst)

@@ -303,10 +303,14 @@ TEST(GetEXEVersionData, AFolderIsNotAnExecutable)
 TEST(GetEXEVersionData, DamagedHeadersFailCleanly)
 {
     // Every byte of the headers and the section table in turn set to 0xFF:
-    // the reader must either succeed or throw Error, never read out of bounds.
+    // the reader either refuses the file with Error or reads the very block
+    // the intact file holds, never something else or out of bounds.
     TempDir dir;
     for (const ElfShape shape : {ElfShape{true, false}, ElfShape{false, true}}) {
         const std::string good = ElfWithBlock(Block({2, 3, 0, 0}, kAllStrings), shape);
+        dir.Write("program", good);
+        ExpectSameData(GetEXEVersionData(dir.u16("program")), AllFields());
+        std::size_t refused = 0;
         const std::size_t headerSize = shape.wide ? 64 : 52;
         const std::size_t tableSize = (shape.wide ? 64 : 40) * 4;
         std::vector<std::size_t> positions;
@@ -318,11 +322,15 @@ TEST(GetEXEVersionData, DamagedHeadersFailCleanly)
             std::string bad = good;
             bad[at] = '\xFF';
             dir.Write("program", bad);
+            SCOPED_TRACE(at);
             try {
-                GetEXEVersionData(dir.u16("program"));
+                ExpectSameData(GetEXEVersionData(dir.u16("program")), AllFields());
             } catch (const Error&) {
+                ++refused;
             }
         }
+        // The magic number alone spoils four positions.
+        EXPECT_GE(refused, 4u);
     }
 }
 
