@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -253,15 +255,40 @@ TEST(OpenUrlCommandsTest, AddressAsOneArgument)
 
 // ---- Starting detached ----------------------------------------------------
 
-bool AppearsWithin(const std::string& path, std::chrono::milliseconds limit)
+bool HoldsWithin(const std::function<bool()>& condition, std::chrono::milliseconds limit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
-        if (testing::Exists(path))
+        if (condition())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return testing::Exists(path);
+    return condition();
+}
+
+bool AppearsWithin(const std::string& path, std::chrono::milliseconds limit)
+{
+    return HoldsWithin([&] { return testing::Exists(path); }, limit);
+}
+
+// The first line of a file once it has been written out whole; "" before.
+std::string CompleteLine(const std::string& path)
+{
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t end = text.find('\n');
+    return end == std::string::npos ? std::string() : text.substr(0, end);
+}
+
+// Whether a process has ended: gone, or a zombie its new parent has yet to reap.
+bool HasEnded(const std::string& pid)
+{
+    std::ifstream in("/proc/" + pid + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat))
+        return true;
+    const std::size_t name = stat.rfind(')');
+    return name == std::string::npos || name + 2 >= stat.size() || stat[name + 2] == 'Z' || stat[name + 2] == 'X';
 }
 
 std::string Touch()
@@ -304,9 +331,14 @@ TEST(StartDetachedTest, ChainStopsAtFirstSuccess)
     TempDir dir;
     const std::string first = dir / "first";
     const std::string second = dir / "second";
-    ASSERT_TRUE(StartDetached({{Touch(), first}, {Touch(), second}}));
-    ASSERT_TRUE(AppearsWithin(first, std::chrono::seconds(10)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string shell = FindProgram("sh", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    ASSERT_FALSE(shell.empty());
+    // The first command writes down the process that runs the chain; once that
+    // process has ended, every command it was going to start has run.
+    ASSERT_TRUE(StartDetached({{shell, "-c", "echo $PPID > \"$0\"", first}, {Touch(), second}}));
+    ASSERT_TRUE(HoldsWithin([&] { return !CompleteLine(first).empty(); }, std::chrono::seconds(10)));
+    const std::string runner = CompleteLine(first);
+    ASSERT_TRUE(HoldsWithin([&] { return HasEnded(runner); }, std::chrono::seconds(10)));
     EXPECT_FALSE(testing::Exists(second));
 }
 
