@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -248,7 +249,12 @@ TEST_F(Scripting, InterruptWhileTheListIsReadChangesNothing)
     const auto started = Start(Launch({"--find", "colour", "--replace", "color", "-", "-execute"}).Input(fifo));
     for (int wait = 0; wait < 2000 && Log().find("Application Started") == std::string::npos; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The program has taken the first line out of the pipe and waits in its
+    // read for the rest of the list.
+    int unread = -1;
+    for (int wait = 0; wait < 2000 && (::ioctl(writer, FIONREAD, &unread) != 0 || unread != 0); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(unread, 0);
     ::kill(started->pid(), SIGINT);
     const RunResult r = started->Finish();
     ::close(writer);

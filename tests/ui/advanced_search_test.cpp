@@ -349,7 +349,11 @@ TEST_F(AdvancedSearchTest, ClosingDuringASearchStopsItAndDeliversNothing)
     window->close();
     EXPECT_TRUE(search->StopRequested);
     EXPECT_TRUE(WaitUntil([&] { return alive.isNull() && !search->Searching; }));
-    QTest::qWait(100);  // a late delivery would reach a freed window here
+    // The worker lets go of the search only after its last call; once it has,
+    // delivering everything still posted must reach no freed window.
+    EXPECT_TRUE(WaitUntil([&] { return search.use_count() == 1; }));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }
 
 TEST_F(AdvancedSearchTest, TwoWindowsSearchApartAndStopOnlyTheirOwn)
