@@ -55,7 +55,8 @@ StoredCounters ReadCounters(const UpdateCheckState& state)
     return counters;
 }
 
-// Steps 5 and 6; failures here are not caught (see RunUpdateCheck).
+// Counts this run (from zero again after a version change) and records the
+// installed version; failures here are not caught (see RunUpdateCheck).
 int CountThisRun(const CheckEnvironment& environment, UpdateCheckState& state, const StoredCounters& counters)
 {
     int howMany = Store(state).ReadInteger(u"HowMany", 0);
@@ -98,7 +99,7 @@ FormFields CheckFields(const CheckEnvironment& environment, const std::u16string
     };
 }
 
-// Step 10: the secure attempt, then the plain one; "" when neither got a reply.
+// Posts the check: the secure attempt, then the plain one; "" when neither got a reply.
 std::u16string Ask(const CheckEnvironment& environment, UpdateCheckState& state, const FormFields& fields)
 {
     try {
@@ -133,7 +134,8 @@ bool IsWholeNumberWithoutPoints(const std::u16string& version)
     return ParseWholeNumber(digits).has_value();
 }
 
-// Step 13: a valid reply. Each part's own failure skips that part only.
+// Uses a valid reply: counters, notice and whether an update is announced.
+// Each part's own failure skips that part only.
 void UseReply(const CheckEnvironment& environment, UpdateCheckState& state, const StoredCounters& counters,
               const std::vector<std::u16string>& lines)
 {
@@ -164,7 +166,7 @@ void UseReply(const CheckEnvironment& environment, UpdateCheckState& state, cons
                              (!sameDay || count < kDailyReplyLimit);
 }
 
-// Steps 10 to 13.
+// Asks the service, checks that its reply is well-formed and, if so, uses it.
 void AskAndUse(const CheckEnvironment& environment, UpdateCheckState& state, const StoredCounters& counters,
                const FormFields& fields)
 {
