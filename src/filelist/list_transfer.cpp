@@ -1,9 +1,9 @@
 #include "filelist/list_transfer.h"
 
 #include "filelist/file_list.h"
-#include "platform/split_lines.h"
 #include "platform/error.h"
 #include "platform/fileio.h"
+#include "platform/split_lines.h"
 #include "platform/text.h"
 #include "platform/textcodec.h"
 

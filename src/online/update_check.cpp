@@ -1,11 +1,11 @@
 #include "online/update_check.h"
 
-#include "platform/split_lines.h"
-#include "net/form_post.h"
 #include "identity/identity.h"
 #include "identity/machine_identity.h"
+#include "net/form_post.h"
 #include "net/service_host.h"
 #include "platform/machine.h"
+#include "platform/split_lines.h"
 #include "platform/text.h"
 #include "platform/user_time.h"
 

@@ -2,9 +2,9 @@
 // The update check: once per run a worker asks the maker's update service
 // which version is current, keeps a few counters in the settings store and
 // decides whether a new version is to be announced.
-#include "window/important_notice_view.h"
-#include "settings/settings_store.h"
 #include "online/update_reply.h"
+#include "settings/settings_store.h"
+#include "window/important_notice_view.h"
 
 #include <atomic>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "ui/about_box.h"
 
-#include "net/service_host.h"
 #include "identity/identity.h"
+#include "net/service_host.h"
 #include "platform/fileio.h"
 #include "ui/ui_text.h"
 

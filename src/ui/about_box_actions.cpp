@@ -2,8 +2,8 @@
 // pictures, the hidden picture, the "Info" menu and the link.
 #include "ui/about_box.h"
 
-#include "net/service_host.h"
 #include "filelist/open_commands.h"
+#include "net/service_host.h"
 #include "platform/fileio.h"
 #include "ui/popup_below_button.h"
 #include "ui/ui_text.h"

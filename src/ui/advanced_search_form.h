@@ -4,8 +4,8 @@
 // the main window's file list. A new window per command, freed on close.
 #include "search/search_queue.h"
 #include "search/search_state.h"
-#include "window/search_window.h"
 #include "window/file_list_view.h"
+#include "window/search_window.h"
 
 #include <QHash>
 #include <QIcon>

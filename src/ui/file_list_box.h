@@ -2,8 +2,8 @@
 // ListBox1: the file list as a Qt model over FileListStore, the view that
 // takes drops from the file manager, and the delegate that draws each path
 // (a red entry in a red that stays readable on its row, selected or not).
-#include "window/file_list_view.h"
 #include "filelist/file_list_store.h"
+#include "window/file_list_view.h"
 
 #include <QAbstractListModel>
 #include <QItemSelection>

@@ -1,8 +1,8 @@
 // Start-up pieces: the data folder, the activity log and the command line.
 #include "app/application.h"
 #include "app/data_folder.h"
-#include "net/service_host.h"
 #include "engine/activity_log.h"
+#include "net/service_host.h"
 #include "platform/error.h"
 #include "platform/text.h"
 #include "support/fake_window.h"

@@ -1,7 +1,7 @@
 #include "net/form_post.h"
 
-#include "support/fake_service.h"
 #include "platform/text.h"
+#include "support/fake_service.h"
 
 #include <httplib.h>
 

@@ -1,8 +1,8 @@
 #include "online/checker.h"
 
-#include "support/fake_service.h"
 #include "identity/machine_identity.h"
 #include "platform/text.h"
+#include "support/fake_service.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

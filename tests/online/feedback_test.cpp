@@ -1,7 +1,7 @@
 #include "online/feedback.h"
 
-#include "support/fake_service.h"
 #include "platform/text.h"
+#include "support/fake_service.h"
 
 #include <gtest/gtest.h>
 

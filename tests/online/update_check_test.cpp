@@ -1,9 +1,9 @@
 #include "online/update_check.h"
 
-#include "support/fake_service.h"
 #include "net/form_post.h"
 #include "platform/error.h"
 #include "platform/text.h"
+#include "support/fake_service.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "search/file_searcher.h"
 
 #include "platform/text.h"
+#include "search/fake_search_window.h"
 #include "search/search_texts.h"
 #include "support/temp_dir.h"
-#include "search/fake_search_window.h"
 
 #include <gtest/gtest.h>
 

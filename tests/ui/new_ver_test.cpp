@@ -2,10 +2,10 @@
 // placement, appearing and closing, the link's highlight and click, dragging.
 #include "ui/new_ver_form.h"
 
-#include "support/fake_service.h"
 #include "identity/identity.h"
 #include "net/service_host.h"
 #include "platform/fileio.h"
+#include "support/fake_service.h"
 #include "ui/update_checker.h"
 #include "ui_test_support.h"
 
