@@ -53,42 +53,42 @@ const std::u16string& Replacer::Search() const { return impl_->search; }
 const std::u16string& Replacer::Replacement() const { return impl_->replacement; }
 const MatchOptions& Replacer::Options() const { return impl_->options; }
 
-std::u16string ReplaceStr(ReplaceContext& context, const std::u16string& St, const std::u16string& Search,
-                          const std::u16string& New, bool logIfChanged)
+std::u16string ReplaceStr(ReplaceContext& context, const std::u16string& text, const std::u16string& find,
+                          const std::u16string& replacement, bool logIfChanged)
 {
-    std::optional<std::u16string> changed = ReplaceStrIfChanged(context, St, Search, New, logIfChanged);
-    return changed ? std::move(*changed) : St;
+    std::optional<std::u16string> changed = ReplaceStrIfChanged(context, text, find, replacement, logIfChanged);
+    return changed ? std::move(*changed) : text;
 }
 
-std::optional<std::u16string> ReplaceStrIfChanged(ReplaceContext& context, const std::u16string& St,
-                                                  const std::u16string& Search, const std::u16string& New,
+std::optional<std::u16string> ReplaceStrIfChanged(ReplaceContext& context, const std::u16string& text,
+                                                  const std::u16string& find, const std::u16string& replacement,
                                                   bool logIfChanged)
 {
     const MatchOptions& options = context.options;
     const Replacer* replacer = context.cached.get();
-    if (!replacer || replacer->Options() != options || replacer->Search() != Search ||
-        replacer->Replacement() != New) {
-        context.cached = std::make_unique<Replacer>(Search, New, options);
+    if (!replacer || replacer->Options() != options || replacer->Search() != find ||
+        replacer->Replacement() != replacement) {
+        context.cached = std::make_unique<Replacer>(find, replacement, options);
         replacer = context.cached.get();
     }
 
-    std::optional<std::u16string> result = replacer->ApplyIfFound(St);
-    if (result && *result == St)
+    std::optional<std::u16string> result = replacer->ApplyIfFound(text);
+    if (result && *result == text)
         result.reset();  // every match was replaced by itself
     if (logIfChanged && result) {
         // Set before writing: a failed log write still leaves the text marked as changed.
         context.textChanged = true;
-        LogWriteLine(context.logFile, ReplacementLogLine(context, Search, New));
+        LogWriteLine(context.logFile, ReplacementLogLine(context, find, replacement));
     }
     return result;
 }
 
-std::u16string ReplacementLogLine(const ReplaceContext& context, const std::u16string& Search,
-                                  const std::u16string& New)
+std::u16string ReplacementLogLine(const ReplaceContext& context, const std::u16string& find,
+                                  const std::u16string& replacement)
 {
     std::u16string line = LogTimeStamp();
-    line.append(u" - ").append(Search).append(u" found in \"").append(context.entryPath);
-    line.append(u"\" and replaced to ").append(New);
+    line.append(u" - ").append(find).append(u" found in \"").append(context.entryPath);
+    line.append(u"\" and replaced to ").append(replacement);
     return FlattenLogLine(line);
 }
 

@@ -53,20 +53,21 @@ struct ReplaceContext {
     std::unique_ptr<Replacer> cached{};
 };
 
-// Replaces every occurrence of Search in St by New in the context's mode. With logIfChanged and a changed result: sets textChanged,
+// Replaces every occurrence of `find` in `text` by `replacement` in the
+// context's mode. With logIfChanged and a changed result: sets textChanged,
 // then appends one log line (an error writing it reaches the caller).
-std::u16string ReplaceStr(ReplaceContext& context, const std::u16string& St, const std::u16string& Search,
-                          const std::u16string& New, bool logIfChanged);
+std::u16string ReplaceStr(ReplaceContext& context, const std::u16string& text, const std::u16string& find,
+                          const std::u16string& replacement, bool logIfChanged);
 
 // The line ReplaceStr logs for a change: time stamp, the find text, the
 // entry's path and the replace text, flattened to one line.
-std::u16string ReplacementLogLine(const ReplaceContext& context, const std::u16string& Search,
-                                  const std::u16string& New);
+std::u16string ReplacementLogLine(const ReplaceContext& context, const std::u16string& find,
+                                  const std::u16string& replacement);
 
 // ReplaceStr for callers that hold large texts: nullopt when the result equals
-// St, so an unchanged file's text is never copied.
-std::optional<std::u16string> ReplaceStrIfChanged(ReplaceContext& context, const std::u16string& St,
-                                                  const std::u16string& Search, const std::u16string& New,
+// `text`, so an unchanged file's text is never copied.
+std::optional<std::u16string> ReplaceStrIfChanged(ReplaceContext& context, const std::u16string& text,
+                                                  const std::u16string& find, const std::u16string& replacement,
                                                   bool logIfChanged);
 
 }  // namespace sorvane
