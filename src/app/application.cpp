@@ -47,22 +47,46 @@ void Application::StartUp()
 
 void Application::ReportRecovery(const RecoveryReport& report)
 {
-    if (report.restored.empty() && report.failed.empty())
-        return;
+    // Each file put back undoes a change the log recorded: the log says so too.
+    for (const std::u16string& path : report.restored) {
+        try {
+            LogWriteLine(LogFile(), FlattenLogLine(LogTimeStamp() + u" - Put back \"" + path +
+                                                   u"\" as it was before a run that was cut short"));
+        } catch (const Error&) {
+            // The message below still tells the user; a log that cannot be
+            // written is reported by the start line that follows.
+        }
+    }
     std::u16string text;
+    const auto section = [&text](const std::u16string& heading) {
+        if (!text.empty())
+            text += u"\r\n\r\n";
+        text += heading;
+    };
     if (!report.restored.empty()) {
-        text += u"A run that was cut short had left these files half written; their content before it was put back:";
+        section(u"A run that was cut short had left these files half written; their content before it was put back:");
         for (const std::u16string& path : report.restored)
             text += u"\r\n" + path;
     }
-    if (!report.failed.empty()) {
-        if (!text.empty())
-            text += u"\r\n\r\n";
-        text += u"A run that was cut short left these files half written, and they could not be put back:";
-        for (const std::u16string& failure : report.failed)
-            text += u"\r\n" + failure;
+    if (!report.kept.empty()) {
+        section(u"A run that was cut short left these files half written, and they were not put back; "
+                u"their content before that run is kept as shown (this is not asked again):");
+        for (const RecoveryReport::Kept& kept : report.kept)
+            text += u"\r\n" + kept.path + u": " + kept.reason + u"\r\n    kept in " + kept.copy;
     }
-    window_.ShowMessage(text, u"Warning", MessageIcon::Warning);
+    if (!report.gone.empty()) {
+        section(u"A run that was cut short had left these files half written; they no longer exist, "
+                u"and their recovery copies were removed:");
+        for (const std::u16string& path : report.gone)
+            text += u"\r\n" + path;
+    }
+    if (!report.refused.empty()) {
+        section(u"Recovery copies were left untouched:");
+        for (const std::u16string& reason : report.refused)
+            text += u"\r\n" + reason;
+    }
+    if (!text.empty())
+        window_.ShowMessage(text, u"Warning", MessageIcon::Warning);
 }
 
 void Application::WriteCloseLine()

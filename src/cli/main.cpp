@@ -27,6 +27,7 @@ using namespace sorvane;
 constexpr int kExitOk = 0;
 constexpr int kExitEntryFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitOutputLost = 3;
 
 struct CommandLine {
     HeadlessOptions options;
@@ -125,6 +126,24 @@ void StopBetweenFilesOnSignals()
         ::sigaction(signal, &action, nullptr);
 }
 
+// Whether everything printed reached standard output and standard error. A
+// full disk or a broken device loses output silently unless the streams are
+// flushed, closed and asked: then it is said on standard error (if that still
+// works) and the status tells.
+bool OutputWritten()
+{
+    int lost = 0;
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        lost = errno != 0 ? errno : EIO;
+    if (std::fclose(stdout) != 0 && lost == 0)
+        lost = errno;
+    if (lost != 0)
+        std::fprintf(stderr, "sorvane-cli: cannot write standard output: %s\n", SystemMessage(lost).c_str());
+    const bool errorWritten = std::fflush(stderr) == 0 && !std::ferror(stderr);
+    return lost == 0 && errorWritten;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -139,7 +158,7 @@ int main(int argc, char** argv)
     }
     if (cl.help) {
         std::fputs(UsageText().c_str(), stdout);
-        return kExitOk;
+        return OutputWritten() ? kExitOk : kExitOutputLost;
     }
     if (cl.version) {
         try {
@@ -149,7 +168,7 @@ int main(int argc, char** argv)
             return kExitUsage;
         }
         PrintLine(stdout, AppTitle() + u" " + AppVersion());
-        return kExitOk;
+        return OutputWritten() ? kExitOk : kExitOutputLost;
     }
     if (cl.positional.empty() && !cl.listFromInput) {
         std::fputs(UsageText().c_str(), stderr);
@@ -190,7 +209,7 @@ int main(int argc, char** argv)
         status = kExitUsage;
     } else if (run.wentThroughList) {
         window.ShowResults(run.searched, run.changed, OutcomeOf(run));
-        if (run.failed > 0)
+        if (run.failed > 0 || run.syncFailed)
             status = kExitEntryFailed;
     }
 
@@ -199,7 +218,8 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
     }
-    std::fflush(stdout);
+    if (!OutputWritten())
+        return kExitOutputLost;
     // As a shell reports a program a signal ended: 128 + the signal's number.
     if (g_stopSignal != 0)
         return 128 + g_stopSignal;

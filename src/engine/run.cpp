@@ -69,32 +69,33 @@ private:
     std::optional<FileIdentity> identity_;
 };
 
-// The backup the user asked for, made before the file is rewritten. One that
-// cannot be made fails the entry; one whose entry fails afterwards goes again.
+// The backup the user asked for, made before the file is rewritten from the
+// locked file as it was read. One that cannot be made fails the entry; one
+// whose entry fails afterwards goes again.
 class BackupCopy {
 public:
-    BackupCopy(std::u16string backup, const std::u16string& path, ReadAhead& ahead) : backup_(std::move(backup))
+    BackupCopy(const std::u16string& backup, const FileLock& file, ReadAhead& ahead)
     {
-        if (backup_.empty())
+        if (backup.empty())
             return;
         try {
-            CopyToNewFile(path, backup_);
+            made_.emplace(CopyToNewFile(file, backup));
         } catch (const Error& error) {
-            throw BackupFailed(backup_, error.what());
+            throw BackupFailed(backup, error.what());
         }
-        ahead.NoteWrite(IdentityOf(backup_));
+        ahead.NoteWrite(made_->Identity());
     }
     ~BackupCopy()
     {
-        if (!backup_.empty() && !kept_)
-            RemoveFile(backup_);
+        if (made_ && !kept_)
+            made_->Remove();
     }
     BackupCopy(const BackupCopy&) = delete;
     BackupCopy& operator=(const BackupCopy&) = delete;
     void Keep() { kept_ = true; }
 
 private:
-    std::u16string backup_;
+    std::optional<CreatedFile> made_;
     bool kept_ = false;
 };
 
@@ -129,8 +130,8 @@ public:
         if (!bytes)
             return EntryStatus::Unchanged;
 
-        BackupCopy backup(inputs_.backup ? UniqueFileName(path + u".bak") : std::u16string(), path, ahead);
-        PendingRewrite rewrite(path, std::move(*bytes));
+        BackupCopy backup(inputs_.backup ? UniqueFileName(path + u".bak") : std::u16string(), lock, ahead);
+        PendingRewrite rewrite(lock, std::move(*bytes));
         bytes.reset();
         const LoggedLine logged = LogWriteLineUndoably(context_.logFile, ReplacementLogLine(context_, find, replace));
         context_.textChanged = true;
@@ -147,11 +148,12 @@ public:
             throw;
         }
         backup.Keep();
-        NoteWritten(rewrite.Target(), locked.identity.device);
+        NoteWritten(path, rewrite.Device());
         return EntryStatus::Changed;
     }
 
     // Makes the run's changes durable: one flush per file system written to.
+    // Throws Error when the system reports that they may not be.
     void SyncWritten() const { SyncFileSystemsOf(writtenPerDevice_); }
 
     ReadAhead ahead;
@@ -237,17 +239,17 @@ private:
         return EntryStatus::Changed;
     }
 
-    void NoteWritten(const std::string& target, std::uint64_t device)
+    void NoteWritten(const std::u16string& path, std::uint64_t device)
     {
         if (devices_.insert(device).second)
-            writtenPerDevice_.push_back(target);
+            writtenPerDevice_.push_back(path);
     }
 
     const RunInputs& inputs_;
     // A preview's changed files and the entries that changed them, in order.
     std::map<FileIdentity, std::vector<std::u16string>> previewed_;
     std::set<std::uint64_t> devices_;
-    std::vector<std::string> writtenPerDevice_;
+    std::vector<std::u16string> writtenPerDevice_;
     ReplaceContext context_;
     // The variables' own patterns are kept apart so that they do not push the
     // compiled Find text out of the cache.
@@ -325,7 +327,15 @@ RunSummary ReplaceAllFiles(const RunWindow& window, const RunInputs& inputs, boo
         summary.searched = index + 1;
         window.view.ShowProgress(summary.searched, list.FileCount(), summary.changed);
     }
-    run.SyncWritten();
+    try {
+        run.SyncWritten();
+    } catch (const Error& failure) {
+        // Every file was written, but the system could not confirm that the
+        // changes reached the disk: said once, after the last entry.
+        summary.syncFailed = true;
+        prompts.ShowMessage(u"The changed files may not have reached the disk: " + FromUtf8(failure.what()),
+                            u"Error", MessageIcon::Error);
+    }
     summary.wentThroughList = true;
     if (showResults) {
         window.view.ShowResults(summary.searched, summary.changed, OutcomeOf(summary));
@@ -338,7 +348,7 @@ RunOutcome OutcomeOf(const RunSummary& summary)
 {
     if (summary.stopped)
         return RunOutcome::Stopped;
-    return summary.failed == 0 ? RunOutcome::Finished : RunOutcome::FinishedWithErrors;
+    return summary.failed == 0 && !summary.syncFailed ? RunOutcome::Finished : RunOutcome::FinishedWithErrors;
 }
 
 std::u16string UniqueFileName(const std::u16string& path)

@@ -36,6 +36,7 @@ struct RunSummary {
     std::uint64_t searched = 0;     // entries processed
     std::uint64_t changed = 0;      // ChangedFileCount (in a preview: files that would change)
     std::uint64_t failed = 0;       // entries reported with "Cannot open file: "
+    bool syncFailed = false;        // the system could not make the changes durable
 };
 
 // The roles of the window that a run uses.

@@ -3,7 +3,9 @@
 // exactly the new content, whatever fails and whoever kills the program, and
 // keeps everything it had: owner, mode, extended attributes (ACLs among
 // them), every hard link's view of it, a symbolic link staying a link.
+#include "platform/fd.h"
 #include "platform/fileio.h"
+#include "platform/safe_path.h"
 
 #include <chrono>
 #include <cstdint>
@@ -22,27 +24,53 @@ struct FileVersion {
     bool operator==(const FileVersion&) const = default;
 };
 
-// An exclusive advisory lock on the regular file a path names (through
-// links), held while the object lives (a byte-range lock of the open file,
-// apart from the whole-file locks of the log). Runs of this program serialise on it
-// per file; other programs are caught by comparing versions before a write.
+// A file the program made, reached through the folder it was made in.
+class CreatedFile {
+public:
+    CreatedFile(fd_detail::Fd folder, std::string name, FileIdentity identity)
+        : folder_(std::move(folder)), name_(std::move(name)), identity_(identity) {}
+    const FileIdentity& Identity() const { return identity_; }
+    // Removes it from that folder, if it is still there under its name.
+    void Remove() const;
+
+private:
+    fd_detail::Fd folder_;
+    std::string name_;
+    FileIdentity identity_;
+};
+
+// An exclusive advisory lock on the regular file a path names, held while
+// the object lives (a byte-range lock of the open file, apart from the
+// whole-file locks of the log). Runs of this program serialise on it per
+// file; other programs are caught by comparing versions before a write.
+// The path is resolved once (links followed only under the rule of
+// safe_path.h); the folder and name it led to serve every later step.
 class FileLock {
 public:
     // Opens the file without blocking on pipes or devices: anything but a
     // regular file fails ("Not a regular file"). Waits up to `patience` for
     // another holder, then fails with EBUSY. When the path names another file
     // once the lock is held (the holder replaced it), the new file is locked.
+    // A file this user may not write is opened for reading only, unlocked.
     FileLock(const std::u16string& path, std::chrono::milliseconds patience);
-    ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
     FileVersion Version() const;
     // The whole content of the locked file.
     std::string Read() const;
+    // Throws kFolderChanged when the path no longer leads to the folder it
+    // led to when the lock was taken, or to another name in it.
+    void CheckStillReached() const;
 
 private:
-    int fd_ = -1;
+    friend class PendingRewrite;
+    friend CreatedFile CopyToNewFile(const FileLock& from, const std::u16string& to);
+
+    std::string native_;
+    PathInFolder where_;
+    fd_detail::Fd fd_;
+    int writeError_ = 0;  // why the file could not be opened for writing; 0 when it could
 };
 
 // The bytes of a regular file and the version they were read from. Pipes,
@@ -63,7 +91,10 @@ FileContent ReadRegularFile(const std::u16string& path);
 // folder that the next start puts back if the rewrite was cut short.
 class PendingRewrite {
 public:
+    // The file the path leads to (created when missing).
     PendingRewrite(const std::u16string& path, std::string bytes);
+    // The locked file, reached through the folder its lock resolved.
+    PendingRewrite(const FileLock& file, std::string bytes);
     ~PendingRewrite();  // an uncommitted preparation leaves nothing behind
     PendingRewrite(const PendingRewrite&) = delete;
     PendingRewrite& operator=(const PendingRewrite&) = delete;
@@ -73,40 +104,74 @@ public:
     // changed by another program" and is left as it is.
     void Commit(const std::optional<FileVersion>& expected);
 
-    // The file that was (or will be) rewritten, after links.
-    const std::string& Target() const { return target_; }
+    // The file system the file lives on.
+    std::uint64_t Device() const { return device_; }
 
 private:
+    void Prepare();
     void CommitInPlace(const std::optional<FileVersion>& expected);
+    void CheckFolder() const;
 
-    std::string target_;
+    std::string native_;  // the path as given, to check it still leads here
+    fd_detail::Fd folder_;
+    std::string name_;
+    fd_detail::Fd file_;  // the file as it is now; none when it is new
     std::string bytes_;
-    bool exists_ = false;
+    std::uint64_t device_ = 0;
     bool inPlace_ = false;
     bool committed_ = false;
-    int tempFd_ = -1;
+    fd_detail::Fd temp_;
     std::string tempName_;  // empty for an unnamed temporary file
 };
 
 // Where in-place rewrites keep their recovery copies (the program's data
-// folder); empty means the system's temporary folder for this user.
+// folder); empty means the system's temporary folder for this user. The
+// folder exists only while it holds a copy.
 void SetRecoveryFolder(const std::u16string& folder);
 std::u16string RecoveryFolder();
 
-// Puts back the originals of in-place rewrites that were cut short, as the
-// recovery copies left in the recovery folder hold them.
+// What start-up made of the recovery copies that cut-short in-place rewrites left.
 struct RecoveryReport {
-    std::vector<std::u16string> restored;
-    std::vector<std::u16string> failed;  // "path: reason"
+    struct Kept {
+        std::u16string path;    // the file the copy belongs to
+        std::u16string reason;  // why it was not put back
+        std::u16string copy;    // where the content before the run is kept
+    };
+    std::vector<std::u16string> restored;  // put back as they were before the run
+    std::vector<Kept> kept;                // not put back; the copy stays where it says, once reported
+    std::vector<std::u16string> gone;      // the file no longer exists; its copy was removed
+    std::vector<std::u16string> refused;   // copies (or the folder) not this user's alone, left untouched
 };
+// Puts back the originals of in-place rewrites that were cut short, where the
+// copy proves complete, the name still reaches the same file without a link,
+// and the file holds nothing but what the cut-short rewrite wrote.
 RecoveryReport RecoverInterruptedRewrites();
 
-// A new file `to` holding the content and permission bits of `from`, created
-// only if no file of that name exists, and never half written.
+// A new file `to` holding the content of `from`, created only if no file of
+// that name exists, and never half written. It gets the original's owner,
+// group, mode and extended attributes where they can be set; where the owner
+// cannot be kept, no set-user-ID or set-group-ID bit and no reader the
+// original did not have.
 void CopyToNewFile(const std::u16string& from, const std::u16string& to);
 
-// Makes every file written so far on the file systems of these paths durable.
-void SyncFileSystemsOf(const std::vector<std::string>& targets);
+// CopyToNewFile from the locked file's descriptor, as read.
+CreatedFile CopyToNewFile(const FileLock& from, const std::u16string& to);
+
+// Makes every file written so far on the file systems of these paths
+// durable. Throws Error when the system reports a failure.
+void SyncFileSystemsOf(const std::vector<std::u16string>& paths);
+
+// Named moments of one file's write-back. Tests set a hook to act exactly
+// between two of them, as another user racing the program would.
+enum class WriteStep {
+    Locked,         // the file is locked; nothing prepared yet
+    BackupLinked,   // a backup was made
+    BeforeCommit,   // the new content is ready beside the file
+    BeforeRename,   // the version was checked; the rename comes next
+    InPlaceBegun,   // the recovery copy is durable; the overwrite comes next
+};
+using WriteStepHook = void (*)(WriteStep step, void* context);
+void SetWriteStepHook(WriteStepHook hook, void* context);
 
 // The text of an Error for a file another program changed while it was replaced.
 inline constexpr const char kChangedByAnotherProgram[] = "The file was changed by another program";

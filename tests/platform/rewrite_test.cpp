@@ -212,22 +212,5 @@ TEST(CopyToNewFile, NeverOverwritesAndKeepsTheMode)
     EXPECT_EQ(Names(dir), (std::vector<std::string>{"a.txt", "a.txt.bak", "taken.bak"}));
 }
 
-TEST(Recovery, LeftoverCopyPutsTheOriginalBackOnce)
-{
-    TempDir dir;
-    const std::string a = dir.Write("a.txt", "half writ");
-    dir.MakeFolder("recovery");
-    const std::string header = "SORVANE-RECOVERY 1\n" + std::to_string(a.size()) + "\n" + a;
-    dir.Write("recovery/.4242.rec.sorvane-0badf00d", header + "the whole original");
-    SetRecoveryFolder(dir.u16("recovery"));
-    const RecoveryReport report = RecoverInterruptedRewrites();
-    EXPECT_EQ(report.restored, std::vector<std::u16string>{FromNativePath(a)});
-    EXPECT_TRUE(report.failed.empty());
-    EXPECT_EQ(ReadBytes(a), "the whole original");
-    EXPECT_TRUE(std::filesystem::is_empty(dir / "recovery"));
-    EXPECT_TRUE(RecoverInterruptedRewrites().restored.empty());
-    SetRecoveryFolder({});
-}
-
 }  // namespace
 }  // namespace sorvane

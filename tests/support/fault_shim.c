@@ -17,10 +17,11 @@
 #include <unistd.h>
 
 enum { OPEN, OPENAT, READ, PREAD, WRITE, PWRITE, FSYNC, FCHMOD, FCHOWN, FSETXATTR, RENAME, LINKAT, LINK, FTRUNCATE,
-       CLOSE, CALL_COUNT };
+       CLOSE, RENAMEAT, SYNCFS, CALL_COUNT };
 static const char* const names[CALL_COUNT] = {"open",   "openat",    "read",   "pread",  "write",
                                               "pwrite", "fsync",     "fchmod", "fchown", "fsetxattr",
-                                              "rename", "linkat",    "link",   "ftruncate", "close"};
+                                              "rename", "linkat",    "link",   "ftruncate", "close",
+                                              "renameat", "syncfs"};
 
 static long counts[CALL_COUNT];
 static int fault_call = -1;
@@ -194,6 +195,9 @@ FAULT_SIMPLE(rename, RENAME, (const char* from, const char* to), (from, to), (co
 FAULT_SIMPLE(linkat, LINKAT, (int from_dir, const char* from, int to_dir, const char* to, int flags),
              (from_dir, from, to_dir, to, flags), (int, const char*, int, const char*, int))
 FAULT_SIMPLE(link, LINK, (const char* from, const char* to), (from, to), (const char*, const char*))
+FAULT_SIMPLE(renameat, RENAMEAT, (int from_dir, const char* from, int to_dir, const char* to),
+             (from_dir, from, to_dir, to), (int, const char*, int, const char*))
+FAULT_SIMPLE(syncfs, SYNCFS, (int fd), (fd), (int))
 FAULT_SIMPLE(ftruncate, FTRUNCATE, (int fd, off_t length), (fd, length), (int, off_t))
 
 int ftruncate64(int fd, off_t length) { return ftruncate(fd, length); }
