@@ -69,15 +69,31 @@ LockFileHold::~LockFileHold()
     ::close(fd_);  // closing releases the lock
 }
 
-void HoldRuntimeLock(const std::u16string& name)
+void HoldRuntimeLock(const std::u16string& name, const std::u16string& fallbackFolder)
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const char* temp = std::getenv("TMPDIR");
-    const std::string folder = runtime && *runtime ? runtime : (temp && *temp ? temp : "/tmp");
+    std::string folder;
+    if (runtime && *runtime) {
+        folder = runtime;
+    } else {
+        if (fallbackFolder.empty())
+            return;
+        CreateFolderPath(fallbackFolder, 0700);
+        folder = ToNativePath(fallbackFolder);
+    }
+    // Never through a link, and never a file someone else made for us to
+    // open: in a folder others can write, either could point anywhere.
+    const int fd = ::open((folder + "/" + ToNativePath(name)).c_str(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return;
+    }
     // The descriptor stays open until the process ends; a shared lock lets every instance hold it.
-    const int fd = ::open((folder + "/" + ToNativePath(name)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::flock(fd, LOCK_SH | LOCK_NB);
+    ::flock(fd, LOCK_SH | LOCK_NB);
 }
 
 }  // namespace sorvane

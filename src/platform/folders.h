@@ -18,10 +18,12 @@ std::u16string UserDataBase();
 // umask); failures (an existing folder among them) are passed over.
 void CreateFolderPath(const std::u16string& folder, unsigned mode = 0777);
 
-// Holds a shared lock on a file of this name in $XDG_RUNTIME_DIR (or $TMPDIR,
-// or /tmp) until the process ends. Failures are passed over: the lock only
-// marks that an instance runs.
-void HoldRuntimeLock(const std::u16string& name);
+// Holds a shared lock on a file of this name in $XDG_RUNTIME_DIR (or, when
+// that is not set, in `fallbackFolder`, made when missing) until the process
+// ends. The file is opened without following a link and used only when it is
+// this user's own. Failures are passed over: the lock only marks that an
+// instance runs.
+void HoldRuntimeLock(const std::u16string& name, const std::u16string& fallbackFolder);
 
 // An exclusive lock on a lock file (created when missing), waited for and
 // held while the object lives, for read-modify-write cycles of files that
