@@ -18,13 +18,13 @@ _sorvane_cli()
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         [[ $word == -- ]] && break
-        [[ $word == --* || $word == = ]] && continue
+        [[ $word == --* || $word == = || " -0 " == *" $word "* ]] && continue
         _sorvane_cli_takes_value "${COMP_WORDS[i-1]}" && continue
         [[ ${COMP_WORDS[i-1]} == = ]] && _sorvane_cli_takes_value "${COMP_WORDS[i-2]}" && continue
         break
     done
     if ((i == COMP_CWORD)) && [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "--case-sensitive --whole-word --regex --backup --dynamic-variables --find --replace --dry-run --keep-line-endings --json --quiet --help --version " -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "--case-sensitive --whole-word --regex --backup --dynamic-variables --find --replace --dry-run --keep-line-endings --json --quiet --null -0 --help --version " -- "$cur")
         return 0
     fi
     mapfile -t COMPREPLY < <(compgen -f -- "$cur")

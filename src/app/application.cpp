@@ -16,16 +16,41 @@ namespace sorvane {
 namespace {
 
 // Reads a file named on the command line; a failure carries the path and the system's reason.
-std::u16string ReadArgumentFile(const std::u16string& path)
+std::string ReadArgumentBytes(const std::u16string& path)
 {
     try {
-        return DecodeByMark(ReadFileBytes(path));
+        return ReadFileBytes(path);
     } catch (const Error& e) {
         throw Error("Cannot open file \"" + ToUtf8(path) + "\". " + e.what(), e.code());
     }
 }
 
+std::u16string ReadArgumentFile(const std::u16string& path)
+{
+    return DecodeByMark(ReadArgumentBytes(path));
+}
+
+// A list of names each ended by a NUL character: the file system's bytes,
+// with nothing decoded or cut at line breaks.
+std::u16string ReadNamesFile(const std::u16string& path)
+{
+    return FromNativePath(ReadArgumentBytes(path));
+}
+
 }  // namespace
+
+std::vector<std::u16string> SplitAtNul(std::u16string_view names)
+{
+    std::vector<std::u16string> out;
+    while (!names.empty()) {
+        const auto end = names.find(u'\0');
+        out.emplace_back(names.substr(0, end));
+        if (end == std::u16string_view::npos)
+            break;
+        names.remove_prefix(end + 1);
+    }
+    return out;
+}
 
 void Application::StartUp()
 {
@@ -100,10 +125,12 @@ void Application::HandleCommandLine(const std::vector<std::u16string>& args, con
     std::size_t next = 0;  // the first argument not taken yet
     const auto take = [&]() -> const std::u16string* { return next < args.size() ? &args[next++] : nullptr; };
     if (given.list) {
-        for (const std::u16string& line : SplitLines(*given.list))
+        for (const std::u16string& line : given.nullSeparated ? SplitAtNul(*given.list) : SplitLines(*given.list))
             AddPath(window_, line);
     } else if (const std::u16string* listFile = take()) {
-        for (const std::u16string& line : SplitLines(ReadArgumentFile(*listFile)))
+        const std::vector<std::u16string> names = given.nullSeparated ? SplitAtNul(ReadNamesFile(*listFile))
+                                                                      : SplitLines(ReadArgumentFile(*listFile));
+        for (const std::u16string& line : names)
             AddPath(window_, line);
     } else {
         return;

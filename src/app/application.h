@@ -22,9 +22,16 @@ struct RunMode {
 // a text given here takes no argument's place.
 struct GivenTexts {
     std::optional<std::u16string> list;  // the list file's content
+    // The list's names end with a NUL character and are the file system's
+    // bytes as they are (find -print0), not text lines.
+    bool nullSeparated = false;
     std::optional<std::u16string> find;
     std::optional<std::u16string> replace;
 };
+
+// Names each ended by a NUL character; a last one without its NUL counts
+// too, and no empty name follows the last NUL.
+std::vector<std::u16string> SplitAtNul(std::u16string_view names);
 
 class Application {
 public:

@@ -6,21 +6,47 @@
 #include "platform/error.h"
 #include "platform/text.h"
 
+#include <cerrno>
+
 namespace sorvane {
 
 namespace {
 
+// The reason the first write to standard output failed; 0 while none has.
+// The stream's error flag outlives the write, the reason would not.
+int g_outputError = 0;
+
+void NoteFailure(std::FILE* stream, bool failed)
+{
+    if (failed && stream == stdout && g_outputError == 0)
+        g_outputError = errno != 0 ? errno : EIO;
+}
+
 void Print(std::FILE* stream, const std::string& bytes)
 {
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
+    errno = 0;
+    NoteFailure(stream, std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size() || std::ferror(stream));
+}
+
+void Flush(std::FILE* stream)
+{
+    errno = 0;
+    NoteFailure(stream, std::fflush(stream) != 0);
 }
 
 }  // namespace
 
+int StandardOutputError()
+{
+    errno = 0;
+    NoteFailure(stdout, std::fflush(stdout) != 0 || std::ferror(stdout));
+    return g_outputError;
+}
+
 void PrintLine(std::FILE* stream, const std::u16string& text)
 {
     Print(stream, ToUtf8(text) + "\n");
-    std::fflush(stream);
+    Flush(stream);
 }
 
 void HeadlessWindow::ShowMessage(const std::u16string& text, const std::u16string& caption, MessageIcon icon)
@@ -47,7 +73,7 @@ void HeadlessWindow::ShowResults(std::uint64_t searched, std::uint64_t changed, 
     progress_.Erase();
     if (options_.json) {
         Print(stdout, JsonSummaryLine(searched, changed) + "\n");
-        std::fflush(stdout);
+        Flush(stdout);
         return;
     }
     // A preview's standard output is the patch alone.
@@ -83,7 +109,7 @@ void HeadlessWindow::ShowProgress(std::uint64_t done, std::uint64_t total, std::
     if (!options_.progress)
         return;
     // Standard output goes first: on a terminal the line must not sit in front of it.
-    std::fflush(stdout);
+    Flush(stdout);
     if (done != total)
         progress_.Update(done, total, changed, lastPath_);
 }

@@ -79,4 +79,8 @@ private:
 // Writes a UTF-16 text and a line break to a stream of the terminal.
 void PrintLine(std::FILE* stream, const std::u16string& text);
 
+// Flushes standard output and gives the reason the first write to it
+// failed (a full disk, say); 0 when everything was written.
+int StandardOutputError();
+
 }  // namespace sorvane

@@ -64,6 +64,7 @@ CommandLine Interpret(const ParsedCommandLine& parsed)
     cl.mode.keepLineEndings = parsed.Has("keep-line-endings");
     cl.options.json = parsed.Has("json");
     cl.options.quiet = parsed.Has("quiet");
+    cl.given.nullSeparated = parsed.Has("null");
     cl.options.progress = !cl.options.quiet && ::isatty(STDERR_FILENO) == 1;
     cl.help = parsed.Has("help");
     cl.version = parsed.Has("version");
@@ -89,8 +90,9 @@ CommandLine Interpret(const ParsedCommandLine& parsed)
 // The signal that asked the program to end (SIGINT, SIGTERM or SIGHUP), 0 for none.
 volatile std::sig_atomic_t g_stopSignal = 0;
 
-// All of standard input, for "-" as the list file; none when a signal came first.
-std::optional<std::u16string> ReadListFromInput()
+// All of standard input, for "-" as the list file; none when a signal came
+// first. NUL-ended names are the file system's bytes, kept as they are.
+std::optional<std::u16string> ReadListFromInput(bool nullSeparated)
 {
     std::string bytes;
     char buffer[65536];
@@ -107,7 +109,7 @@ std::optional<std::u16string> ReadListFromInput()
         }
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
-    return DecodeByMark(bytes);
+    return nullSeparated ? FromNativePath(bytes) : DecodeByMark(bytes);
 }
 
 void NoteStopSignal(int signal)
@@ -132,10 +134,8 @@ void StopBetweenFilesOnSignals()
 // works) and the status tells.
 bool OutputWritten()
 {
-    int lost = 0;
+    int lost = StandardOutputError();
     errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        lost = errno != 0 ? errno : EIO;
     if (std::fclose(stdout) != 0 && lost == 0)
         lost = errno;
     if (lost != 0)
@@ -196,7 +196,7 @@ int main(int argc, char** argv)
     }
     try {
         if (cl.listFromInput)
-            cl.given.list = ReadListFromInput();
+            cl.given.list = ReadListFromInput(cl.given.nullSeparated);
         if (!cl.listFromInput || cl.given.list)
             app.HandleCommandLine(cl.positional, cl.given);
     } catch (const std::exception& e) {

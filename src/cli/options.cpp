@@ -20,6 +20,7 @@ constexpr std::array kOptions{
     CliOption{"keep-line-endings", "", "write changed files with their own kind of line break"},
     CliOption{"json", "", "report every file as one JSON object a line, then the counts"},
     CliOption{"quiet", "", "no progress line and no message for each failed file"},
+    CliOption{"null", "", "list names end with NUL (find -print0), not a line break", '0'},
     CliOption{"help", "", "show this text"},
     CliOption{"version", "", "show the program's name and version"},
 };
@@ -28,6 +29,17 @@ const CliOption* FindOption(std::string_view name)
 {
     for (const CliOption& option : kOptions)
         if (option.name == name)
+            return &option;
+    return nullptr;
+}
+
+// The option "-X" stands for; none for any other word (which stays an argument).
+const CliOption* FindShortOption(std::string_view word)
+{
+    if (word.size() != 2 || word[0] != '-' || word[1] == '-')
+        return nullptr;
+    for (const CliOption& option : kOptions)
+        if (option.shortName == word[1])
             return &option;
     return nullptr;
 }
@@ -63,6 +75,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args)
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (!optionsEnded && parsed.arguments.empty()) {
+            if (const CliOption* option = FindShortOption(arg); option && option->argument.empty()) {
+                parsed.options.emplace_back(option->name, std::string());
+                continue;
+            }
+        }
         if (optionsEnded || !parsed.arguments.empty() || !arg.starts_with("--")) {
             parsed.arguments.push_back(arg);
             continue;
@@ -104,7 +122,8 @@ std::string UsageText()
         "\n"
         "Options (before the first file name):\n";
     for (const CliOption& option : kOptions) {
-        std::string left = "  --" + std::string(option.name);
+        std::string left = option.shortName ? std::string("  -") + option.shortName + ", --" : std::string("  --");
+        left += std::string(option.name);
         if (!option.argument.empty())
             left += " " + std::string(option.argument);
         left.resize(std::max<std::size_t>(left.size() + 2, 26), ' ');
@@ -112,8 +131,9 @@ std::string UsageText()
     }
     text +=
         "\n"
-        "Exit status: 0 done (or nothing to run), 1 some file failed,\n"
-        "2 usage error, unreadable list/find/replace file or a warning,\n"
+        "Exit status: 0 done (or nothing to run), 1 some file failed or the changes\n"
+        "could not be made durable, 2 usage error, unreadable list/find/replace file\n"
+        "or a warning, 3 standard output or standard error could not be written,\n"
         "128 + the signal's number when a signal ended the run between two files.\n";
     return text;
 }
@@ -122,9 +142,13 @@ std::string CompletionScript(CompletionShell shell)
 {
     std::string script;
     if (shell == CompletionShell::Bash) {
-        std::string all, valued;  // option words, each followed by a space
+        std::string all, valued, shorts;  // option words, each followed by a space
         for (const CliOption& option : kOptions) {
             all += "--" + std::string(option.name) + " ";
+            if (option.shortName) {
+                all += std::string("-") + option.shortName + " ";
+                shorts += std::string("-") + option.shortName + " ";
+            }
             if (!option.argument.empty())
                 valued += "--" + std::string(option.name) + " ";
         }
@@ -151,7 +175,7 @@ std::string CompletionScript(CompletionShell shell)
             "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
             "        word=${COMP_WORDS[i]}\n"
             "        [[ $word == -- ]] && break\n"
-            "        [[ $word == --* || $word == = ]] && continue\n"
+            "        [[ $word == --* || $word == = || \" " + shorts + "\" == *\" $word \"* ]] && continue\n"
             "        _sorvane_cli_takes_value \"${COMP_WORDS[i-1]}\" && continue\n"
             "        [[ ${COMP_WORDS[i-1]} == = ]] && _sorvane_cli_takes_value \"${COMP_WORDS[i-2]}\" && continue\n"
             "        break\n"
@@ -177,6 +201,8 @@ std::string CompletionScript(CompletionShell shell)
             // Inside the single quotes of the script.
             for (std::size_t at = help.find('\''); at != std::string::npos; at = help.find('\'', at + 4))
                 help.replace(at, 1, "'\\''");
+            if (option.shortName)
+                script += std::string("  '-") + option.shortName + "[" + help + "]' \\\n";
             script += "  '--" + std::string(option.name) + (option.argument.empty() ? "" : "=") + "[" + help + "]";
             if (!option.argument.empty())
                 script += ":" + std::string(option.argument) + ": ";

@@ -13,6 +13,7 @@ struct CliOption {
     std::string_view name;      // without the leading "--"
     std::string_view argument;  // the value's name for an option that takes one, empty for a switch
     std::string_view help;      // one line
+    char shortName = '\0';      // "-X" as well, where the field has a convention
 };
 
 std::span<const CliOption> CliOptions();

@@ -1,0 +1,196 @@
+// sorvane-cli where the names, the output or the folders are not what they
+// seem: names with line breaks in them, a full disk behind standard output,
+// another user swapping folders and links while root runs over them, and a
+// start after a run that was cut short.
+#include "cli/cli_fixture.h"
+#include "support/cut_short.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+namespace sorvane::testing {
+namespace {
+
+struct NullRow {
+    const char* name;
+    bool fromInput;  // "-" and standard input, or a list file
+    const char* option;
+};
+
+class NullSeparatedNames : public CliFixture, public ::testing::WithParamInterface<NullRow> {};
+
+TEST_P(NullSeparatedNames, NameWithALineBreakIsNotCut)
+{
+    // A name that a line-based list would cut in two, the second half naming
+    // a file nobody listed.
+    const std::string odd = WriteWork("one\rtwo.txt", "cat\n");
+    const std::string bystander = WriteWork("two.txt", "cat\n");
+    const std::string plain = WriteWork("plain.txt", "cat\n");
+    const std::string names = odd + '\0' + plain + '\0';
+    const std::string list = WriteWork("list.bin", names);
+    std::vector<std::string> args = {GetParam().option, "--find", "cat", "--replace", "dog",
+                                     GetParam().fromInput ? "-" : list, "-execute"};
+    Launch launch(args);
+    if (GetParam().fromInput)
+        launch.Input(list);
+    const RunResult r = Run(launch);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadBytes(odd), "dog\r\n");
+    EXPECT_EQ(ReadBytes(plain), "dog\r\n");
+    EXPECT_EQ(ReadBytes(bystander), "cat\n");
+    EXPECT_NE(r.out.find("Files searched: 2"), std::string::npos) << r.out;
+}
+
+const NullRow kNullRows[] = {
+    {"list_file", false, "--null"},
+    {"standard_input", true, "--null"},
+    {"short_form", true, "-0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, NullSeparatedNames, ::testing::ValuesIn(kNullRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct FullRow {
+    const char* name;
+    std::vector<std::string> options;
+};
+
+class FullStandardOutput : public CliFixture, public ::testing::WithParamInterface<FullRow> {};
+
+TEST_P(FullStandardOutput, IsReportedAndEndsWithItsOwnStatus)
+{
+    std::string many;
+    for (int i = 0; i < 3000; ++i)
+        many += "cat " + std::to_string(i) + "\n";
+    const std::string file = WriteWork("a.txt", many);
+    WriteWork("list.txt", file + "\n");
+    std::vector<std::string> args = {"-c", "cd \"$1\" && shift && exec \"$0\" \"$@\" >/dev/full", program,
+                                     dir / "work"};
+    args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+    const RunResult r = RunProgram("/bin/sh", args);
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_NE(r.err.find("cannot write standard output: No space left on device"), std::string::npos) << r.err;
+}
+
+const FullRow kFullRows[] = {
+    {"counts", {"--find", "cat", "--replace", "dog", "list.txt", "-execute"}},
+    {"patch", {"--dry-run", "--find", "cat", "--replace", "dog", "list.txt", "-execute"}},
+    {"json", {"--json", "--find", "cat", "--replace", "dog", "list.txt", "-execute"}},
+    {"help", {"--help"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, FullStandardOutput, ::testing::ValuesIn(kFullRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+class StartAfterACutShortRun : public CliFixture {};
+
+TEST_F(StartAfterACutShortRun, PutsTheFileBackAndLogsIt)
+{
+    std::string original, replaced;
+    for (int i = 0; i < 5000; ++i) {
+        original += "cat " + std::to_string(i) + "\n";
+        replaced += "dog " + std::to_string(i) + "\r\n";
+    }
+    const std::string file = WriteWork("a.txt", original);
+    std::filesystem::create_hard_link(file, Work("b.txt"));
+    CutShortInPlace(file, replaced, 1000, dir / "bin/recovery");
+    WriteWork("empty.txt", "");
+    const RunResult r = Run({"empty.txt"});
+    EXPECT_EQ(ReadBytes(file), original);
+    EXPECT_NE(r.err.find("their content before it was put back"), std::string::npos) << r.err;
+    EXPECT_NE(Log().find(" - Put back \"" + file + "\" as it was before a run that was cut short\r\n"),
+              std::string::npos)
+        << Log();
+    EXPECT_FALSE(Exists(dir / "bin/recovery"));
+    EXPECT_EQ(Run({"empty.txt"}).err, "") << "said once";
+}
+
+// The other user of these tests is the system's unprivileged "nobody".
+constexpr uid_t kOther = 65534;
+
+class OtherUserSwapping : public CliFixture, public ::testing::WithParamInterface<bool> {};
+
+// Root runs over another user's folder while that user swaps it for a link
+// to a root-only folder as fast as it can: nothing outside the listed
+// files' own folder is read, created or changed, nothing is left behind, and
+// every listed file ends old or new.
+TEST_P(OtherUserSwapping, RunReachesNothingOutsideTheListedFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting for another user needs root";
+    const bool backup = GetParam();
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string secret = dir.MakeFolder("secret");
+    dir.MakeFolder("home/x/d");
+    std::string list;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = std::to_string(1000 + i) + ".txt";
+        dir.Write("secret/" + name, "root's cat\n");
+        const std::string file = dir.Write("home/x/d/" + name, "user's cat\n");
+        ASSERT_EQ(::chown(file.c_str(), kOther, kOther), 0);
+        list += file + "\n";
+    }
+    for (const char* folder : {"home", "home/x", "home/x/d"})
+        ASSERT_EQ(::chown((dir / folder).c_str(), kOther, kOther), 0);
+    ::chmod(secret.c_str(), 0700);
+    WriteWork("list.txt", list);
+
+    std::vector<std::string> args = {"--quiet", "--find", "cat", "--replace", "dog", "list.txt", "-execute"};
+    if (backup)
+        args.insert(args.begin(), "--backup");
+    auto running = Start(Launch(args));
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+        const std::string d = dir / "home/x/d", real = dir / "home/x/d.real";
+        for (int round = 0; round < 100000 && !done; ++round) {
+            if (::rename(d.c_str(), real.c_str()) != 0)
+                continue;
+            if (::symlink(secret.c_str(), d.c_str()) == 0) {
+                ::lchown(d.c_str(), kOther, kOther);
+                std::this_thread::yield();
+                ::unlink(d.c_str());
+            }
+            ::rename(real.c_str(), d.c_str());
+            std::this_thread::yield();
+        }
+    });
+    const RunResult r = running->Finish();
+    done = true;
+    swapper.join();
+    EXPECT_LE(r.exitCode, 1) << r.err;
+
+    std::size_t secretFiles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(secret)) {
+        ++secretFiles;
+        EXPECT_EQ(ReadBytes(entry.path().string()), "root's cat\n") << entry.path();
+    }
+    EXPECT_EQ(secretFiles, 300u) << "nothing created in the root-only folder";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "home")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find(".sorvane-"), std::string::npos) << "left behind: " << entry.path();
+        if (!entry.is_regular_file())
+            continue;
+        struct stat st {};
+        ASSERT_EQ(::stat(entry.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & (S_ISUID | S_ISGID), 0u) << entry.path();
+        const std::string bytes = ReadBytes(entry.path().string());
+        if (name.ends_with(".bak")) {
+            EXPECT_EQ(bytes, "user's cat\n") << entry.path();
+        } else {
+            EXPECT_TRUE(bytes == "user's cat\n" || bytes == "user's dog\r\n") << entry.path() << ": " << bytes;
+        }
+        EXPECT_EQ(st.st_uid, kOther) << "every file there stays the user's: " << entry.path();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backup, OtherUserSwapping, ::testing::Bool(),
+                         [](const auto& row) { return row.param ? std::string("with_backup") : std::string("plain"); });
+
+}  // namespace
+}  // namespace sorvane::testing
