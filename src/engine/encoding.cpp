@@ -72,8 +72,17 @@ size_t ExpectedUnits(std::string_view bytes, TextEncoding encoding)
     case TextEncoding::Utf32BE:
         return bytes.size() / 2;
     default:
-        return bytes.size();
+        // A byte decodes to one code unit at most, and a break gains one at
+        // most (LF or CR becomes CR LF): the text can be sized exactly, once.
+        return bytes.size() + static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) +
+               static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\r'));
     }
+}
+
+bool IsByteEncoding(TextEncoding encoding)
+{
+    return encoding != TextEncoding::Utf16LE && encoding != TextEncoding::Utf16BE &&
+           encoding != TextEncoding::Utf32LE && encoding != TextEncoding::Utf32BE;
 }
 
 // A leading mark decides the decoding whatever encoding was passed, and is
@@ -192,7 +201,7 @@ TextEncoding DetectFileEncoding(const std::u16string& path)
 std::u16string DecodeJoinedText(std::string_view bytes, TextEncoding encoding)
 {
     encoding = TakeMark(bytes, encoding);
-    CrLfSink joined(ExpectedUnits(bytes, encoding));
+    CrLfSink joined(ExpectedUnits(bytes, encoding), IsByteEncoding(encoding));
     Decode(bytes, encoding, joined);
     return joined.Finish(true);
 }

@@ -49,6 +49,17 @@ std::optional<std::u16string> Replacer::ApplyIfFound(std::u16string_view subject
     return impl_->literal->ReplaceIfFound(subject, impl_->replacement);
 }
 
+bool Replacer::ApplyInPlace(std::u16string& text) const
+{
+    if (impl_->literal && impl_->literal->ReplacesInPlace(impl_->replacement))
+        return impl_->literal->ReplaceInPlace(text, impl_->replacement);
+    std::optional<std::u16string> replaced = ApplyIfFound(text);
+    if (!replaced || *replaced == text)
+        return false;
+    text.swap(*replaced);
+    return true;
+}
+
 const std::u16string& Replacer::Search() const { return impl_->search; }
 const std::u16string& Replacer::Replacement() const { return impl_->replacement; }
 const MatchOptions& Replacer::Options() const { return impl_->options; }
@@ -60,19 +71,31 @@ std::u16string ReplaceStr(ReplaceContext& context, const std::u16string& text, c
     return changed ? std::move(*changed) : text;
 }
 
+namespace {
+
+// The context's replacer for these texts, made again only when they or the mode changed.
+const Replacer& CachedReplacer(ReplaceContext& context, const std::u16string& find, const std::u16string& replacement)
+{
+    const Replacer* replacer = context.cached.get();
+    if (!replacer || replacer->Options() != context.options || replacer->Search() != find ||
+        replacer->Replacement() != replacement)
+        context.cached = std::make_unique<Replacer>(find, replacement, context.options);
+    return *context.cached;
+}
+
+}  // namespace
+
+bool ReplaceInPlace(ReplaceContext& context, std::u16string& text, const std::u16string& find,
+                    const std::u16string& replacement)
+{
+    return CachedReplacer(context, find, replacement).ApplyInPlace(text);
+}
+
 std::optional<std::u16string> ReplaceStrIfChanged(ReplaceContext& context, const std::u16string& text,
                                                   const std::u16string& find, const std::u16string& replacement,
                                                   bool logIfChanged)
 {
-    const MatchOptions& options = context.options;
-    const Replacer* replacer = context.cached.get();
-    if (!replacer || replacer->Options() != options || replacer->Search() != find ||
-        replacer->Replacement() != replacement) {
-        context.cached = std::make_unique<Replacer>(find, replacement, options);
-        replacer = context.cached.get();
-    }
-
-    std::optional<std::u16string> result = replacer->ApplyIfFound(text);
+    std::optional<std::u16string> result = CachedReplacer(context, find, replacement).ApplyIfFound(text);
     if (result && *result == text)
         result.reset();  // every match was replaced by itself
     if (logIfChanged && result) {

@@ -30,6 +30,10 @@ public:
     std::u16string Apply(std::u16string_view subject) const;
     // The same, or nullopt without copying the subject when nothing was found.
     std::optional<std::u16string> ApplyIfFound(std::u16string_view subject) const;
+    // The same in `text` itself, without a second copy where the mode allows
+    // (a literal find text and a replacement no longer than it). Returns
+    // whether the text changed.
+    bool ApplyInPlace(std::u16string& text) const;
 
     const std::u16string& Search() const;
     const std::u16string& Replacement() const;
@@ -69,5 +73,11 @@ std::u16string ReplacementLogLine(const ReplaceContext& context, const std::u16s
 std::optional<std::u16string> ReplaceStrIfChanged(ReplaceContext& context, const std::u16string& text,
                                                   const std::u16string& find, const std::u16string& replacement,
                                                   bool logIfChanged);
+
+// ReplaceStr without logging, done in `text` itself: the text a whole file
+// becomes is not held twice where the mode allows it. Returns whether the
+// text changed; an unchanged text is left exactly as it was.
+bool ReplaceInPlace(ReplaceContext& context, std::u16string& text, const std::u16string& find,
+                    const std::u16string& replacement);
 
 }  // namespace sorvane

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <cstring>
 
@@ -59,16 +60,25 @@ void GapBuffer::Append(std::u16string_view text)
 }
 
 namespace {
-std::atomic<std::size_t> g_maxResultUnits{std::size_t{1} << 31};
+std::atomic<std::size_t> g_maxResultUnits{SIZE_MAX};
 }  // namespace
 
 std::size_t MaxResultUnits() { return g_maxResultUnits.load(std::memory_order_relaxed); }
 void SetMaxResultUnits(std::size_t units) { g_maxResultUnits.store(units, std::memory_order_relaxed); }
 
-void CheckResultSize(std::size_t units)
+std::size_t ResultLimit(std::size_t subjectUnits)
 {
-    if (units > MaxResultUnits())
-        throw Error("The replaced text would be longer than " + std::to_string(MaxResultUnits()) + " characters");
+    const std::size_t relative = subjectUnits <= (SIZE_MAX - kResultAllowance) / kResultGrowth
+                                     ? subjectUnits * kResultGrowth + kResultAllowance
+                                     : SIZE_MAX;
+    return std::min(MaxResultUnits(), relative);
+}
+
+void CheckResultSize(std::size_t units, std::size_t subjectUnits)
+{
+    const std::size_t limit = ResultLimit(subjectUnits);
+    if (units > limit)
+        throw Error("The replaced text would be longer than " + std::to_string(limit) + " characters");
 }
 
 void GapBuffer::Grow(std::size_t gapNeeded)
@@ -76,7 +86,7 @@ void GapBuffer::Grow(std::size_t gapNeeded)
     const std::size_t restLen = buf_.size() - restBegin_;
     const std::size_t consumed = subjectSize_ - restLen;
     const std::size_t needed = outLen_ + gapNeeded + restLen + slack_;
-    CheckResultSize(outLen_ + gapNeeded + restLen);
+    CheckResultSize(outLen_ + gapNeeded + restLen, subjectSize_);
     std::size_t size = std::max(needed, buf_.size() + buf_.size() / 2);
     if (consumed != 0) {
         // Early on (one long replacement near the start) the projection can
@@ -86,6 +96,8 @@ void GapBuffer::Grow(std::size_t gapNeeded)
         const double cap = static_cast<double>(std::max(needed, buf_.size() * 4));
         size = std::max(size, static_cast<std::size_t>(std::min(projected * 1.125, cap)) + slack_);
     }
+    // Never more room than the longest text allowed can use.
+    size = std::max(needed, std::min(size, ResultLimit(subjectSize_) + slack_));
     std::u16string grown(size, u'\0');
     MoveUnits(grown.data(), buf_.data(), outLen_);
     MoveUnits(grown.data() + size - restLen, buf_.data() + restBegin_, restLen);

@@ -22,13 +22,19 @@
 
 namespace sorvane::replace_detail {
 
-// The longest text one replace-all may produce, in code units: a pattern such
-// as x* replaced by $_ grows without bound, and must fail its file before the
-// program runs out of memory. Tests set a smaller limit.
+// The longest text one replace-all may produce: a pattern such as x*
+// replaced by $_ doubles the text at every match and must fail its file
+// within moments, before it takes the machine's memory. No real edit makes a
+// text more than eight times as long plus 32 Mi code units (64 MB); the
+// absolute limit below is lowered by tests.
+inline constexpr std::size_t kResultGrowth = 8;
+inline constexpr std::size_t kResultAllowance = std::size_t{32} << 20;
 std::size_t MaxResultUnits();
 void SetMaxResultUnits(std::size_t units);
-// Throws Error when a text of `units` code units would pass the limit.
-void CheckResultSize(std::size_t units);
+// The limit for a text of `subjectUnits` code units.
+std::size_t ResultLimit(std::size_t subjectUnits);
+// Throws Error when a text of `units` code units would pass the limit for its subject.
+void CheckResultSize(std::size_t units, std::size_t subjectUnits);
 
 class GapBuffer {
 public:

@@ -165,7 +165,7 @@ std::optional<std::u16string> LiteralSearch::ReplaceIfFound(std::u16string_view 
     out.reserve(subject.size() + (replacement.size() > needle_.size() ? subject.size() / 8 : 0));
     std::size_t copied = 0;
     do {
-        CheckResultSize(out.size() + replacement.size() + (subject.size() - copied));
+        CheckResultSize(out.size() + replacement.size() + (subject.size() - copied), subject.size());
         out.append(subject.substr(copied, p - copied));
         out.append(replacement);
         copied = p + needle_.size();
@@ -173,6 +173,38 @@ std::optional<std::u16string> LiteralSearch::ReplaceIfFound(std::u16string_view 
     } while (p != npos);
     out.append(subject.substr(copied));
     return out;
+}
+
+bool LiteralSearch::ReplaceInPlace(std::u16string& text, std::u16string_view replacement) const
+{
+    if (text.empty() || needle_.empty())
+        return false;
+    const std::size_t m = needle_.size();
+    // The caseless search reads a converted copy; the others the text itself,
+    // always beyond what has been written.
+    const std::u16string converted = kind_ == Kind::Caseless ? UpperOneToOne(text) : std::u16string();
+    const std::u16string_view searched = kind_ == Kind::Caseless ? std::u16string_view(converted) : text;
+    std::size_t p = FindPrepared(searched, 0);
+    if (p == npos)
+        return false;
+    char16_t* s = text.data();
+    std::size_t written = 0, copied = 0;
+    bool changed = replacement.size() != m;
+    do {
+        if (written != copied)
+            std::memmove(s + written, s + copied, (p - copied) * sizeof(char16_t));
+        written += p - copied;
+        if (!changed && std::u16string_view(s + p, m) != replacement)
+            changed = true;
+        std::memmove(s + written, replacement.data(), replacement.size() * sizeof(char16_t));
+        written += replacement.size();
+        copied = p + m;
+        p = FindPrepared(searched, copied);
+    } while (p != npos);
+    if (written != copied)
+        std::memmove(s + written, s + copied, (text.size() - copied) * sizeof(char16_t));
+    text.resize(written + (text.size() - copied));
+    return changed;
 }
 
 }  // namespace sorvane::replace_detail

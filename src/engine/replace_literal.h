@@ -42,6 +42,13 @@ public:
     // (always so for an empty subject or find text).
     std::optional<std::u16string> ReplaceIfFound(std::u16string_view subject, std::u16string_view replacement) const;
 
+    // The same done in `text` itself, for a replacement no longer than the
+    // find text: what is written never passes what is still to be searched,
+    // so no second copy of a text is made. Returns whether the text changed
+    // (some occurrence was not already the replacement).
+    bool ReplaceInPlace(std::u16string& text, std::u16string_view replacement) const;
+    bool ReplacesInPlace(std::u16string_view replacement) const { return replacement.size() <= needle_.size(); }
+
     // Start of the first occurrence at or after `from`, or npos.
     std::size_t Find(std::u16string_view subject, std::size_t from) const;
 

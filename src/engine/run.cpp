@@ -180,22 +180,29 @@ private:
             find = ExpandDynamicVariables(variables_, find, path);
             replace = ExpandDynamicVariables(variables_, replace, path);
         }
+        if (!inputs_.keepLineEndings || file.breaks.kind == LineBreakKind::Mixed) {
+            // In place: a file's text is held once, its new bytes beside it.
+            if (!ReplaceInPlace(context_, file.text, find, replace))
+                return std::nullopt;
+            if (!file.lossless)
+                throw Error("The file's encoding cannot be written back unchanged");
+            std::string bytes = EncodeTextFile(file.encoding, file.text);
+            // Assigning an empty string would keep the buffer: swap it out.
+            std::u16string().swap(file.text);
+            return bytes;
+        }
         std::optional<std::u16string> result = ReplaceStrIfChanged(context_, file.text, find, replace, false);
         if (!result)
             return std::nullopt;
         if (!file.lossless)
             throw Error("The file's encoding cannot be written back unchanged");
-        if (!inputs_.keepLineEndings || file.breaks.kind == LineBreakKind::Mixed) {
-            file.text = std::u16string();  // the old text is no longer needed; keep the peak low
-            return EncodeTextFile(file.encoding, *result);
-        }
         std::string bytes = EncodeTextFileKeepingBreaks(file.encoding, *result, file.breaks);
         // Texts that differ only in a last line break the file keeps out are
         // the same file (and then as long as it).
         if (bytes.size() == file.version.size &&
             bytes == EncodeTextFileKeepingBreaks(file.encoding, file.text, file.breaks))
             return std::nullopt;
-        file.text = std::u16string();
+        std::u16string().swap(file.text);
         return bytes;
     }
 

@@ -237,9 +237,9 @@ std::size_t UnitsBeforeLineBreak(const char16_t* units, std::size_t count)
 
 // The output is written through a pointer into room made ahead, since this
 // runs over every character of files that may be hundreds of megabytes.
-CrLfSink::CrLfSink(std::size_t expectedUnits)
+CrLfSink::CrLfSink(std::size_t expectedUnits, bool bounded) : bounded_(bounded)
 {
-    text_.resize(expectedUnits + expectedUnits / 16 + 2);
+    text_.resize(expectedUnits + (bounded ? 0 : expectedUnits / 16) + 2);
 }
 
 void CrLfSink::Put(std::u16string_view piece)
@@ -272,7 +272,14 @@ std::u16string CrLfSink::Finish(bool endLastLine)
 
 void CrLfSink::PutSlice(std::u16string_view slice, bool afterCr)
 {
-    const std::size_t needed = used_ + 2 * slice.size();
+    std::size_t needed = used_ + 2 * slice.size();
+    if (bounded_ && needed > text_.size()) {
+        // A bounded text was sized for all it will hold: near its end the
+        // worst case would double it for nothing, so count what this slice needs.
+        needed = used_ + slice.size() +
+                 static_cast<std::size_t>(std::count_if(slice.begin(), slice.end(),
+                                                        [](char16_t c) { return c == u'\r' || c == u'\n'; }));
+    }
     if (needed > text_.size())
         text_.resize(std::max(needed, 2 * text_.size()));
     char16_t* out = text_.data() + used_;

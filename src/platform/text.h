@@ -126,7 +126,9 @@ std::size_t UnitsBeforeLineBreak(const char16_t* units, std::size_t count);
 // arrives piece by piece. A CR LF split between two pieces is one break.
 class CrLfSink final : public TextSink {
 public:
-    explicit CrLfSink(std::size_t expectedUnits);
+    // `expectedUnits` sizes the text; when it is `bounded`, no decoded text
+    // and no break it gains can pass it, and no room is added for either.
+    explicit CrLfSink(std::size_t expectedUnits, bool bounded = false);
     void Put(std::u16string_view piece) override;
     // The text so far; with `endLastLine`, a last line without a break gets one.
     std::u16string Finish(bool endLastLine);
@@ -137,6 +139,7 @@ private:
     std::u16string text_;
     std::size_t used_ = 0;
     bool afterCr_ = false;
+    bool bounded_ = false;
 };
 
 // Every CR LF, lone CR and lone LF as CR LF; a break at the end stays one,

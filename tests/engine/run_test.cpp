@@ -281,7 +281,7 @@ TEST_F(ReplaceRun, ReplacementThatGrowsWithoutBoundFailsItsFileOnly)
     window.useRegex = true;
     replace_detail::SetMaxResultUnits(100000);
     Run();
-    replace_detail::SetMaxResultUnits(std::size_t{1} << 31);
+    replace_detail::SetMaxResultUnits(SIZE_MAX);
     EXPECT_EQ(window.MessageTexts(), std::vector<std::u16string>{u"Cannot open file: " + FromNativePath(runaway) + u"!"});
     EXPECT_EQ(ReadBytes(runaway), "abcdefghijklmnopqrstuvwxyz");
     EXPECT_EQ(window.results->second, 1u);
