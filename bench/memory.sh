@@ -11,6 +11,11 @@
 #   SORVANE_CLI   the program to measure [build/bin/sorvane-cli of this checkout]
 #   BENCH_DIR     where the file is generated and cached [/tmp/sorvane-bench]
 #   MEM_MB        size of the file in MB of 10^6 bytes [200]
+#   REPLACE       the replacement of "commontok" [COMMONDONE, one character
+#                 longer; "commondon" keeps the length]
+#
+# Then the cost of a runaway replacement (x* by $_ in a 26-byte file), which
+# must fail its file at the growth limit within moments and little memory.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -18,6 +23,7 @@ repo=$(dirname "$here")
 SORVANE_CLI=${SORVANE_CLI:-$repo/build/bin/sorvane-cli}
 BENCH_DIR=${BENCH_DIR:-/tmp/sorvane-bench}
 MEM_MB=${MEM_MB:-200}
+REPLACE=${REPLACE:-COMMONDONE}
 
 say() { printf '%s\n' "$*" >&2; }
 
@@ -65,7 +71,7 @@ EOF
 fi
 
 printf '%s' 'commontok' >"$dir/find.txt"
-printf '%s' 'COMMONDONE' >"$dir/replace.txt"
+printf '%s' "$REPLACE" >"$dir/replace.txt"
 printf '%s\n' "$work" >"$dir/list.txt"
 cp "$pristine" "$work"
 sync
@@ -83,7 +89,7 @@ set -e
 peak_kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$dir/time.txt")
 elapsed=$(awk -F': ' '/Elapsed \(wall clock\)/ { print $2 }' "$dir/time.txt")
 left=$(grep -c commontok "$work" || true)
-done_count=$(grep -o COMMONDONE "$work" | wc -l)
+done_count=$(grep -o "$REPLACE" "$work" | wc -l)
 
 python3 - "$size" "$chars" "$peak_kb" "$rc" "$elapsed" "$occurrences" "$done_count" "$left" <<'EOF'
 import sys
@@ -99,6 +105,7 @@ print(f"Exit status:          {rc}, wall clock {elapsed}")
 print(f"Replaced:             {done} of {occurrences} ({left} lines still hold the find text)")
 print(f"Peak resident set:    {peak / mb:.1f} MB")
 print(f"peak / (UTF-16 + disk size) = {peak / (utf16 + size):.2f}")
+print(f"peak / size on disk = {peak / size:.2f}")
 print(f"Target: at most 4 x UTF-16 size + size on disk = {limit / mb:.1f} MB, "
       f"i.e. a ratio of at most {limit / (utf16 + size):.2f}: "
       + ("met" if peak <= limit else "NOT MET"))
@@ -106,3 +113,13 @@ if rc != 0 or done != occurrences or left != 0:
     print("!!! the run did not replace every match; the figure is not valid")
     sys.exit(1)
 EOF
+
+runaway=$dir/runaway.txt
+printf 'abcdefghijklmnopqrstuvwxyz' >"$runaway"
+printf '%s\n' "$runaway" >"$dir/runaway-list.txt"
+set +e
+/usr/bin/time -f '%e %M' -o "$dir/runaway-time.txt" "$SORVANE_CLI" --regex --quiet --find 'x*' --replace '$_' \
+    "$dir/runaway-list.txt" -execute >/dev/null 2>&1
+set -e
+read -r seconds kb < <(tail -n 1 "$dir/runaway-time.txt")
+echo "Runaway (x* by \$_, 26 bytes): failed its file after $seconds s with a peak of $((kb / 1024)) MB"
