@@ -223,6 +223,18 @@ void ReadTextLines(const std::u16string& path, TextEncoding encoding, std::vecto
     }
 }
 
+PieceEncoder::PieceEncoder(TextEncoding encoding) : encoding_(encoding), bytes_(MarkOf(encoding)) {}
+
+void PieceEncoder::Put(std::u16string_view piece)
+{
+    Encode(piece, encoding_, bytes_);
+}
+
+std::string PieceEncoder::Finish() &&
+{
+    return std::move(bytes_);
+}
+
 std::string EncodeTextFile(TextEncoding encoding, std::u16string_view text)
 {
     std::u16string storage;

@@ -36,6 +36,23 @@ void WriteTextLines(const std::u16string& path, TextEncoding encoding, std::u16s
 // The bytes WriteTextLines would write.
 std::string EncodeTextFile(TextEncoding encoding, std::u16string_view text);
 
+// EncodeTextFile for a text handed over in pieces, in order, so that it is
+// never held whole: the same bytes as long as the pieces make a text whose
+// lines each end in CR LF (as a read text's do) and no piece ends between
+// the two halves of a surrogate pair. UTF-7 carries its state across
+// characters and cannot be written so.
+class PieceEncoder {
+public:
+    explicit PieceEncoder(TextEncoding encoding);
+    static bool Handles(TextEncoding encoding) { return encoding != TextEncoding::Utf7; }
+    void Put(std::u16string_view piece);
+    std::string Finish() &&;
+
+private:
+    TextEncoding encoding_;
+    std::string bytes_;
+};
+
 // The line breaks a file was written with: the one kind all of them are
 // (None for a file without any), and whether its last line has one.
 enum class LineBreakKind { None, Lf, CrLf, Cr, Mixed };

@@ -60,6 +60,14 @@ bool Replacer::ApplyInPlace(std::u16string& text) const
     return true;
 }
 
+std::optional<bool> Replacer::ApplyInPieces(std::u16string_view text,
+                                            const std::function<void(std::u16string_view)>& put) const
+{
+    if (!impl_->literal)
+        return std::nullopt;
+    return impl_->literal->ReplaceInPieces(text, impl_->replacement, put);
+}
+
 const std::u16string& Replacer::Search() const { return impl_->search; }
 const std::u16string& Replacer::Replacement() const { return impl_->replacement; }
 const MatchOptions& Replacer::Options() const { return impl_->options; }
@@ -89,6 +97,13 @@ bool ReplaceInPlace(ReplaceContext& context, std::u16string& text, const std::u1
                     const std::u16string& replacement)
 {
     return CachedReplacer(context, find, replacement).ApplyInPlace(text);
+}
+
+std::optional<bool> ReplaceInPieces(ReplaceContext& context, const std::u16string& text, const std::u16string& find,
+                                    const std::u16string& replacement,
+                                    const std::function<void(std::u16string_view)>& put)
+{
+    return CachedReplacer(context, find, replacement).ApplyInPieces(text, put);
 }
 
 std::optional<std::u16string> ReplaceStrIfChanged(ReplaceContext& context, const std::u16string& text,

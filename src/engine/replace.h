@@ -1,6 +1,7 @@
 #pragma once
 // Match and replace: the one replace routine of the program.
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,11 @@ public:
     // (a literal find text and a replacement no longer than it). Returns
     // whether the text changed.
     bool ApplyInPlace(std::u16string& text) const;
+    // The new text handed to `put` in pieces instead of built, for a literal
+    // find text; nullopt, without a call, for a pattern. Otherwise whether the
+    // text changed.
+    std::optional<bool> ApplyInPieces(std::u16string_view text,
+                                      const std::function<void(std::u16string_view)>& put) const;
 
     const std::u16string& Search() const;
     const std::u16string& Replacement() const;
@@ -79,5 +85,12 @@ std::optional<std::u16string> ReplaceStrIfChanged(ReplaceContext& context, const
 // text changed; an unchanged text is left exactly as it was.
 bool ReplaceInPlace(ReplaceContext& context, std::u16string& text, const std::u16string& find,
                     const std::u16string& replacement);
+
+// ReplaceStr without logging, the new text handed to `put` in pieces (in
+// order) instead of built; nullopt, without a call, where the mode has no such
+// way (a pattern). Otherwise whether the text changed.
+std::optional<bool> ReplaceInPieces(ReplaceContext& context, const std::u16string& text, const std::u16string& find,
+                                    const std::u16string& replacement,
+                                    const std::function<void(std::u16string_view)>& put);
 
 }  // namespace sorvane

@@ -175,6 +175,33 @@ std::optional<std::u16string> LiteralSearch::ReplaceIfFound(std::u16string_view 
     return out;
 }
 
+bool LiteralSearch::ReplaceInPieces(std::u16string_view subject, std::u16string_view replacement,
+                                    const std::function<void(std::u16string_view)>& put) const
+{
+    if (subject.empty() || needle_.empty())
+        return false;
+    const std::size_t m = needle_.size();
+    const std::u16string converted = kind_ == Kind::Caseless ? UpperOneToOne(subject) : std::u16string();
+    const std::u16string_view searched = kind_ == Kind::Caseless ? std::u16string_view(converted) : subject;
+    std::size_t p = FindPrepared(searched, 0);
+    if (p == npos)
+        return false;  // nothing handed over: most files hold no occurrence
+    bool changed = false;
+    std::size_t copied = 0, produced = 0;
+    for (; p != npos; p = FindPrepared(searched, copied)) {
+        produced += p - copied + replacement.size();
+        CheckResultSize(produced + (subject.size() - p - m), subject.size());
+        if (p != copied)
+            put(subject.substr(copied, p - copied));
+        put(replacement);
+        changed = changed || subject.substr(p, m) != replacement;
+        copied = p + m;
+    }
+    if (copied != subject.size())
+        put(subject.substr(copied));
+    return changed;
+}
+
 bool LiteralSearch::ReplaceInPlace(std::u16string& text, std::u16string_view replacement) const
 {
     if (text.empty() || needle_.empty())

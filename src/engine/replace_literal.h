@@ -1,5 +1,6 @@
 #pragma once
 // The plain mode: a literal find text, found left to right without overlap.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,13 @@ public:
     // (some occurrence was not already the replacement).
     bool ReplaceInPlace(std::u16string& text, std::u16string_view replacement) const;
     bool ReplacesInPlace(std::u16string_view replacement) const { return replacement.size() <= needle_.size(); }
+
+    // The subject with every occurrence replaced, handed to `put` in pieces
+    // (in order, none split inside an occurrence) instead of built; nothing
+    // is handed over when there is no occurrence. Returns whether the text
+    // changed.
+    bool ReplaceInPieces(std::u16string_view subject, std::u16string_view replacement,
+                         const std::function<void(std::u16string_view)>& put) const;
 
     // Start of the first occurrence at or after `from`, or npos.
     std::size_t Find(std::u16string_view subject, std::size_t from) const;

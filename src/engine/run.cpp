@@ -99,6 +99,19 @@ private:
     bool kept_ = false;
 };
 
+// Whether a lengthening replacement can reach the encoder in pieces: the
+// pieces keep every line break of the text as it was read (CR LF) when
+// neither text holds a break, and split no surrogate pair when neither
+// starts with a low or ends with a high surrogate.
+bool EncodesInPieces(TextEncoding encoding, const std::u16string& find, const std::u16string& replace)
+{
+    const auto fits = [](const std::u16string& text) {
+        return text.find_first_of(u"\r\n") == std::u16string::npos &&
+               (text.empty() || ((text.front() & 0xFC00) != 0xDC00 && (text.back() & 0xFC00) != 0xD800));
+    };
+    return replace.size() > find.size() && PieceEncoder::Handles(encoding) && fits(find) && fits(replace);
+}
+
 class Run {
 public:
     explicit Run(const RunInputs& inputs) : inputs_(inputs)
@@ -181,7 +194,22 @@ private:
             replace = ExpandDynamicVariables(variables_, replace, path);
         }
         if (!inputs_.keepLineEndings || file.breaks.kind == LineBreakKind::Mixed) {
-            // In place: a file's text is held once, its new bytes beside it.
+            // A longer replacement goes to the encoder as it is made, and a
+            // shorter one is made in place: either way a file's text is held
+            // once, its new bytes beside it.
+            if (EncodesInPieces(file.encoding, find, replace)) {
+                PieceEncoder out(file.encoding);
+                const std::optional<bool> changed = ReplaceInPieces(
+                    context_, file.text, find, replace, [&out](std::u16string_view piece) { out.Put(piece); });
+                if (changed) {
+                    if (!*changed)
+                        return std::nullopt;
+                    if (!file.lossless)
+                        throw Error("The file's encoding cannot be written back unchanged");
+                    std::u16string().swap(file.text);
+                    return std::move(out).Finish();
+                }
+            }
             if (!ReplaceInPlace(context_, file.text, find, replace))
                 return std::nullopt;
             if (!file.lossless)

@@ -17,7 +17,10 @@ TEST(CliOptions, UsageListsEveryOptionOnOneLine)
     const std::string usage = UsageText();
     for (const CliOption& option : CliOptions()) {
         SCOPED_TRACE(std::string(option.name));
-        const std::size_t at = usage.find("  --" + std::string(option.name) + " ");
+        // "  --name" alone, or "  -X, --name" with its short form.
+        const std::string shortForm =
+            option.shortName ? std::string("  -") + option.shortName + ", --" : std::string("  --");
+        const std::size_t at = usage.find(shortForm + std::string(option.name) + " ");
         ASSERT_NE(at, std::string::npos);
         const std::size_t end = usage.find('\n', at);
         EXPECT_NE(usage.substr(at, end - at).find(option.help), std::string::npos);
