@@ -94,7 +94,8 @@ protected:
     // text, no other file, and counts that match.
     void CheckOutcome(const RunResult& r)
     {
-        ASSERT_TRUE(r.exitCode >= 0 && r.exitCode <= 2) << "exit " << r.exitCode << ": " << r.err;
+        // 3: its own output could not be written (the failing call was a write to it).
+        ASSERT_TRUE(r.exitCode >= 0 && r.exitCode <= 3) << "exit " << r.exitCode << ": " << r.err;
         // The next start puts back what an in-place rewrite left half done.
         RunProgram(program, {"--", dir / "empty-list.txt"}, {"XDG_DATA_HOME=" + dir / "share"});
         const std::string bytes = ReadBytes(dir / "files/a.txt");
@@ -155,6 +156,25 @@ const FaultRow kFaultRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultInjection, ::testing::ValuesIn(kFaultRows),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// The flush that makes a run's changes durable can fail (an I/O error on
+// the device): the run says so and its status is not success.
+TEST(FaultReported, FailedFlushOfTheChangesIsReported)
+{
+    TempDir dir;
+    dir.MakeFolder("bin");
+    const std::string program = dir / "bin/sorvane-cli";
+    std::filesystem::copy_file(SORVANE_CLI, program);
+    ::chmod(program.c_str(), 0755);
+    const std::string file = dir.Write("a.txt", "the cat sat\n");
+    dir.Write("list.txt", file + "\n");
+    const RunResult r = RunProgram(program, {"--find", "cat", "--replace", "dog", dir / "list.txt", "-execute"},
+                                   {std::string("LD_PRELOAD=") + SORVANE_FAULT_SHIM, "SORVANE_FAULT=syncfs:1:EIO"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("The changed files may not have reached the disk: Input/output error"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadBytes(file), "the dog sat\r\n");
+}
 
 #endif
 

@@ -146,15 +146,20 @@ TEST_P(OtherUserSwapping, RunReachesNothingOutsideTheListedFolder)
         args.insert(args.begin(), "--backup");
     auto running = Start(Launch(args));
     std::atomic<bool> done{false};
+    // The other user's link is made aside and renamed into place, so that it
+    // is never seen as anyone else's (made by root, it would be root's until
+    // handed over, and root's own links are followed).
+    const std::string link = dir / "home/x/.link";
+    ASSERT_EQ(::symlink(secret.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), kOther, kOther), 0);
     std::thread swapper([&] {
         const std::string d = dir / "home/x/d", real = dir / "home/x/d.real";
         for (int round = 0; round < 100000 && !done; ++round) {
             if (::rename(d.c_str(), real.c_str()) != 0)
                 continue;
-            if (::symlink(secret.c_str(), d.c_str()) == 0) {
-                ::lchown(d.c_str(), kOther, kOther);
+            if (::rename(link.c_str(), d.c_str()) == 0) {
                 std::this_thread::yield();
-                ::unlink(d.c_str());
+                ::rename(d.c_str(), link.c_str());
             }
             ::rename(real.c_str(), d.c_str());
             std::this_thread::yield();
@@ -173,6 +178,8 @@ TEST_P(OtherUserSwapping, RunReachesNothingOutsideTheListedFolder)
     EXPECT_EQ(secretFiles, 300u) << "nothing created in the root-only folder";
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "home")) {
         const std::string name = entry.path().filename().string();
+        if (name == ".link")
+            continue;
         EXPECT_EQ(name.find(".sorvane-"), std::string::npos) << "left behind: " << entry.path();
         if (!entry.is_regular_file())
             continue;
