@@ -139,6 +139,14 @@ std::size_t LiteralSearch::FindPrepared(std::u16string_view text, std::size_t fr
     });
 }
 
+std::u16string_view LiteralSearch::Prepared(std::u16string_view subject, std::u16string& converted) const
+{
+    if (kind_ != Kind::Caseless)
+        return subject;
+    converted = UpperOneToOne(subject);
+    return converted;
+}
+
 std::size_t LiteralSearch::Find(std::u16string_view subject, std::size_t from) const
 {
     if (kind_ != Kind::Caseless)
@@ -181,8 +189,8 @@ bool LiteralSearch::ReplaceInPieces(std::u16string_view subject, std::u16string_
     if (subject.empty() || needle_.empty())
         return false;
     const std::size_t m = needle_.size();
-    const std::u16string converted = kind_ == Kind::Caseless ? UpperOneToOne(subject) : std::u16string();
-    const std::u16string_view searched = kind_ == Kind::Caseless ? std::u16string_view(converted) : subject;
+    std::u16string converted;
+    const std::u16string_view searched = Prepared(subject, converted);
     std::size_t p = FindPrepared(searched, 0);
     if (p == npos)
         return false;  // nothing handed over: most files hold no occurrence
@@ -209,8 +217,8 @@ bool LiteralSearch::ReplaceInPlace(std::u16string& text, std::u16string_view rep
     const std::size_t m = needle_.size();
     // The caseless search reads a converted copy; the others the text itself,
     // always beyond what has been written.
-    const std::u16string converted = kind_ == Kind::Caseless ? UpperOneToOne(text) : std::u16string();
-    const std::u16string_view searched = kind_ == Kind::Caseless ? std::u16string_view(converted) : text;
+    std::u16string converted;
+    const std::u16string_view searched = Prepared(text, converted);
     std::size_t p = FindPrepared(searched, 0);
     if (p == npos)
         return false;

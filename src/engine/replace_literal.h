@@ -63,6 +63,9 @@ public:
 private:
     enum class Kind { Exact, AsciiCaseless, Caseless };
 
+    // The text to search for `subject`: itself, or its upper case (held in
+    // `converted`) for the Caseless kind.
+    std::u16string_view Prepared(std::u16string_view subject, std::u16string& converted) const;
     // Find in a text already prepared for this kind (converted for Caseless).
     std::size_t FindPrepared(std::u16string_view text, std::size_t from) const;
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <unistd.h>
 
 namespace sorvane::fd_detail {
@@ -38,7 +39,12 @@ int Fd::release()
     return fd;
 }
 
-std::string ReadUpTo(int fd, std::size_t limit, std::size_t sizeHint)
+namespace {
+
+// Reads with `readAt(buffer, count, offset)` until it reports the end or
+// `limit` bytes were read.
+template <typename ReadAt>
+std::string ReadLoop(std::size_t limit, std::size_t sizeHint, ReadAt readAt)
 {
     std::string out;
     out.resize(std::min(limit, sizeHint + 1));
@@ -49,7 +55,7 @@ std::string ReadUpTo(int fd, std::size_t limit, std::size_t sizeHint)
                 break;
             out.resize(std::min(limit, out.size() * 2 + 4096));
         }
-        const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+        const ssize_t n = readAt(out.data() + used, out.size() - used, used);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -61,6 +67,20 @@ std::string ReadUpTo(int fd, std::size_t limit, std::size_t sizeHint)
     }
     out.resize(used);
     return out;
+}
+
+}  // namespace
+
+std::string ReadUpTo(int fd, std::size_t limit, std::size_t sizeHint)
+{
+    return ReadLoop(limit, sizeHint, [fd](char* to, std::size_t count, std::size_t) { return ::read(fd, to, count); });
+}
+
+std::string ReadAllFromStart(int fd, std::size_t sizeHint)
+{
+    return ReadLoop(SIZE_MAX, sizeHint, [fd](char* to, std::size_t count, std::size_t at) {
+        return ::pread(fd, to, count, static_cast<off_t>(at));
+    });
 }
 
 void WriteAll(int fd, std::string_view bytes)

@@ -40,6 +40,9 @@ private:
 // Reads from the descriptor's offset to the end, at most `limit` bytes;
 // `sizeHint` sizes the first buffer.
 std::string ReadUpTo(int fd, std::size_t limit, std::size_t sizeHint);
+// The whole content of an open file from its start, whatever the
+// descriptor's offset (pread), however it grows meanwhile.
+std::string ReadAllFromStart(int fd, std::size_t sizeHint);
 // Writes every byte at the descriptor's offset.
 void WriteAll(int fd, std::string_view bytes);
 // Writes every byte from the offset `at`.

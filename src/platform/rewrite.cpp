@@ -101,24 +101,7 @@ int OpenRegularAt(int folder, const std::string& name, int flags)
 // The whole content of an open file, from its start, whatever its offset.
 std::string ReadAll(int fd)
 {
-    const auto size = static_cast<std::size_t>(StatFd(fd).st_size);
-    std::string out(size, '\0');
-    std::size_t used = 0;
-    for (;;) {
-        if (used == out.size())
-            out.resize(out.size() + 65536);  // it grew since the size was taken
-        const ssize_t n = ::pread(fd, out.data() + used, out.size() - used, static_cast<off_t>(used));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowSystemError(errno);
-        }
-        if (n == 0)
-            break;
-        used += static_cast<std::size_t>(n);
-    }
-    out.resize(used);
-    return out;
+    return fd_detail::ReadAllFromStart(fd, static_cast<std::size_t>(StatFd(fd).st_size));
 }
 
 // A name for a temporary file beside `name`, hidden, recognisably ours, and
