@@ -107,7 +107,7 @@ bool EncodesInPieces(TextEncoding encoding, const std::u16string& find, const st
 {
     const auto fits = [](const std::u16string& text) {
         return text.find_first_of(u"\r\n") == std::u16string::npos &&
-               (text.empty() || ((text.front() & 0xFC00) != 0xDC00 && (text.back() & 0xFC00) != 0xD800));
+               (text.empty() || (!IsLowSurrogate(text.front()) && !IsHighSurrogate(text.back())));
     };
     return replace.size() > find.size() && PieceEncoder::Handles(encoding) && fits(find) && fits(replace);
 }
@@ -204,32 +204,38 @@ private:
                 if (changed) {
                     if (!*changed)
                         return std::nullopt;
-                    if (!file.lossless)
-                        throw Error("The file's encoding cannot be written back unchanged");
-                    std::u16string().swap(file.text);
-                    return std::move(out).Finish();
+                    return Written(file, std::move(out).Finish());
                 }
             }
             if (!ReplaceInPlace(context_, file.text, find, replace))
                 return std::nullopt;
-            if (!file.lossless)
-                throw Error("The file's encoding cannot be written back unchanged");
-            std::string bytes = EncodeTextFile(file.encoding, file.text);
-            // Assigning an empty string would keep the buffer: swap it out.
-            std::u16string().swap(file.text);
-            return bytes;
+            return Written(file, EncodeTextFile(file.encoding, file.text));
         }
         std::optional<std::u16string> result = ReplaceStrIfChanged(context_, file.text, find, replace, false);
         if (!result)
             return std::nullopt;
-        if (!file.lossless)
-            throw Error("The file's encoding cannot be written back unchanged");
+        CheckLossless(file);
         std::string bytes = EncodeTextFileKeepingBreaks(file.encoding, *result, file.breaks);
         // Texts that differ only in a last line break the file keeps out are
         // the same file (and then as long as it).
         if (bytes.size() == file.version.size &&
             bytes == EncodeTextFileKeepingBreaks(file.encoding, file.text, file.breaks))
             return std::nullopt;
+        return Written(file, std::move(bytes));
+    }
+
+    static void CheckLossless(const FileText& file)
+    {
+        if (!file.lossless)
+            throw Error("The file's encoding cannot be written back unchanged");
+    }
+
+    // The file's new bytes, once its old text is no longer needed: the text
+    // is freed to keep the peak low (assigning an empty string would keep its
+    // buffer, so it is swapped out). Checks first that writing loses nothing.
+    static std::string Written(FileText& file, std::string bytes)
+    {
+        CheckLossless(file);
         std::u16string().swap(file.text);
         return bytes;
     }

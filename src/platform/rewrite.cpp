@@ -186,11 +186,6 @@ std::string FileLock::Read() const
     return ReadAll(fd_.get());
 }
 
-void FileLock::CheckStillReached() const
-{
-    CheckStillLeadsTo(native_, where_.folder.get(), where_.name);
-}
-
 FileContent ReadRegularFile(const std::u16string& path)
 {
     const PathInFolder where = ResolvePath(SystemPathOrThrow(path), true);
@@ -354,8 +349,7 @@ void PendingRewrite::CommitInPlace(const std::optional<FileVersion>& expected)
     const std::string original = ReadAll(file_.get());
     std::string target = PathOfFolder(folder_.get());
     target += (target.ends_with('/') ? "" : "/") + name_;
-    RecoveryCopy recovery(std::move(target), {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
-                          original, bytes_);
+    RecoveryCopy recovery(std::move(target), VersionOf(st).identity, original, bytes_);
     Reach(WriteStep::InPlaceBegun);
     try {
         OverwriteFile(file_.get(), bytes_);
@@ -446,8 +440,7 @@ CreatedFile CopyToNewFile(const FileLock& from, const std::u16string& to)
 void CreatedFile::Remove() const
 {
     struct stat st {};
-    if (::fstatat(folder_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)} == identity_)
+    if (::fstatat(folder_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && VersionOf(st).identity == identity_)
         ::unlinkat(folder_.get(), name_.c_str(), 0);
 }
 

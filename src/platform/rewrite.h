@@ -59,9 +59,6 @@ public:
     FileVersion Version() const;
     // The whole content of the locked file.
     std::string Read() const;
-    // Throws kFolderChanged when the path no longer leads to the folder it
-    // led to when the lock was taken, or to another name in it.
-    void CheckStillReached() const;
 
 private:
     friend class PendingRewrite;
