@@ -229,12 +229,13 @@ int main(int argc, char** argv)
     try {
         if (cl.listFromInput)
             cl.given.list = ReadListFromInput();
-        ListBacked<FileListView> list;
+        ListBacked<FileListView> fileList;
         CommandLineForm form(cl.boxes);
-        const bool execute = (!cl.listFromInput || cl.given.list) && ReadCommandLine(list, form, cl.positional, cl.given);
+        const bool execute =
+            (!cl.listFromInput || cl.given.list) && ReadCommandLine(fileList, form, cl.positional, cl.given);
         // A signal before the run starts ends the program before its first file.
         if (execute && g_stopSignal == 0)
-            status = RunList(cl, list.list, form, app);
+            status = RunList(cl, fileList.list, form, app);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         status = kExitUsage;

@@ -48,15 +48,14 @@ public:
     void FormCreate();
 
     Application& App() { return app_; }
-    DesktopProgram& Desktop() { return desktop_; }
     UpdateChecker& Checker() { return *updateChecker_; }
     // The desktop programs behind the open commands and the results dialog,
     // and the browser behind Online Help; tests put recorders in their place.
     void SetShell(ShellActions& shell) { shell_ = &shell; }
     void SetUrlOpener(std::function<void(const std::u16string&)> opener) { openUrl_ = std::move(opener); }
     // A sink that hears every call of the window's runs on the worker's
-    // thread, before the window does; tests make a file take as long as they
-    // like there. Null for none.
+    // thread, once the window has been handed it; tests make a file take as
+    // long as they like there. Null for none.
     void SetRunObserver(RunSink* observer) { runObserver_ = observer; }
 
     // AppWindow

@@ -9,32 +9,33 @@
 namespace sorvane {
 namespace {
 
-// The worker's sink: the observer first, then the relay to the window.
+// The worker's sink: the relay to the window, then the observer, which so
+// holds a file in hand that the window already shows.
 class Tee : public RunSink {
 public:
-    Tee(RunSink* first, RunSink& second) : first_(first), second_(second) {}
+    Tee(RunSink& relay, RunSink* observer) : relay_(relay), observer_(observer) {}
 
     void RunStarted(std::size_t total) override
     {
-        if (first_)
-            first_->RunStarted(total);
-        second_.RunStarted(total);
+        relay_.RunStarted(total);
+        if (observer_)
+            observer_->RunStarted(total);
     }
     void EntryStarted(std::size_t index, std::u16string_view path) override
     {
-        if (first_)
-            first_->EntryStarted(index, path);
-        second_.EntryStarted(index, path);
+        relay_.EntryStarted(index, path);
+        if (observer_)
+            observer_->EntryStarted(index, path);
     }
     bool EntryDone(const EntryOutcome& outcome) override
     {
-        const bool first = !first_ || first_->EntryDone(outcome);
-        return second_.EntryDone(outcome) && first;
+        const bool window = relay_.EntryDone(outcome);
+        return (!observer_ || observer_->EntryDone(outcome)) && window;
     }
 
 private:
-    RunSink* first_;
-    RunSink& second_;
+    RunSink& relay_;
+    RunSink* observer_;
 };
 
 }  // namespace
@@ -70,7 +71,7 @@ RunSummary RunWorker::Carry(const std::vector<std::u16string>& paths, const RunI
                 return;  // Carry has returned: the run never started
             worker = std::thread([&] {
                 try {
-                    Tee sink(observer_, relay_);
+                    Tee sink(relay_, observer_);
                     summary = RunOverList(paths, inputs, sink);
                 } catch (...) {
                     // Carried to the window's thread, which reports it.

@@ -23,8 +23,9 @@ public:
     static constexpr int kBatchBudgetMs = 20;    // how much of the window's time one turn may take
     static constexpr std::size_t kCallsPerStep = 2000;
 
-    // `observer`, when given, hears every call on the worker's thread before
-    // the window does (tests make a file take as long as they like there).
+    // `observer`, when given, hears every call on the worker's thread once the
+    // window has been handed it (tests make a file take as long as they like
+    // there).
     RunWorker(RunSink& windowSink, RunSink* observer);
     ~RunWorker() override;
 
