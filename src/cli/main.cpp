@@ -4,6 +4,7 @@
 #include "app/instance_lock.h"
 #include "app/window_run.h"
 #include "platform/ansi_codepage.h"
+#include "cli/console.h"
 #include "cli/options.h"
 #include "cli/run_report.h"
 #include "filelist/file_list_store.h"

@@ -1,6 +1,7 @@
 #include "cli/run_report.h"
 
 #include "app/window_run.h"
+#include "cli/console.h"
 #include "cli/json_lines.h"
 #include "cli/unified_diff.h"
 
@@ -18,17 +19,6 @@ void Print(std::FILE* stream, const std::string& bytes)
 }
 
 }  // namespace
-
-void PrintLine(std::FILE* stream, const std::u16string& text)
-{
-    Print(stream, ToUtf8(text) + "\n");
-    std::fflush(stream);
-}
-
-void ConsoleWindow::ShowMessage(const std::u16string& text, const std::u16string&, MessageIcon)
-{
-    PrintLine(stderr, text);
-}
 
 RunReport::RunReport(const ReportOptions& options, std::FILE* out, std::FILE* err, std::function<bool()> stop)
     : options_(options),

@@ -5,7 +5,6 @@
 // It needs no window: the run pushes into it.
 #include "cli/progress_line.h"
 #include "engine/run.h"
-#include "window/program_window.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -44,18 +43,5 @@ private:
     bool outIsTerminal_;
     std::uint64_t total_ = 0, done_ = 0, changed_ = 0;
 };
-
-// Start-up's boxes without a window: each is one line on standard error;
-// nothing asks questions there (the answer would be "not Yes").
-class ConsoleWindow : public ProgramWindow {
-public:
-    void ShowMessage(const std::u16string& text, const std::u16string& caption, MessageIcon icon) override;
-    bool AskYesNo(const std::u16string&, const std::u16string&) override { return false; }
-    void SetCaption(const std::u16string&) override {}
-    void SetDynamicVariablesHint(const std::u16string&) override {}
-};
-
-// Writes a UTF-16 text and a line break to a stream of the terminal.
-void PrintLine(std::FILE* stream, const std::u16string& text);
 
 }  // namespace sorvane

@@ -8,7 +8,6 @@
 #include "ui/ui_text.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -40,7 +39,7 @@ void TAppForm::BeginRun()
 {
     runInProgress_ = true;
     stopRequested_ = false;
-    focusBeforeRun_ = QApplication::focusWidget();
+    focusBeforeRun_ = focusWidget();
     centralWidget()->setEnabled(false);
     menuBar()->setEnabled(false);
     for (QAction* action : actions()) {
