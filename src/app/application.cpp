@@ -120,53 +120,32 @@ void Application::WriteCloseLine()
         LogWriteLine(LogFile(), LogTimeStamp() + u" - Application Closed");
 }
 
-void Application::HandleCommandLine(const std::vector<std::u16string>& args, const GivenTexts& given)
+bool ReadCommandLine(FileListView& list, ReplaceForm& form, const std::vector<std::u16string>& args,
+                     const GivenTexts& given)
 {
     std::size_t next = 0;  // the first argument not taken yet
     const auto take = [&]() -> const std::u16string* { return next < args.size() ? &args[next++] : nullptr; };
     if (given.list) {
         for (const std::u16string& line : given.nullSeparated ? SplitAtNul(*given.list) : SplitLines(*given.list))
-            AddPath(window_, line);
+            AddPath(list, line);
     } else if (const std::u16string* listFile = take()) {
         const std::vector<std::u16string> names = given.nullSeparated ? SplitAtNul(ReadNamesFile(*listFile))
                                                                       : SplitLines(ReadArgumentFile(*listFile));
         for (const std::u16string& line : names)
-            AddPath(window_, line);
+            AddPath(list, line);
     } else {
-        return;
+        return false;
     }
     if (given.find)
-        window_.SetFindText(NormalizeLineBreaks(*given.find));
+        form.SetFindText(NormalizeLineBreaks(*given.find));
     else if (const std::u16string* findFile = take())
-        window_.SetFindText(ReadTextArgumentFile(*findFile));
+        form.SetFindText(ReadTextArgumentFile(*findFile));
     if (given.replace)
-        window_.SetReplaceText(NormalizeLineBreaks(*given.replace));
+        form.SetReplaceText(NormalizeLineBreaks(*given.replace));
     else if (const std::u16string* replaceFile = take())
-        window_.SetReplaceText(ReadTextArgumentFile(*replaceFile));
+        form.SetReplaceText(ReadTextArgumentFile(*replaceFile));
     const std::u16string* executeSwitch = take();
-    window_.ProcessPendingEvents();
-    if (executeSwitch && IsExecuteSwitch(*executeSwitch)) {
-        // The switch belongs to this press alone: once it has ended, by a run
-        // or by a warning, later presses are the user's own.
-        struct PressScope {
-            bool& flag;
-            ~PressScope() { flag = false; }
-        } press{executeFromCommandLine_};
-        executeFromCommandLine_ = true;
-        window_.PressReplaceButton();
-    }
-}
-
-RunSummary Application::RunReplacement()
-{
-    const RunWindow runWindow{window_, window_, window_, window_};
-    RunInputs inputs = ReadRunInputs(window_, LogFile());
-    inputs.keepLineEndings = mode_.keepLineEndings;
-    inputs.dryRun = mode_.dryRun;
-    lastRun_ = ReplaceAllFiles(runWindow, inputs, !executeFromCommandLine_);
-    if (lastRun_.wentThroughList && executeFromCommandLine_)
-        window_.CloseWindow();
-    return lastRun_;
+    return executeSwitch && IsExecuteSwitch(*executeSwitch);
 }
 
 std::u16string ReadTextArgumentFile(const std::u16string& path)

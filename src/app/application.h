@@ -1,10 +1,12 @@
 #pragma once
-// The life of the program around its main window: start-up, the command
-// line, the replace run and the close line. Every front end drives one
-// Application and implements the window's operations for it.
-#include "engine/run.h"
+// The life of the program: start-up, the command line's list and texts, and
+// the close line. Both front ends drive one Application; what the desktop's
+// main window does with a run is in desktop_program.h, what the command line
+// does in cli/main.cpp.
 #include "platform/rewrite.h"
-#include "window/app_window.h"
+#include "window/file_list_view.h"
+#include "window/program_window.h"
+#include "window/replace_form.h"
 
 #include <optional>
 #include <string>
@@ -12,10 +14,9 @@
 
 namespace sorvane {
 
-// What the headless front end's own switches change in a run.
+// What the command line's own switches change in the program's life.
 struct RunMode {
-    bool keepLineEndings = false;
-    bool dryRun = false;  // and no start or close line in the log either
+    bool dryRun = false;  // a preview writes no start or close line in the log either
 };
 
 // Texts the command line gives in place of the files that would hold them;
@@ -36,7 +37,7 @@ std::vector<std::u16string> SplitAtNul(std::u16string_view names);
 class Application {
 public:
     // A data folder given here is kept; otherwise start-up chooses one.
-    explicit Application(AppWindow& window, std::u16string dataFolder = {})
+    explicit Application(ProgramWindow& window, std::u16string dataFolder = {})
         : window_(window), dataFolder_(std::move(dataFolder))
     {
     }
@@ -50,35 +51,30 @@ public:
     // it cannot be written.
     void WriteCloseLine();
 
-    // Handles the command line once. `args` are the program's arguments
-    // (without the program name). A list, find or replace file that cannot be
-    // read throws Error; the remaining steps are skipped.
-    // Texts in `given` are used as they stand, except that the find and
-    // replace texts go through the same line-break rules as their files.
-    void HandleCommandLine(const std::vector<std::u16string>& args, const GivenTexts& given = {});
-
-    // "Replace All Files": the run over the list with the hourglass pointer,
-    // then the results dialog, or, when the command line pressed the button,
-    // the window's close.
-    RunSummary RunReplacement();
-
     const std::u16string& DataFolder() const { return dataFolder_; }
     std::u16string LogFile() const { return dataFolder_ + u"log.txt"; }
-    bool ExecuteFromCommandLine() const { return executeFromCommandLine_; }
-    // The summary of the last run (for the headless front end).
-    const RunSummary& LastRun() const { return lastRun_; }
     void SetRunMode(const RunMode& mode) { mode_ = mode; }
 
 private:
     // One message for the files a cut-short run left half written.
     void ReportRecovery(const RecoveryReport& report);
 
-    AppWindow& window_;
+    ProgramWindow& window_;
     std::u16string dataFolder_;
-    bool executeFromCommandLine_ = false;
-    RunSummary lastRun_;
     RunMode mode_;
 };
+
+// Reads the command line into the list and the form, once. `args` are the
+// program's arguments (without the program name): the list file, whose every
+// line is added to `list`, then the Find and the Replace text's files. A
+// list, find or replace file that cannot be read throws Error; the remaining
+// steps are skipped. Texts in `given` are used as they stand and take no
+// argument's place, except that the find and replace texts go through the
+// same line-break rules as their files. Returns whether the argument after
+// them is the -execute switch (with a list given); what a front end does
+// then is its own.
+bool ReadCommandLine(FileListView& list, ReplaceForm& form, const std::vector<std::u16string>& args,
+                     const GivenTexts& given = {});
 
 // The text of a find-text or replace-text file: decoded by its mark (or in the
 // ANSI code page), every line break (CR LF, CR or LF) made CR LF.

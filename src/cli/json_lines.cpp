@@ -38,6 +38,14 @@ const char* StatusName(EntryStatus status)
     return "";
 }
 
+// Why a failed entry failed: the reason, after the backup when that was what failed.
+std::u16string FailureText(const EntryOutcome& outcome)
+{
+    if (outcome.backup.empty())
+        return std::u16string(outcome.reason);
+    return u"Cannot create backup file " + std::u16string(outcome.backup) + u": " + std::u16string(outcome.reason);
+}
+
 }  // namespace
 
 std::string JsonString(std::string_view utf8)
@@ -60,7 +68,7 @@ std::string JsonString(std::string_view utf8)
     return out + "\"";
 }
 
-std::string JsonEntryLine(const EntryReport& report)
+std::string JsonEntryLine(const EntryOutcome& report)
 {
     const std::string path = ToNativePath(report.path);
     std::string line = "{\"path\": ";
@@ -70,7 +78,7 @@ std::string JsonEntryLine(const EntryReport& report)
         line += JsonString(Base64(path)) + ", \"path_encoding\": \"base64\"";
     line += ", \"status\": \"" + std::string(StatusName(report.status)) + "\"";
     line += ", \"encoding\": " + (report.encoding.empty() ? std::string("null") : JsonString(report.encoding));
-    line += ", \"error\": " + (report.status == EntryStatus::Failed ? JsonString(ToUtf8(report.error)) : "null");
+    line += ", \"error\": " + (report.status == EntryStatus::Failed ? JsonString(ToUtf8(FailureText(report))) : "null");
     return line + "}";
 }
 

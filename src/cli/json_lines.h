@@ -1,7 +1,7 @@
 #pragma once
 // The machine-readable report: one JSON object a line for every entry of a
 // run, then one with the counts.
-#include "window/replace_form.h"
+#include "engine/run.h"
 
 #include <cstdint>
 #include <string>
@@ -12,7 +12,7 @@ namespace sorvane {
 // {"path": ..., "status": "changed" | "unchanged" | "failed", "encoding": ...,
 // "error": ...}; encoding and error are null when there is none. A path whose
 // bytes are not UTF-8 is given in base64, with "path_encoding": "base64".
-std::string JsonEntryLine(const EntryReport& report);
+std::string JsonEntryLine(const EntryOutcome& outcome);
 
 // {"searched": N, "changed": M}
 std::string JsonSummaryLine(std::uint64_t searched, std::uint64_t changed);

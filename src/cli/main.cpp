@@ -2,9 +2,12 @@
 //   sorvane-cli [OPTIONS] [--] LISTFILE [FINDFILE [REPLACEFILE [SWITCH]]]
 #include "app/application.h"
 #include "app/instance_lock.h"
+#include "app/window_run.h"
 #include "platform/ansi_codepage.h"
-#include "cli/headless_window.h"
+#include "cli/console.h"
 #include "cli/options.h"
+#include "cli/run_report.h"
+#include "filelist/file_list_store.h"
 #include "identity/identity.h"
 #include "platform/error.h"
 #include "platform/fileio.h"
@@ -29,9 +32,20 @@ constexpr int kExitEntryFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitOutputLost = 3;
 
+// The switches that are the desktop's option boxes.
+struct OptionBoxes {
+    bool caseSensitive = false;
+    bool wholeWord = false;
+    bool useRegex = false;
+    bool backup = false;
+    bool dynamicVariables = false;
+};
+
 struct CommandLine {
-    HeadlessOptions options;
+    OptionBoxes boxes;
+    ReportOptions report;
     RunMode mode;
+    bool keepLineEndings = false;
     GivenTexts given;
     bool listFromInput = false;  // "-" as the list file
     std::vector<std::u16string> positional;
@@ -55,17 +69,17 @@ CommandLine Interpret(const ParsedCommandLine& parsed)
     for (const std::string_view name : {"find", "replace"})
         if (parsed.Count(name) > 1)
             throw Error("option '--" + std::string(name) + "' given more than once");
-    cl.options.caseSensitive = parsed.Has("case-sensitive");
-    cl.options.wholeWord = parsed.Has("whole-word");
-    cl.options.useRegex = parsed.Has("regex");
-    cl.options.backup = parsed.Has("backup");
-    cl.options.dynamicVariables = parsed.Has("dynamic-variables");
-    cl.options.dryRun = cl.mode.dryRun = parsed.Has("dry-run");
-    cl.mode.keepLineEndings = parsed.Has("keep-line-endings");
-    cl.options.json = parsed.Has("json");
-    cl.options.quiet = parsed.Has("quiet");
+    cl.boxes.caseSensitive = parsed.Has("case-sensitive");
+    cl.boxes.wholeWord = parsed.Has("whole-word");
+    cl.boxes.useRegex = parsed.Has("regex");
+    cl.boxes.backup = parsed.Has("backup");
+    cl.boxes.dynamicVariables = parsed.Has("dynamic-variables");
+    cl.report.dryRun = cl.mode.dryRun = parsed.Has("dry-run");
+    cl.keepLineEndings = parsed.Has("keep-line-endings");
+    cl.report.json = parsed.Has("json");
+    cl.report.quiet = parsed.Has("quiet");
     cl.given.nullSeparated = parsed.Has("null");
-    cl.options.progress = !cl.options.quiet && ::isatty(STDERR_FILENO) == 1;
+    cl.report.progress = !cl.report.quiet && ::isatty(STDERR_FILENO) == 1;
     cl.help = parsed.Has("help");
     cl.version = parsed.Has("version");
     if (const auto find = parsed.Value("find"))
@@ -144,6 +158,52 @@ bool OutputWritten()
     return lost == 0 && errorWritten;
 }
 
+// The Find and Replace texts the command line reads, and its option switches
+// in place of the window's boxes.
+class CommandLineForm : public ReplaceForm {
+public:
+    explicit CommandLineForm(const OptionBoxes& boxes) : boxes_(boxes) {}
+
+    std::u16string FindText() const override { return find_; }
+    void SetFindText(const std::u16string& text) override { find_ = text; }
+    std::u16string ReplaceText() const override { return replace_; }
+    void SetReplaceText(const std::u16string& text) override { replace_ = text; }
+    bool CaseSensitive() const override { return boxes_.caseSensitive; }
+    bool MatchWholeWord() const override { return boxes_.wholeWord; }
+    bool UseRegex() const override { return boxes_.useRegex; }
+    bool BackupFiles() const override { return boxes_.backup; }
+    bool DynamicVariables() const override { return boxes_.dynamicVariables; }
+
+private:
+    OptionBoxes boxes_;
+    std::u16string find_, replace_;
+};
+
+// The -execute switch's run over the list, reported as text. Returns the
+// exit status.
+int RunList(const CommandLine& cl, const FileListStore& list, const CommandLineForm& form, const Application& app)
+{
+    RunInputs inputs = ReadRunInputs(form, app.LogFile());
+    inputs.keepLineEndings = cl.keepLineEndings;
+    inputs.dryRun = cl.report.dryRun;
+    std::vector<std::u16string> paths;
+    paths.reserve(list.Count());
+    for (std::size_t index = 0; index != list.Count(); ++index)
+        paths.push_back(list.Entry(index).path);
+    RunReport report(cl.report, stdout, stderr, [] { return g_stopSignal != 0; });
+    const RunSummary run = RunOverList(paths, inputs, report);
+    if (run.ValidationFailed()) {
+        report.Message(run.warning);
+        return kExitUsage;
+    }
+    if (!run.wentThroughList)
+        return kExitOk;
+    if (run.syncFailed)
+        report.Message(SyncFailureNotice(run));
+    report.Summarize(run);
+    return run.failed > 0 || run.syncFailed ? kExitEntryFailed : kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -176,15 +236,9 @@ int main(int argc, char** argv)
     }
 
     HoldInstanceLock();
-    HeadlessWindow window(cl.options);
-    Application app(window);
+    ConsoleWindow console;
+    Application app(console);
     app.SetRunMode(cl.mode);
-    // A signal before the run starts ends the program before its first file.
-    window.onPressReplace = [&app] {
-        if (g_stopSignal == 0)
-            app.RunReplacement();
-    };
-    window.stopRequested = [] { return g_stopSignal != 0; };
     StopBetweenFilesOnSignals();
 
     int status = kExitOk;
@@ -197,20 +251,16 @@ int main(int argc, char** argv)
     try {
         if (cl.listFromInput)
             cl.given.list = ReadListFromInput(cl.given.nullSeparated);
-        if (!cl.listFromInput || cl.given.list)
-            app.HandleCommandLine(cl.positional, cl.given);
+        ListBacked<FileListView> fileList;
+        CommandLineForm form(cl.boxes);
+        const bool execute =
+            (!cl.listFromInput || cl.given.list) && ReadCommandLine(fileList, form, cl.positional, cl.given);
+        // A signal before the run starts ends the program before its first file.
+        if (execute && g_stopSignal == 0)
+            status = RunList(cl, fileList.list, form, app);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         status = kExitUsage;
-    }
-
-    const RunSummary& run = app.LastRun();
-    if (run.validationFailed) {
-        status = kExitUsage;
-    } else if (run.wentThroughList) {
-        window.ShowResults(run.searched, run.changed, OutcomeOf(run));
-        if (run.failed > 0 || run.syncFailed)
-            status = kExitEntryFailed;
     }
 
     try {

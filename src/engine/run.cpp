@@ -29,17 +29,14 @@ struct BackupFailed : Error {
     std::u16string backup;
 };
 
-bool Validate(Prompts& prompts, const RunInputs& inputs)
+// The warning that stops a run before any file; empty when the inputs are fine.
+std::u16string InputWarning(const RunInputs& inputs)
 {
-    if (inputs.find.empty()) {
-        prompts.ShowMessage(u"Find text can't be blank!", u"Warning", MessageIcon::Warning);
-        return false;
-    }
+    if (inputs.find.empty())
+        return u"Find text can't be blank!";
     // The raw texts, before any variable is expanded: abc and ABC differ.
-    if (inputs.find == inputs.replace) {
-        prompts.ShowMessage(u"Find and replace texts can't be the same!", u"Warning", MessageIcon::Warning);
-        return false;
-    }
+    if (inputs.find == inputs.replace)
+        return u"Find and replace texts can't be the same!";
     // Variables are not expanded in these modes, so the pattern is the same
     // for every file: a pattern that does not compile is one warning, not one
     // failure per file.
@@ -47,12 +44,10 @@ bool Validate(Prompts& prompts, const RunInputs& inputs)
         try {
             Replacer(inputs.find, inputs.replace, inputs.match);
         } catch (const Error& error) {
-            prompts.ShowMessage(u"Invalid regular expression: " + FromUtf8(error.what()), u"Warning",
-                                MessageIcon::Warning);
-            return false;
+            return u"Invalid regular expression: " + FromUtf8(error.what());
         }
     }
-    return true;
+    return {};
 }
 
 // Tells the read-ahead about a file this run is about to change, once the
@@ -122,6 +117,10 @@ public:
         variables_.options = inputs.match;
     }
 
+    // Every entry of `paths` in order, each pushed into `sink`, which may
+    // stop the run between two entries.
+    RunSummary Over(const std::vector<std::u16string>& paths, RunSink& sink);
+
     // One entry: expand, replace, and when the text changed, back it up,
     // prepare the new content beside the file, log the change, put the new
     // content in place and count it. The file is locked against other runs
@@ -169,13 +168,18 @@ public:
     // Throws Error when the system reports that they may not be.
     void SyncWritten() const { SyncFileSystemsOf(writtenPerDevice_); }
 
+private:
+    // Pushes the outcome of the entry in hand, once ProcessEntry has returned
+    // or thrown; returns the sink's answer.
+    bool Report(std::size_t index, const std::u16string& path, EntryStatus status, const std::u16string& reason,
+                const std::u16string& backup, RunSink& sink);
+
     ReadAhead ahead;
     // The encoding of the entry in hand, once its file was read.
     std::optional<TextEncoding> encoding;
     // A preview's changed entry: the file's bytes and the bytes a run would write.
     std::string oldBytes, newBytes;
 
-private:
     // Other runs of this program hold a file only for the time of one entry.
     static constexpr std::chrono::seconds kLockPatience{30};
 
@@ -297,99 +301,81 @@ private:
     ReplaceContext variables_;
 };
 
-}  // namespace
-
-RunInputs ReadRunInputs(const ReplaceForm& form, std::u16string logFile)
+RunSummary Run::Over(const std::vector<std::u16string>& paths, RunSink& sink)
 {
-    RunInputs inputs;
-    inputs.find = form.FindText();
-    inputs.replace = form.ReplaceText();
-    inputs.match = MatchOptions{form.UseRegex(), form.MatchWholeWord(), form.CaseSensitive()};
-    inputs.backup = form.BackupFiles();
-    inputs.dynamicVariables = form.DynamicVariables();
-    inputs.logFile = std::move(logFile);
-    return inputs;
-}
-
-RunSummary ReplaceAllFiles(const RunWindow& window, const RunInputs& inputs, bool showResults)
-{
-    PointerScope hourglass(window.pointer, PointerShape::Hourglass);
-    FileListView& list = window.list;
-    Prompts& prompts = window.prompts;
     RunSummary summary;
-    if (list.FileCount() == 0)
-        return summary;
-    if (!Validate(prompts, inputs)) {
-        summary.validationFailed = true;
-        return summary;
-    }
-
-    Run run(inputs);
+    sink.RunStarted(paths.size());
     std::size_t queued = 0;  // entries handed to the read-ahead so far
-    list.SetCurrentFile(0);
-    for (std::size_t index = 0; index != list.FileCount(); ++index) {
-        if (index != 0 && window.view.StopRequested()) {
+    for (std::size_t index = 0; index != paths.size(); ++index) {
+        const std::u16string& path = paths[index];
+        sink.EntryStarted(index, path);
+        for (queued = std::max(queued, index); queued < paths.size() && ahead.WantsMore(); ++queued)
+            ahead.Start(paths[queued]);
+        encoding.reset();
+        EntryStatus status = EntryStatus::Failed;
+        std::u16string reason, backup;
+        try {
+            status = ProcessEntry(path, ahead.Take(path));
+        } catch (const BackupFailed& failure) {
+            reason = FromUtf8(failure.what());
+            backup = failure.backup;
+        } catch (const std::exception& failure) {
+            // Whatever went wrong with this file, this is its report.
+            reason = FromUtf8(failure.what());
+        }
+        summary.searched = index + 1;
+        summary.changed += status == EntryStatus::Changed ? 1 : 0;
+        summary.failed += status == EntryStatus::Failed ? 1 : 0;
+        const bool goOn = Report(index, path, status, reason, backup, sink);
+        if (!goOn && index + 1 != paths.size()) {
             summary.stopped = true;
             break;
         }
-        list.SetCurrentFile(static_cast<std::ptrdiff_t>(index));
-        const std::u16string path = list.FileEntry(index).path;
-        for (queued = std::max(queued, index); queued < list.FileCount() && run.ahead.WantsMore(); ++queued)
-            run.ahead.Start(list.FileEntry(queued).path);
-        EntryReport report;
-        report.path = path;
-        std::u16string error;
-        run.encoding.reset();
-        try {
-            report.status = run.ProcessEntry(path, run.ahead.Take(path));
-            if (report.status == EntryStatus::Changed)
-                ++summary.changed;
-        } catch (const BackupFailed& failure) {
-            report.status = EntryStatus::Failed;
-            error = u"Cannot create backup file " + failure.backup + u": " + FromUtf8(failure.what());
-            ++summary.failed;
-            prompts.ShowMessage(u"Cannot create backup file: " + failure.backup + u"!", u"", MessageIcon::None);
-        } catch (const std::exception& failure) {
-            // Whatever went wrong with this file, this one message is its report.
-            report.status = EntryStatus::Failed;
-            error = FromUtf8(failure.what());
-            ++summary.failed;
-            prompts.ShowMessage(u"Cannot open file: " + path + u"!", u"", MessageIcon::None);
-        }
-        const std::string encodingName = run.encoding ? EncodingName(*run.encoding) : std::string();
-        report.encoding = encodingName;
-        report.error = error;
-        if (report.status == EntryStatus::Changed && inputs.dryRun) {
-            report.oldBytes = run.oldBytes;
-            report.newBytes = run.newBytes;
-            report.asciiCompatible = IsAsciiCompatible(*run.encoding);
-        }
-        window.view.ReportEntry(report);
-        summary.searched = index + 1;
-        window.view.ShowProgress(summary.searched, list.FileCount(), summary.changed);
     }
     try {
-        run.SyncWritten();
+        SyncWritten();
     } catch (const Error& failure) {
         // Every file was written, but the system could not confirm that the
-        // changes reached the disk: said once, after the last entry.
+        // changes reached the disk: the front end says so once, after the
+        // last entry.
         summary.syncFailed = true;
-        prompts.ShowMessage(u"The changed files may not have reached the disk: " + FromUtf8(failure.what()),
-                            u"Error", MessageIcon::Error);
+        summary.syncError = FromUtf8(failure.what());
     }
     summary.wentThroughList = true;
-    if (showResults) {
-        window.view.ShowResults(summary.searched, summary.changed, OutcomeOf(summary));
-        list.SetCurrentFile(0);
-    }
     return summary;
 }
 
-RunOutcome OutcomeOf(const RunSummary& summary)
+bool Run::Report(std::size_t index, const std::u16string& path, EntryStatus status, const std::u16string& reason,
+                 const std::u16string& backup, RunSink& sink)
 {
-    if (summary.stopped)
-        return RunOutcome::Stopped;
-    return summary.failed == 0 && !summary.syncFailed ? RunOutcome::Finished : RunOutcome::FinishedWithErrors;
+    const std::string encodingName = encoding ? EncodingName(*encoding) : std::string();
+    EntryOutcome outcome;
+    outcome.index = index;
+    outcome.path = path;
+    outcome.status = status;
+    outcome.encoding = encodingName;
+    outcome.reason = reason;
+    outcome.backup = backup;
+    if (status == EntryStatus::Changed && inputs_.dryRun) {
+        outcome.oldBytes = oldBytes;
+        outcome.newBytes = newBytes;
+        outcome.asciiCompatible = IsAsciiCompatible(*encoding);
+    }
+    return sink.EntryDone(outcome);
+}
+
+}  // namespace
+
+RunSummary RunOverList(const std::vector<std::u16string>& paths, const RunInputs& inputs, RunSink& sink)
+{
+    RunSummary summary;
+    if (paths.empty())
+        return summary;
+    summary.warning = InputWarning(inputs);
+    if (summary.ValidationFailed())
+        return summary;
+    Run run(inputs);
+    return run.Over(paths, sink);
 }
 
 std::u16string UniqueFileName(const std::u16string& path)

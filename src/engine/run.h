@@ -1,16 +1,20 @@
 #pragma once
-// The replace run: "Replace All Files" over the whole file list.
+// The replace run: the Find and Replace texts over a list of files, in order.
+// The engine drives it and pushes what became of every entry into a sink,
+// which may stop it between two entries; it returns the counts. How an
+// outcome is shown (a box, a line on standard error, a patch, JSON) is the
+// front end's: the engine knows no window.
 #include "engine/replace.h"
-#include "window/file_list_view.h"
-#include "window/prompts.h"
-#include "window/replace_form.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace sorvane {
 
-// Everything a run takes from the window, read once when it starts.
+// Everything a run takes, read once when it starts.
 struct RunInputs {
     std::u16string find;     // the raw Find text, before any variable is expanded
     std::u16string replace;  // the raw Replace text
@@ -26,41 +30,66 @@ struct RunInputs {
     bool dryRun = false;
 };
 
-RunInputs ReadRunInputs(const ReplaceForm& form, std::u16string logFile);
+// What became of one entry of a run.
+enum class EntryStatus { Changed, Unchanged, Failed };
+
+// One entry's outcome. The views are valid for the call that receives it.
+struct EntryOutcome {
+    std::size_t index = 0;  // in the list the run was given
+    std::u16string_view path;
+    EntryStatus status = EntryStatus::Unchanged;
+    std::string_view encoding;  // the file's encoding by name; empty when it was not read
+    // A failed entry: why, in the system's (or the engine's) words; and the
+    // backup that could not be made when that was the failure (the file is
+    // then as it was), empty otherwise.
+    std::u16string_view reason;
+    std::u16string_view backup;
+    // A preview's changed entry: the file's bytes, the bytes a run would
+    // write, and whether ASCII is written as ASCII in its encoding.
+    std::string_view oldBytes;
+    std::string_view newBytes;
+    bool asciiCompatible = false;
+};
+
+// Where a run pushes what it does. Every call comes from the thread that runs it.
+class RunSink {
+public:
+    virtual ~RunSink() = default;
+
+    // The inputs passed their checks; `total` entries follow.
+    virtual void RunStarted(std::size_t /*total*/) {}
+    // The entry is about to be read and replaced in.
+    virtual void EntryStarted(std::size_t /*index*/, std::u16string_view /*path*/) {}
+    // What became of the entry. False stops the run before the next entry
+    // (never inside one); after the last entry the answer changes nothing.
+    virtual bool EntryDone(const EntryOutcome& outcome) = 0;
+};
 
 // What a run did.
 struct RunSummary {
-    bool validationFailed = false;  // a warning stopped the run before any file
+    // Why the run stopped before any file ("Find text can't be blank!", ...);
+    // empty when it did not.
+    std::u16string warning;
     bool wentThroughList = false;   // the run went through the list (to its end, or until stopped)
-    bool stopped = false;           // the user stopped it between two entries
+    bool stopped = false;           // the sink stopped it between two entries
     std::uint64_t searched = 0;     // entries processed
     std::uint64_t changed = 0;      // ChangedFileCount (in a preview: files that would change)
-    std::uint64_t failed = 0;       // entries reported with "Cannot open file: "
-    bool syncFailed = false;        // the system could not make the changes durable
+    std::uint64_t failed = 0;       // entries that failed
+    // The system could not make the changes durable; `syncError` says why.
+    bool syncFailed = false;
+    std::u16string syncError;
+
+    bool ValidationFailed() const { return !warning.empty(); }
 };
 
-// The roles of the window that a run uses.
-struct RunWindow {
-    FileListView& list;
-    Prompts& prompts;
-    BusyPointer& pointer;
-    RunView& view;
-};
-
-// "Replace All Files": with the hourglass pointer, checks the texts (and,
-// in the regular-expression and whole-word modes, that the pattern
-// compiles: it does not depend on the file), then replaces in every entry of
-// the list in order: the entry is made current, its file read, replaced in,
-// and written back (after a backup when asked) when it changed. A failure on
-// one file is shown and the run goes on; the view may stop the run between
-// two entries. An empty list does nothing. After the last entry, with
-// `showResults`, the results dialog shows the counts and the first entry
-// becomes current; the command line's press ends otherwise, which is its
-// caller's to do.
-RunSummary ReplaceAllFiles(const RunWindow& window, const RunInputs& inputs, bool showResults);
-
-// How a run's summary reads in the results dialog.
-RunOutcome OutcomeOf(const RunSummary& summary);
+// The run over `paths`. An empty list does nothing. Otherwise the texts are
+// checked (and, in the regular-expression and whole-word modes, that the
+// pattern compiles: it does not depend on the file); a check that fails is
+// the summary's warning and no file is touched. Then every entry in order:
+// its file read, replaced in, and written back (after a backup when asked)
+// when it changed. A failure on one file is its entry's outcome and the run
+// goes on.
+RunSummary RunOverList(const std::vector<std::u16string>& paths, const RunInputs& inputs, RunSink& sink);
 
 // `path` itself when no file of that name exists, otherwise the first of
 // "<folder><name> (2)<ext>", "(3)", ... under which no file exists.

@@ -99,6 +99,7 @@ QPlainTextEdit* NewMemo(const char* name, QWidget* parent)
 TAppForm::TAppForm(std::vector<std::u16string> arguments, QWidget* parent)
     : QMainWindow(parent),
       app_(*this),
+      desktop_(*this, app_),
       arguments_(std::move(arguments)),
       shell_(&DesktopShell()),
       openUrl_([](const std::u16string& url) { OpenUrl(url); })
@@ -108,6 +109,8 @@ TAppForm::TAppForm(std::vector<std::u16string> arguments, QWidget* parent)
     CreateControls();
     CreateMenus();
     ConnectCommands();
+    desktop_.SetRunCarrier([this](const std::vector<std::u16string>& paths, const RunInputs& inputs,
+                                  RunSink& windowSink) { return CarryOutRun(paths, inputs, windowSink); });
 
     setWindowIcon(ProgramIcon());
     CentreOnScreen(this, QSize(kClientWidth, kClientHeight));

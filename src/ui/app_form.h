@@ -3,10 +3,11 @@
 // option boxes, the menus and the "Replace All Files" button. It is the Qt
 // front end of AppWindow; what the commands do lives in the logic below it.
 #include "app/application.h"
+#include "app/desktop_program.h"
 #include "window/app_window.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -31,7 +32,7 @@ class GlyphButton;
 class FileListBox;
 class FileListModel;
 class StripSplitter;
-class RunInputFilter;
+class RunWorker;
 
 class TAppForm : public QMainWindow, public AppWindow {
     Q_OBJECT
@@ -52,6 +53,10 @@ public:
     // and the browser behind Online Help; tests put recorders in their place.
     void SetShell(ShellActions& shell) { shell_ = &shell; }
     void SetUrlOpener(std::function<void(const std::u16string&)> opener) { openUrl_ = std::move(opener); }
+    // A sink that hears every call of the window's runs on the worker's
+    // thread, once the window has been handed it; tests make a file take as
+    // long as they like there. Null for none.
+    void SetRunObserver(RunSink* observer) { runObserver_ = observer; }
 
     // AppWindow
     std::u16string FindText() const override;
@@ -146,6 +151,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Escape during a run stops it after the file in hand.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Construction, in app_form.cpp.
@@ -172,6 +179,7 @@ private:
     std::function<void()> Command(std::function<void()> action);
 
     Application app_;
+    DesktopProgram desktop_;
     std::vector<std::u16string> arguments_;
     ShellActions* shell_;
     std::function<void(const std::u16string&)> openUrl_;
@@ -181,20 +189,22 @@ private:
     bool exiting_ = false;
     bool overridingCursor_ = false;
 
-    // The run, in app_form_run.cpp: while it goes, events run between two
-    // entries, but only Escape and the close box reach the window.
-    friend class RunInputFilter;
+    // The run, in app_form_run.cpp: it goes on a worker while the window
+    // repaints; only Escape and the close box reach the window meanwhile.
+    RunSummary CarryOutRun(const std::vector<std::u16string>& paths, const RunInputs& inputs, RunSink& windowSink);
     void BeginRun();
     void EndRun();
-    void RequestStop() { stopRequested_ = true; }
-    // Asked when the close box is used during a run; true stops the run.
-    bool AskToStopRun();
-    void RunPendingEvents();
-    RunInputFilter* runFilter_ = nullptr;
+    void RequestStop();
+    // Asked when the close box is used during a run: Yes stops it. The run
+    // waits before its next entry while the question is open.
+    void AskToStopRun();
+    RunWorker* runWorker_ = nullptr;  // the run in progress, if any
+    RunSink* runObserver_ = nullptr;
     bool runInProgress_ = false;
     bool stopRequested_ = false;
     bool closingFromLogic_ = false;
-    QElapsedTimer runEventClock_;
+    QPointer<QWidget> focusBeforeRun_;
+    std::vector<QAction*> disabledForRun_;  // the window's own commands a run turned off
 };
 
 }  // namespace sorvane

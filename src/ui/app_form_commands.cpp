@@ -115,15 +115,13 @@ void TAppForm::BitBtn1Click()
     // Events run during a run; a second run must not start inside the first.
     if (runInProgress_)
         return;
-    BeginRun();
-    Guarded([this] { app_.RunReplacement(); });
-    EndRun();
+    Guarded([this] { desktop_.RunReplacement(); });
 }
 
 void TAppForm::TimerParamTimer()
 {
     TimerParam->stop();
-    Guarded([this] { app_.HandleCommandLine(arguments_); });
+    Guarded([this] { desktop_.HandleCommandLine(arguments_); });
 }
 
 void TAppForm::Exit1Click()
@@ -173,6 +171,9 @@ void TAppForm::ListBox1ContextMenu(const QPoint& position)
 
 void TAppForm::ListBox1FilesDropped(const std::vector<std::u16string>& paths)
 {
+    // The list stays as it is while a run goes through it.
+    if (runInProgress_)
+        return;
     // Handled once the drop itself has finished: the folder questions are
     // modal, and a file manager waits for the end of the drop before it
     // reacts again.
@@ -186,8 +187,7 @@ void TAppForm::closeEvent(QCloseEvent* event)
     // run's own close, at the end of a command-line run, goes on.
     if (runInProgress_ && !closingFromLogic_) {
         event->ignore();
-        if (AskToStopRun())
-            RequestStop();
+        AskToStopRun();
         return;
     }
     if (exiting_) {

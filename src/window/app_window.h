@@ -1,8 +1,8 @@
 #pragma once
-// Every role of the main window together: what a front end's main window
-// implements and what the application drives. Logic below the application
-// takes only the roles it uses. Every call comes from the thread that owns
-// the window.
+// Every role of the main window together: what the desktop's main window
+// implements and what its logic drives. Logic below the application takes
+// only the roles it uses. Every call comes from the thread that owns the
+// window.
 #include "window/file_list_view.h"
 #include "window/program_window.h"
 #include "window/prompts.h"
@@ -12,11 +12,11 @@ namespace sorvane {
 
 class AppWindow : public FileListView,
                   public ReplaceForm,
-                  public Prompts,
                   public BusyPointer,
                   public FileDialogs,
                   public ClipboardAccess,
                   public RunView,
-                  public ProgramWindow {};
+                  public ProgramWindow,  // and so Prompts
+                  public MainWindowControl {};
 
 }  // namespace sorvane

@@ -2,7 +2,6 @@
 // The main window's inputs to a replace run and the run's outcome.
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace sorvane {
 
@@ -31,34 +30,16 @@ enum class RunOutcome {
     Stopped,             // the user stopped the run between two entries
 };
 
-// What became of one entry of a run.
-enum class EntryStatus { Changed, Unchanged, Failed };
-struct EntryReport {
-    std::u16string_view path;
-    EntryStatus status = EntryStatus::Unchanged;
-    std::string_view encoding;  // the file's encoding by name; empty when it was not read
-    std::u16string_view error;  // why a failed entry failed
-    // A preview's changed entry: the file's bytes, the bytes a run would
-    // write, and whether ASCII is written as ASCII in its encoding.
-    std::string_view oldBytes;
-    std::string_view newBytes;
-    bool asciiCompatible = false;
-};
-
-// What a run shows while it goes and where it reports.
+// What a run shows while it goes and how it ends.
 class RunView {
 public:
     virtual ~RunView() = default;
 
-    // After each entry: entries done of `total`, files changed so far. Front
-    // ends that show no progress leave it.
-    virtual void ShowProgress(std::uint64_t /*done*/, std::uint64_t /*total*/, std::uint64_t /*changed*/) {}
-    // After each entry, before its progress: what became of it. Front ends
-    // that report only counts leave it.
-    virtual void ReportEntry(const EntryReport& /*report*/) {}
-    // Asked between two entries (the front end may let its events run here);
-    // true stops the run before the next entry, never inside one.
-    virtual bool StopRequested() { return false; }
+    // After each entry: entries done of `total`, files changed so far.
+    virtual void ShowProgress(std::uint64_t done, std::uint64_t total, std::uint64_t changed) = 0;
+    // Asked after each entry: true stops the run before the next entry,
+    // never inside one.
+    virtual bool StopRequested() = 0;
 
     // The results dialog (modal): entries searched and files changed, and how the run ended.
     virtual void ShowResults(std::uint64_t searched, std::uint64_t changed, RunOutcome outcome) = 0;

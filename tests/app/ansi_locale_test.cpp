@@ -136,8 +136,7 @@ TEST_P(ListFileReadings, CommandLineAndLoadGiveTheSameEntries)
     dir.Write("list.txt", cafe + "\r\n" + latin1 + "\n" + dir / "missing \xE2\x82\xAC.txt");
 
     FakeWindow byCommandLine;
-    Application app{byCommandLine};
-    app.HandleCommandLine({dir.u16("list.txt")});
+    ReadCommandLine(byCommandLine, byCommandLine, {dir.u16("list.txt")});
     FakeWindow byLoad;
     LoadListFile(byLoad, byLoad, dir.u16("list.txt"));
 

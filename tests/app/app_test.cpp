@@ -1,6 +1,7 @@
 // Start-up pieces: the data folder, the activity log and the command line.
 #include "app/application.h"
 #include "app/data_folder.h"
+#include "app/desktop_program.h"
 #include "engine/activity_log.h"
 #include "net/service_host.h"
 #include "platform/error.h"
@@ -199,7 +200,8 @@ class CommandLineRun : public ::testing::Test {
 protected:
     TempDir dir;
     FakeWindow window;
-    Application app{window};
+    Application program{window};
+    DesktopProgram app{window, program};
     int presses = 0;
 
     void SetUp() override
@@ -280,8 +282,10 @@ TEST(ReplaceAllFilesPress, CommandLineSwitchClosesTheWindowEvenWhenEveryEntryFai
 {
     TempDir dir;
     FakeWindow window;
-    Application app(window, FromNativePath(dir / ""));
-    window.onPressReplace = [&app] { app.RunReplacement(); };
+    Application program(window, FromNativePath(dir / ""));
+    DesktopProgram app(window, program);
+    RunSummary lastRun;
+    window.onPressReplace = [&] { lastRun = app.RunReplacement(); };
     dir.Write("list.txt", dir / "missing1" + "\n" + dir / "missing2" + "\n");
     dir.Write("find.txt", "x");
     dir.Write("replace.txt", "y");
@@ -289,15 +293,16 @@ TEST(ReplaceAllFilesPress, CommandLineSwitchClosesTheWindowEvenWhenEveryEntryFai
     EXPECT_EQ(window.closed, 1);
     EXPECT_FALSE(window.results);
     EXPECT_EQ(window.messages.size(), 2u);
-    EXPECT_EQ(app.LastRun().searched, 2u);
-    EXPECT_EQ(app.LastRun().failed, 2u);
+    EXPECT_EQ(lastRun.searched, 2u);
+    EXPECT_EQ(lastRun.failed, 2u);
 }
 
 TEST(ReplaceAllFilesPress, APressByHandAfterTheSwitchStoppedAtAWarningShowsTheResults)
 {
     TempDir dir;
     FakeWindow window;
-    Application app(window, FromNativePath(dir / ""));
+    Application program(window, FromNativePath(dir / ""));
+    DesktopProgram app(window, program);
     window.onPressReplace = [&app] { app.RunReplacement(); };
     const std::string a = dir.Write("a.txt", "x");
     dir.Write("list.txt", a);
@@ -319,7 +324,8 @@ TEST(ReplaceAllFilesPress, UserPressShowsTheResultsAndKeepsTheWindow)
 {
     TempDir dir;
     FakeWindow window;
-    Application app(window, FromNativePath(dir / ""));
+    Application program(window, FromNativePath(dir / ""));
+    DesktopProgram app(window, program);
     const std::string a = dir.Write("a.txt", "x");
     window.AppendFile({FromNativePath(a), EntryColor::Black});
     window.findText = u"x";

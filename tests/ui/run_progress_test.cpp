@@ -18,6 +18,9 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace sorvane::testing {
 namespace {
 
@@ -80,6 +83,95 @@ TEST_F(RunTest, EscapeStopsTheRunAfterTheFileInHand)
     EXPECT_EQ(firstLine, "Find and replace successfully finished.");
     EXPECT_EQ(searched, "5");
     EXPECT_EQ(Changed(5), 5);
+}
+
+// A file that takes as long as the test likes: the run's worker stays in
+// entry `slow` (already the window's file in hand) until released.
+class SlowFile : public RunSink {
+public:
+    explicit SlowFile(std::size_t slow) : slow_(slow) {}
+
+    void EntryStarted(std::size_t index, std::u16string_view) override
+    {
+        if (index != slow_)
+            return;
+        std::unique_lock lock(mutex_);
+        inside_ = true;
+        released_.wait(lock, [this] { return release_; });
+    }
+    bool EntryDone(const EntryOutcome&) override { return true; }
+
+    bool Inside()
+    {
+        std::lock_guard lock(mutex_);
+        return inside_;
+    }
+    void Release()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            release_ = true;
+        }
+        released_.notify_all();
+    }
+
+private:
+    std::size_t slow_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool inside_ = false;
+    bool release_ = false;
+};
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+TEST_F(RunTest, DuringOneSlowFileTheWindowRepaintsAndEscapeStopsTheRunAfterIt)
+{
+    ListFiles(5);
+    SlowFile slow(1);
+    form->SetRunObserver(&slow);
+    PaintCounter paints(form->ListBox1->viewport());
+    bool repainted = false, escaped = false;
+    QString statusInside;
+    // Runs on the window's thread while the worker is inside the slow file:
+    // the window takes the run's batches, repaints and hears Escape.
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (escaped || !slow.Inside())
+            return;
+        escaped = true;
+        EXPECT_TRUE(WaitUntil([&] { return form->CurrentFile() == 1; })) << "the file in hand is the current entry";
+        statusInside = form->StatusBar1->currentMessage();
+        const int before = paints.count;
+        form->ListBox1->viewport()->update();
+        repainted = WaitUntil([&] { return paints.count > before; });
+        QTest::keyClick(form.get(), Qt::Key_Escape);
+        slow.Release();
+    });
+    probe.start();
+    RunAndReadResults();
+    form->SetRunObserver(nullptr);
+    EXPECT_TRUE(escaped);
+    EXPECT_TRUE(repainted);
+    EXPECT_EQ(statusInside, "Replacing 1 of 5 files, 1 replaced");
+    ASSERT_EQ(results, 1);
+    EXPECT_EQ(firstLine, "Find and replace stopped.");
+    EXPECT_EQ(searched, "2");
+    EXPECT_EQ(Changed(5), 2) << "the slow file was finished, the rest left alone";
+    EXPECT_EQ(ReadBytes(dir / "f1.txt"), "bar\r\n");
 }
 
 struct CloseRow {

@@ -1,6 +1,6 @@
-// The replace run over the file list, through a fake window.
+// The replace run over the file list as a window shows it, through a fake window.
+#include "app/window_run.h"
 #include "engine/replace_gap_buffer.h"
-#include "engine/run.h"
 #include "platform/text.h"
 #include "support/fake_window.h"
 #include "support/temp_dir.h"
@@ -76,7 +76,7 @@ TEST_P(ReplaceRunValidationTest, ValidationWarningsTouchNoFile)
     EXPECT_EQ(w.messages[0].text, row.message);
     EXPECT_EQ(w.messages[0].caption, u"Warning");
     EXPECT_EQ(w.messages[0].icon, MessageIcon::Warning);
-    EXPECT_TRUE(s.validationFailed);
+    EXPECT_TRUE(s.ValidationFailed());
     EXPECT_EQ(w.closed, 0) << "a warning keeps the window open even under the command line";
     EXPECT_EQ(w.pointers.back(), PointerShape::Default);
     EXPECT_EQ(ReadBytes(file), "same\r\n");
@@ -220,7 +220,7 @@ TEST_P(ReplaceRunInvalidPatternTest, InvalidPatternIsOneWarningBeforeAnyFile)
     EXPECT_EQ(w.messages[0].text, u"Invalid regular expression: missing closing parenthesis at offset 3");
     EXPECT_EQ(w.messages[0].caption, u"Warning");
     EXPECT_EQ(w.messages[0].icon, MessageIcon::Warning);
-    EXPECT_TRUE(s.validationFailed);
+    EXPECT_TRUE(s.ValidationFailed());
     EXPECT_FALSE(w.results);
     EXPECT_TRUE(w.currentHistory.empty()) << "no entry was touched";
     EXPECT_EQ(ReadBytes(a), "a(b\n");

@@ -1,0 +1,31 @@
+#include "app/desktop_program.h"
+
+namespace sorvane {
+
+void DesktopProgram::HandleCommandLine(const std::vector<std::u16string>& args)
+{
+    const bool execute = ReadCommandLine(window_, window_, args);
+    window_.ProcessPendingEvents();
+    if (!execute)
+        return;
+    // The switch belongs to this press alone: once it has ended, by a run or
+    // by a warning, later presses are the user's own.
+    struct PressScope {
+        bool& flag;
+        ~PressScope() { flag = false; }
+    } press{executeFromCommandLine_};
+    executeFromCommandLine_ = true;
+    window_.PressReplaceButton();
+}
+
+RunSummary DesktopProgram::RunReplacement()
+{
+    const RunWindow runWindow{window_, window_, window_, window_};
+    const RunSummary summary =
+        ReplaceAllFiles(runWindow, ReadRunInputs(window_, app_.LogFile()), !executeFromCommandLine_, carry_);
+    if (summary.wentThroughList && executeFromCommandLine_)
+        window_.CloseWindow();
+    return summary;
+}
+
+}  // namespace sorvane

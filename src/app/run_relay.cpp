@@ -1,0 +1,141 @@
+#include "app/run_relay.h"
+
+namespace sorvane {
+
+EntryOutcome RunRelay::Done::View() const
+{
+    EntryOutcome outcome;
+    outcome.index = index;
+    outcome.path = path;
+    outcome.status = status;
+    outcome.encoding = encoding;
+    outcome.reason = reason;
+    outcome.backup = backup;
+    outcome.oldBytes = oldBytes;
+    outcome.newBytes = newBytes;
+    outcome.asciiCompatible = asciiCompatible;
+    return outcome;
+}
+
+void RunRelay::Push(Call call)
+{
+    std::lock_guard lock(mutex_);
+    if (!closed_)
+        calls_.push_back(std::move(call));
+}
+
+void RunRelay::RunStarted(std::size_t total)
+{
+    Push(Started{total});
+}
+
+void RunRelay::EntryStarted(std::size_t index, std::u16string_view path)
+{
+    Push(Entry{index, std::u16string(path)});
+}
+
+bool RunRelay::EntryDone(const EntryOutcome& outcome)
+{
+    const bool waits = outcome.status == EntryStatus::Failed;
+    Done done{outcome.index,
+              std::u16string(outcome.path),
+              outcome.status,
+              std::string(outcome.encoding),
+              std::u16string(outcome.reason),
+              std::u16string(outcome.backup),
+              std::string(outcome.oldBytes),
+              std::string(outcome.newBytes),
+              outcome.asciiCompatible,
+              0};
+    std::unique_lock lock(mutex_);
+    if (closed_)
+        return false;
+    const std::uint64_t ticket = waits ? ++lastTicket_ : 0;
+    done.ticket = ticket;
+    calls_.emplace_back(std::in_place_type<Done>, std::move(done));
+    if (waits) {
+        lock.unlock();
+        wake_();
+        lock.lock();
+        answered_.wait(lock, [&] { return closed_ || replayedTicket_ >= ticket; });
+    }
+    answered_.wait(lock, [&] { return closed_ || !held_; });
+    return !closed_ && !stop_;
+}
+
+void RunRelay::Finish()
+{
+    Push(End{});
+    wake_();
+}
+
+void RunRelay::Hold(bool held)
+{
+    {
+        std::lock_guard lock(mutex_);
+        held_ = held;
+    }
+    answered_.notify_all();
+}
+
+void RunRelay::Close()
+{
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        calls_ = {};
+    }
+    answered_.notify_all();
+    draining_ = {};
+    next_ = 0;
+}
+
+void RunRelay::Answered(std::uint64_t ticket)
+{
+    {
+        std::lock_guard lock(mutex_);
+        replayedTicket_ = ticket;
+    }
+    answered_.notify_all();
+}
+
+bool RunRelay::HasPending()
+{
+    if (next_ < draining_.size())
+        return true;
+    std::lock_guard lock(mutex_);
+    return !calls_.empty();
+}
+
+bool RunRelay::Refill()
+{
+    if (next_ < draining_.size())
+        return true;
+    draining_.clear();
+    next_ = 0;
+    std::lock_guard lock(mutex_);
+    calls_.swap(draining_);
+    return !draining_.empty();
+}
+
+bool RunRelay::DrainInto(RunSink& window, std::size_t maxCalls)
+{
+    for (std::size_t replayed = 0; replayed < maxCalls && !over_ && Refill(); ++replayed) {
+        Call& call = draining_[next_++];
+        if (const auto* started = std::get_if<Started>(&call)) {
+            window.RunStarted(started->total);
+        } else if (const auto* entry = std::get_if<Entry>(&call)) {
+            window.EntryStarted(entry->index, entry->path);
+        } else if (const auto* done = std::get_if<Done>(&call)) {
+            if (!window.EntryDone(done->View()))
+                stop_ = true;
+            if (done->ticket != 0)
+                Answered(done->ticket);
+        } else {
+            over_ = true;
+        }
+    }
+    return over_;
+}
+
+}  // namespace sorvane

@@ -1,0 +1,81 @@
+#include "app/window_run.h"
+
+namespace sorvane {
+
+RunInputs ReadRunInputs(const ReplaceForm& form, std::u16string logFile)
+{
+    RunInputs inputs;
+    inputs.find = form.FindText();
+    inputs.replace = form.ReplaceText();
+    inputs.match = MatchOptions{form.UseRegex(), form.MatchWholeWord(), form.CaseSensitive()};
+    inputs.backup = form.BackupFiles();
+    inputs.dynamicVariables = form.DynamicVariables();
+    inputs.logFile = std::move(logFile);
+    return inputs;
+}
+
+RunOutcome OutcomeOf(const RunSummary& summary)
+{
+    if (summary.stopped)
+        return RunOutcome::Stopped;
+    return summary.failed == 0 && !summary.syncFailed ? RunOutcome::Finished : RunOutcome::FinishedWithErrors;
+}
+
+std::u16string FailureNotice(const EntryOutcome& outcome)
+{
+    if (!outcome.backup.empty())
+        return u"Cannot create backup file: " + std::u16string(outcome.backup) + u"!";
+    return u"Cannot open file: " + std::u16string(outcome.path) + u"!";
+}
+
+std::u16string SyncFailureNotice(const RunSummary& summary)
+{
+    return u"The changed files may not have reached the disk: " + summary.syncError;
+}
+
+void WindowRunSink::RunStarted(std::size_t total)
+{
+    total_ = total;
+    window_.list.SetCurrentFile(0);
+}
+
+void WindowRunSink::EntryStarted(std::size_t index, std::u16string_view)
+{
+    window_.list.SetCurrentFile(static_cast<std::ptrdiff_t>(index));
+}
+
+bool WindowRunSink::EntryDone(const EntryOutcome& outcome)
+{
+    if (outcome.status == EntryStatus::Failed)
+        window_.prompts.ShowMessage(FailureNotice(outcome), u"", MessageIcon::None);
+    ++done_;
+    changed_ += outcome.status == EntryStatus::Changed ? 1 : 0;
+    window_.view.ShowProgress(done_, total_, changed_);
+    return !window_.view.StopRequested();
+}
+
+RunSummary ReplaceAllFiles(const RunWindow& window, const RunInputs& inputs, bool showResults, const RunCarrier& carry)
+{
+    PointerScope hourglass(window.pointer, PointerShape::Hourglass);
+    std::vector<std::u16string> paths;
+    paths.reserve(window.list.FileCount());
+    for (std::size_t index = 0; index != window.list.FileCount(); ++index)
+        paths.push_back(window.list.FileEntry(index).path);
+    if (paths.empty())
+        return {};
+    WindowRunSink sink(window);
+    const RunSummary summary = carry(paths, inputs, sink);
+    if (summary.ValidationFailed()) {
+        window.prompts.ShowMessage(summary.warning, u"Warning", MessageIcon::Warning);
+        return summary;
+    }
+    if (summary.syncFailed)
+        window.prompts.ShowMessage(SyncFailureNotice(summary), u"Error", MessageIcon::Error);
+    if (showResults) {
+        window.view.ShowResults(summary.searched, summary.changed, OutcomeOf(summary));
+        window.list.SetCurrentFile(0);
+    }
+    return summary;
+}
+
+}  // namespace sorvane

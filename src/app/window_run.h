@@ -1,0 +1,67 @@
+#pragma once
+// A run as a window shows it: the inputs read from the form, the entry in
+// hand made the list's current entry, one plain box for each failed entry,
+// the progress after each entry, a warning box when the inputs do not pass,
+// and the results dialog at the end.
+#include "engine/run.h"
+#include "window/file_list_view.h"
+#include "window/prompts.h"
+#include "window/replace_form.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sorvane {
+
+// The run's inputs as the form holds them.
+RunInputs ReadRunInputs(const ReplaceForm& form, std::u16string logFile);
+
+// How a run's summary reads in the results dialog.
+RunOutcome OutcomeOf(const RunSummary& summary);
+
+// The box a failed entry is shown with ("Cannot open file: <path>!", or
+// "Cannot create backup file: <backup>!" when its backup could not be made).
+std::u16string FailureNotice(const EntryOutcome& outcome);
+
+// The box shown once after the last entry when the system could not confirm
+// that the run's changes reached the disk.
+std::u16string SyncFailureNotice(const RunSummary& summary);
+
+// The roles of the window that a run uses.
+struct RunWindow {
+    FileListView& list;
+    Prompts& prompts;
+    BusyPointer& pointer;
+    RunView& view;
+};
+
+// The window's side of a run. Every call must come from the window's thread.
+class WindowRunSink : public RunSink {
+public:
+    explicit WindowRunSink(const RunWindow& window) : window_(window) {}
+
+    void RunStarted(std::size_t total) override;
+    void EntryStarted(std::size_t index, std::u16string_view path) override;
+    bool EntryDone(const EntryOutcome& outcome) override;
+
+private:
+    RunWindow window_;
+    std::uint64_t total_ = 0, done_ = 0, changed_ = 0;
+};
+
+// How a window's run is carried out: RunOverList itself on the window's
+// thread, or a front end's way of running it elsewhere whose sink calls
+// reach `windowSink` on the window's thread, in order.
+using RunCarrier = std::function<RunSummary(const std::vector<std::u16string>& paths, const RunInputs& inputs,
+                                            RunSink& windowSink)>;
+
+// "Replace All Files" over the window's list, with the hourglass pointer.
+// An empty list does nothing; inputs that do not pass are one warning box.
+// After the last entry (or a stop), with `showResults`, the results dialog
+// shows the counts and the first entry becomes current.
+RunSummary ReplaceAllFiles(const RunWindow& window, const RunInputs& inputs, bool showResults,
+                           const RunCarrier& carry = RunOverList);
+
+}  // namespace sorvane

@@ -1,0 +1,32 @@
+#pragma once
+// The command line's terminal: lines of UTF-16 text, and the start-up's boxes.
+#include "window/program_window.h"
+
+#include <cstdio>
+#include <string>
+
+namespace sorvane {
+
+// Start-up's boxes without a window: each is one line on standard error;
+// nothing asks questions there (the answer would be "not Yes").
+class ConsoleWindow : public ProgramWindow {
+public:
+    void ShowMessage(const std::u16string& text, const std::u16string& caption, MessageIcon icon) override;
+    bool AskYesNo(const std::u16string&, const std::u16string&) override { return false; }
+    void SetCaption(const std::u16string&) override {}
+    void SetDynamicVariablesHint(const std::u16string&) override {}
+};
+
+// Writes bytes to a stream of the terminal; a failure to write standard
+// output is remembered for StandardOutputError.
+void Print(std::FILE* stream, const std::string& bytes);
+void Flush(std::FILE* stream);
+
+// Writes a UTF-16 text and a line break to a stream of the terminal.
+void PrintLine(std::FILE* stream, const std::u16string& text);
+
+// Flushes standard output and gives the reason the first write to it
+// failed (a full disk, say); 0 when everything was written.
+int StandardOutputError();
+
+}  // namespace sorvane

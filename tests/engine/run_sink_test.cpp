@@ -1,0 +1,168 @@
+// The engine's run over a list, as a sink hears it: no window, no boxes.
+#include "engine/run.h"
+#include "platform/text.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorvane {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+
+// Every call, as a line: "started 3", "entry 0 <path>", "done 0 changed <encoding>", ...
+class RecordingSink : public RunSink {
+public:
+    std::vector<std::string> calls;
+    std::vector<std::string> reasons;                 // of the failed entries
+    std::vector<std::pair<std::string, std::string>> previews;  // old and new bytes of the changed entries
+    std::optional<std::size_t> stopAfter;             // EntryDone of this index answers false
+
+    void RunStarted(std::size_t total) override { calls.push_back("started " + std::to_string(total)); }
+    void EntryStarted(std::size_t index, std::u16string_view path) override
+    {
+        calls.push_back("entry " + std::to_string(index) + " " + ToUtf8(path));
+    }
+    bool EntryDone(const EntryOutcome& outcome) override
+    {
+        static constexpr const char* kStatus[] = {"changed", "unchanged", "failed"};
+        calls.push_back("done " + std::to_string(outcome.index) + " " + kStatus[static_cast<int>(outcome.status)] +
+                        " " + std::string(outcome.encoding));
+        if (outcome.status == EntryStatus::Failed)
+            reasons.push_back(ToUtf8(outcome.reason));
+        if (!outcome.newBytes.empty())
+            previews.emplace_back(outcome.oldBytes, outcome.newBytes);
+        return !stopAfter || outcome.index != *stopAfter;
+    }
+};
+
+class RunSinkTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    RecordingSink sink;
+    RunInputs inputs;
+
+    void SetUp() override
+    {
+        inputs.find = u"x";
+        inputs.replace = u"y";
+        inputs.logFile = dir.u16("log.txt");
+    }
+    std::vector<std::u16string> Files(const std::vector<std::string>& names) const
+    {
+        std::vector<std::u16string> paths;
+        for (const std::string& name : names)
+            paths.push_back(dir.u16(name));
+        return paths;
+    }
+};
+
+TEST_F(RunSinkTest, EveryEntryIsStartedThenReportedInOrderWithItsStatusAndEncoding)
+{
+    dir.Write("a.txt", "x\n");
+    dir.Write("b.txt", "\xEF\xBB\xBFnothing\n");
+    const RunSummary summary = RunOverList(Files({"a.txt", "missing.txt", "b.txt"}), inputs, sink);
+    const std::string ansi = sink.calls[2].substr(sink.calls[2].find("changed ") + 8);
+    EXPECT_FALSE(ansi.empty()) << "the ANSI code page's name";
+    EXPECT_EQ(sink.calls, (std::vector<std::string>{
+                              "started 3",
+                              "entry 0 " + dir / "a.txt",
+                              "done 0 changed " + ansi,
+                              "entry 1 " + dir / "missing.txt",
+                              "done 1 failed ",
+                              "entry 2 " + dir / "b.txt",
+                              "done 2 unchanged UTF-8 with BOM",
+                          }));
+    ASSERT_EQ(sink.reasons.size(), 1u);
+    EXPECT_NE(sink.reasons[0].find("No such file or directory"), std::string::npos) << sink.reasons[0];
+    EXPECT_EQ(summary.searched, 3u);
+    EXPECT_EQ(summary.changed, 1u);
+    EXPECT_EQ(summary.failed, 1u);
+    EXPECT_TRUE(summary.wentThroughList);
+    EXPECT_FALSE(summary.stopped);
+    EXPECT_EQ(ReadBytes(dir / "a.txt"), "y\r\n");
+}
+
+TEST_F(RunSinkTest, TheSinkStopsTheRunBeforeTheNextEntry)
+{
+    for (const char* name : {"1.txt", "2.txt", "3.txt"})
+        dir.Write(name, "x\n");
+    sink.stopAfter = 1;
+    const RunSummary summary = RunOverList(Files({"1.txt", "2.txt", "3.txt"}), inputs, sink);
+    EXPECT_TRUE(summary.stopped);
+    EXPECT_EQ(summary.searched, 2u);
+    EXPECT_EQ(summary.changed, 2u);
+    EXPECT_EQ(sink.calls.size(), 5u) << "the third entry is never started";
+    EXPECT_EQ(ReadBytes(dir / "3.txt"), "x\n");
+}
+
+TEST_F(RunSinkTest, AStopAfterTheLastEntryIsNoStop)
+{
+    dir.Write("1.txt", "x\n");
+    sink.stopAfter = 0;
+    const RunSummary summary = RunOverList(Files({"1.txt"}), inputs, sink);
+    EXPECT_FALSE(summary.stopped);
+    EXPECT_TRUE(summary.wentThroughList);
+}
+
+struct WarningRow {
+    const char* name;
+    std::u16string find, replace;
+    bool regex;
+    std::u16string warning;
+};
+
+class RunSinkWarningTest : public RunSinkTest, public ::testing::WithParamInterface<WarningRow> {};
+
+TEST_P(RunSinkWarningTest, InputsThatDoNotPassAreTheSummarysWarningAndNoCall)
+{
+    const WarningRow& row = GetParam();
+    dir.Write("a.txt", "x(\n");
+    inputs.find = row.find;
+    inputs.replace = row.replace;
+    inputs.match.useRegex = row.regex;
+    const RunSummary summary = RunOverList(Files({"a.txt"}), inputs, sink);
+    EXPECT_EQ(summary.warning, row.warning);
+    EXPECT_TRUE(summary.ValidationFailed());
+    EXPECT_FALSE(summary.wentThroughList);
+    EXPECT_TRUE(sink.calls.empty());
+    EXPECT_EQ(ReadBytes(dir / "a.txt"), "x(\n");
+}
+
+const WarningRow kWarningRows[] = {
+    {"BlankFind", u"", u"y", false, u"Find text can't be blank!"},
+    {"SameTexts", u"x", u"x", false, u"Find and replace texts can't be the same!"},
+    {"BadPattern", u"x(", u"y", true, u"Invalid regular expression: missing closing parenthesis at offset 2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, RunSinkWarningTest, ::testing::ValuesIn(kWarningRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(RunSinkTest, AnEmptyListIsNoRunAndNoWarning)
+{
+    inputs.find.clear();
+    const RunSummary summary = RunOverList({}, inputs, sink);
+    EXPECT_FALSE(summary.ValidationFailed());
+    EXPECT_FALSE(summary.wentThroughList);
+    EXPECT_TRUE(sink.calls.empty());
+}
+
+TEST_F(RunSinkTest, APreviewHandsTheBytesBeforeAndAfterAndWritesNothing)
+{
+    dir.Write("a.txt", "x\n");
+    dir.Write("b.txt", "none\n");
+    inputs.dryRun = true;
+    const RunSummary summary = RunOverList(Files({"a.txt", "b.txt"}), inputs, sink);
+    EXPECT_EQ(summary.changed, 1u);
+    EXPECT_EQ(sink.previews, (std::vector<std::pair<std::string, std::string>>{{"x\n", "y\r\n"}}));
+    EXPECT_EQ(ReadBytes(dir / "a.txt"), "x\n");
+    EXPECT_FALSE(testing::Exists(dir / "log.txt"));
+}
+
+}  // namespace
+}  // namespace sorvane
