@@ -13,7 +13,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    sorvane::TAppForm form;
+    sorvane::ProgramContext context;
+    sorvane::TAppForm form(context);
     form.show();
     constexpr std::size_t kCount = 1000000;
 

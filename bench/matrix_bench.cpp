@@ -99,20 +99,23 @@ void BenchImage(qreal ratio)
 void BenchOpenWindow(int seconds)
 {
     NoShell shell;
-    auto* box = new TAboutBox([](const std::u16string&) {}, shell);
+    PopupMemory popups;
+    AppIdentity identity;
+    ReadAppIdentity(ExecutablePath(), identity);
+    auto* box = new TAboutBox(identity, [](const std::u16string&) {}, shell, popups);
     box->show();
     QApplication::processEvents();
 
     const double cpuBefore = ProcessCpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    const int framesBefore = MatrixData().frameCount;
+    const int framesBefore = box->Animation().frameCount;
     // exit() rather than quit(): quit() would close the window first.
     QTimer::singleShot(seconds * 1000, qApp, [] { QCoreApplication::exit(0); });
     QApplication::exec();
     const double cpu = ProcessCpuSeconds() - cpuBefore;
     const double elapsed = wall.elapsed() / 1000.0;
-    const int frames = MatrixData().frameCount - framesBefore;
+    const int frames = box->Animation().frameCount - framesBefore;
     std::printf("open window, %d s:      %8.2f %% of one core  (%d steps, %.2f ms processor time a step)\n",
                 seconds, 100.0 * cpu / elapsed, frames, frames ? 1000.0 * cpu / frames : 0.0);
     delete box;
@@ -127,7 +130,6 @@ int main(int argc, char** argv)
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    InitIdentity(ExecutablePath());
 
     BenchLogic();
     BenchImage(1.0);

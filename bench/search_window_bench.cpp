@@ -96,8 +96,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s TREE\n", argv[0]);
         return 2;
     }
-    TAppForm form;
-    auto* window = new TAdvancedFileSearchForm(form, &form);
+    ProgramContext context;
+    TAppForm form(context);
+    auto* window = new TAdvancedFileSearchForm(form, context.searchFolder, &form);
     window->show();
     window->AddMyFolder(FromNativePath(argv[1]));
     QApplication::processEvents();

@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/data_folder.h"
+#include "app/window_run.h"
 #include "engine/activity_log.h"
 #include "engine/dynvars.h"
 #include "filelist/file_list.h"
@@ -54,17 +55,18 @@ std::vector<std::u16string> SplitAtNul(std::u16string_view names)
 
 void Application::StartUp()
 {
-    InitIdentity(ExecutablePath());
-    window_.SetCaption(AppTitle());
+    ReadAppIdentity(ExecutablePath(), context_.identity);
+    const AppIdentity& identity = context_.identity;
+    window_.SetCaption(identity.Title);
     if (dataFolder_.empty()) {
         // An installed program's folder is the shared bin folder, which is no
         // place for its log, writable or not.
         const std::u16string exeFolder = ExecutableFolder();
         const bool installed = IsExistingFile(exeFolder + u"/../share/applications/sorvane.desktop");
-        dataFolder_ = ChooseDataFolder(installed ? std::u16string() : exeFolder, AppCompanyName(), AppProductName());
+        dataFolder_ = ChooseDataFolder(installed ? std::u16string() : exeFolder, identity.CompanyName, identity.ProductName);
     }
-    SetRecoveryFolder(dataFolder_ + u"recovery");
-    ReportRecovery(RecoverInterruptedRewrites());
+    context_.files.recoveryFolder = dataFolder_ + u"recovery";
+    ReportRecovery(RecoverInterruptedRewrites(context_.files));
     if (!mode_.dryRun)
         LogWriteLine(LogFile(), LogTimeStamp() + u" - Application Started");
     window_.SetDynamicVariablesHint(DynamicVariablesHint());
@@ -112,6 +114,14 @@ void Application::ReportRecovery(const RecoveryReport& report)
     }
     if (!text.empty())
         window_.ShowMessage(text, u"Warning", MessageIcon::Warning);
+}
+
+RunInputs Application::RunInputsFrom(const ReplaceForm& form) const
+{
+    RunInputs inputs = ReadRunInputs(form, LogFile());
+    inputs.files = context_.files;
+    inputs.maxResultUnits = context_.maxResultUnits;
+    return inputs;
 }
 
 void Application::WriteCloseLine()

@@ -3,7 +3,9 @@
 // the close line. Both front ends drive one Application; what the desktop's
 // main window does with a run is in desktop_program.h, what the command line
 // does in cli/main.cpp.
+#include "app/program_context.h"
 #include "platform/rewrite.h"
+#include "engine/run.h"
 #include "window/file_list_view.h"
 #include "window/program_window.h"
 #include "window/replace_form.h"
@@ -37,13 +39,14 @@ std::vector<std::u16string> SplitAtNul(std::u16string_view names);
 class Application {
 public:
     // A data folder given here is kept; otherwise start-up chooses one.
-    explicit Application(ProgramWindow& window, std::u16string dataFolder = {})
-        : window_(window), dataFolder_(std::move(dataFolder))
+    Application(ProgramWindow& window, ProgramContext& context, std::u16string dataFolder = {})
+        : window_(window), context_(context), dataFolder_(std::move(dataFolder))
     {
     }
 
-    // What the main window's creation does: identity values, caption, data
-    // folder, start line, the dynamic-variables hint, in that order. A failing
+    // What the main window's creation does: identity values (into the
+    // context), caption, data folder (the context's recovery folder in it),
+    // recovery of cut-short rewrites, start line, the dynamic-variables hint, in that order. A failing
     // step throws; the steps after it are skipped (the window still opens).
     void StartUp();
 
@@ -54,12 +57,17 @@ public:
     const std::u16string& DataFolder() const { return dataFolder_; }
     std::u16string LogFile() const { return dataFolder_ + u"log.txt"; }
     void SetRunMode(const RunMode& mode) { mode_ = mode; }
+    // A run's inputs as `form` holds them, with the program's log, write-back and limits.
+    RunInputs RunInputsFrom(const ReplaceForm& form) const;
+    const ProgramContext& Context() const { return context_; }
+    ProgramContext& Context() { return context_; }
 
 private:
     // One message for the files a cut-short run left half written.
     void ReportRecovery(const RecoveryReport& report);
 
     ProgramWindow& window_;
+    ProgramContext& context_;
     std::u16string dataFolder_;
     RunMode mode_;
 };

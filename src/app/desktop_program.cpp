@@ -22,7 +22,7 @@ RunSummary DesktopProgram::RunReplacement()
 {
     const RunWindow runWindow{window_, window_, window_, window_};
     const RunSummary summary =
-        ReplaceAllFiles(runWindow, ReadRunInputs(window_, app_.LogFile()), !executeFromCommandLine_, carry_);
+        ReplaceAllFiles(runWindow, app_.RunInputsFrom(window_), !executeFromCommandLine_, carry_);
     if (summary.wentThroughList && executeFromCommandLine_)
         window_.CloseWindow();
     return summary;

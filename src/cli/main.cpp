@@ -183,7 +183,7 @@ private:
 // exit status.
 int RunList(const CommandLine& cl, const FileListStore& list, const CommandLineForm& form, const Application& app)
 {
-    RunInputs inputs = ReadRunInputs(form, app.LogFile());
+    RunInputs inputs = app.RunInputsFrom(form);
     inputs.keepLineEndings = cl.keepLineEndings;
     inputs.dryRun = cl.report.dryRun;
     std::vector<std::u16string> paths;
@@ -220,14 +220,15 @@ int main(int argc, char** argv)
         std::fputs(UsageText().c_str(), stdout);
         return OutputWritten() ? kExitOk : kExitOutputLost;
     }
+    ProgramContext context;
     if (cl.version) {
         try {
-            InitIdentity(ExecutablePath());
+            ReadAppIdentity(ExecutablePath(), context.identity);
         } catch (const Error& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return kExitUsage;
         }
-        PrintLine(stdout, AppTitle() + u" " + AppVersion());
+        PrintLine(stdout, context.identity.Title + u" " + context.identity.Version);
         return OutputWritten() ? kExitOk : kExitOutputLost;
     }
     if (cl.positional.empty() && !cl.listFromInput) {
@@ -237,7 +238,7 @@ int main(int argc, char** argv)
 
     HoldInstanceLock();
     ConsoleWindow console;
-    Application app(console);
+    Application app(console, context);
     app.SetRunMode(cl.mode);
     StopBetweenFilesOnSignals();
 

@@ -359,9 +359,4 @@ bool IsAsciiCompatible(TextEncoding encoding)
     return encoded == std::string(ascii.begin(), ascii.end());
 }
 
-void WriteTextLines(const std::u16string& path, TextEncoding encoding, std::u16string_view text)
-{
-    WriteFileReplacing(path, EncodeTextFile(encoding, text));
-}
-
 }  // namespace sorvane

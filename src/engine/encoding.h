@@ -29,11 +29,8 @@ std::u16string ReadJoinedText(const std::u16string& path, TextEncoding encoding)
 // ReadJoinedText on the file's bytes already read.
 std::u16string DecodeJoinedText(std::string_view bytes, TextEncoding encoding);
 
-// Rewrites the file from the text: the encoding's mark, then every line of the
-// text followed by CR LF, encoded in the encoding. Never leaves a half-written file.
-void WriteTextLines(const std::u16string& path, TextEncoding encoding, std::u16string_view text);
-
-// The bytes WriteTextLines would write.
+// The bytes a file of the text is written with: the encoding's mark, then
+// every line of the text followed by CR LF, encoded in the encoding.
 std::string EncodeTextFile(TextEncoding encoding, std::u16string_view text);
 
 // EncodeTextFile for a text handed over in pieces, in order, so that it is

@@ -19,7 +19,8 @@ struct Replacer::Impl {
     std::optional<LiteralSearch> literal;
 };
 
-Replacer::Replacer(std::u16string_view search, std::u16string_view replacement, const MatchOptions& options)
+Replacer::Replacer(std::u16string_view search, std::u16string_view replacement, const MatchOptions& options,
+                   std::size_t maxResultUnits)
     : impl_(std::make_unique<Impl>())
 {
     impl_->search = search;
@@ -27,9 +28,9 @@ Replacer::Replacer(std::u16string_view search, std::u16string_view replacement, 
     impl_->options = options;
     // "Match Whole Word Only" counts only when "Use RegEx" is off.
     if (options.useRegex || options.wholeWord)
-        impl_->regex.emplace(search, !options.useRegex, !options.caseSensitive, replacement);
+        impl_->regex.emplace(search, !options.useRegex, !options.caseSensitive, replacement, maxResultUnits);
     else
-        impl_->literal.emplace(search, options.caseSensitive);
+        impl_->literal.emplace(search, options.caseSensitive, maxResultUnits);
 }
 
 Replacer::~Replacer() = default;
@@ -87,7 +88,7 @@ const Replacer& CachedReplacer(ReplaceContext& context, const std::u16string& fi
     const Replacer* replacer = context.cached.get();
     if (!replacer || replacer->Options() != context.options || replacer->Search() != find ||
         replacer->Replacement() != replacement)
-        context.cached = std::make_unique<Replacer>(find, replacement, context.options);
+        context.cached = std::make_unique<Replacer>(find, replacement, context.options, context.maxResultUnits);
     return *context.cached;
 }
 
@@ -114,8 +115,6 @@ std::optional<std::u16string> ReplaceStrIfChanged(ReplaceContext& context, const
     if (result && *result == text)
         result.reset();  // every match was replaced by itself
     if (logIfChanged && result) {
-        // Set before writing: a failed log write still leaves the text marked as changed.
-        context.textChanged = true;
         LogWriteLine(context.logFile, ReplacementLogLine(context, find, replacement));
     }
     return result;

@@ -21,7 +21,10 @@ struct MatchOptions {
 // when the pattern of the regular-expression or whole-word mode does not compile.
 class Replacer {
 public:
-    Replacer(std::u16string_view search, std::u16string_view replacement, const MatchOptions& options);
+    // A replaced text may not be longer than the engine's result limit for
+    // its subject, nor than `maxResultUnits`.
+    Replacer(std::u16string_view search, std::u16string_view replacement, const MatchOptions& options,
+             std::size_t maxResultUnits = SIZE_MAX);
     ~Replacer();
     Replacer(Replacer&&) noexcept;
     Replacer& operator=(Replacer&&) noexcept;
@@ -57,15 +60,15 @@ struct ReplaceContext {
     std::u16string logFile;    // DataFolder + "log.txt"
     MatchOptions options{};    // the mode: Use RegEx, Match Whole Word Only, Case Sensitive
     std::u16string entryPath{};  // the file a log line names
-    bool textChanged = false;  // set when a logged call changed the text
+    // A replaced text may not pass the engine's result limit; tests lower it.
+    std::size_t maxResultUnits = SIZE_MAX;
 
     // The last compiled Replacer, reused while the texts and options stay the same.
     std::unique_ptr<Replacer> cached{};
 };
 
 // Replaces every occurrence of `find` in `text` by `replacement` in the
-// context's mode. With logIfChanged and a changed result: sets textChanged,
-// then appends one log line (an error writing it reaches the caller).
+// context's mode. With logIfChanged and a changed result, appends one log line (an error writing it reaches the caller).
 std::u16string ReplaceStr(ReplaceContext& context, const std::u16string& text, const std::u16string& find,
                           const std::u16string& replacement, bool logIfChanged);
 

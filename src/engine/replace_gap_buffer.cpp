@@ -3,7 +3,6 @@
 #include "platform/error.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <cstring>
@@ -19,8 +18,8 @@ void MoveUnits(char16_t* to, const char16_t* from, std::size_t count)
 
 }  // namespace
 
-GapBuffer::GapBuffer(std::u16string_view subject, std::size_t slack)
-    : slack_(std::max<std::size_t>(slack, 16)), subjectSize_(subject.size())
+GapBuffer::GapBuffer(std::u16string_view subject, std::size_t slack, std::size_t maxUnits)
+    : slack_(std::max<std::size_t>(slack, 16)), subjectSize_(subject.size()), maxUnits_(maxUnits)
 {
     buf_.resize(subject.size() + slack_);
     restBegin_ = slack_;
@@ -59,24 +58,17 @@ void GapBuffer::Append(std::u16string_view text)
     outLen_ += text.size();
 }
 
-namespace {
-std::atomic<std::size_t> g_maxResultUnits{SIZE_MAX};
-}  // namespace
-
-std::size_t MaxResultUnits() { return g_maxResultUnits.load(std::memory_order_relaxed); }
-void SetMaxResultUnits(std::size_t units) { g_maxResultUnits.store(units, std::memory_order_relaxed); }
-
-std::size_t ResultLimit(std::size_t subjectUnits)
+std::size_t ResultLimit(std::size_t subjectUnits, std::size_t maxUnits)
 {
     const std::size_t relative = subjectUnits <= (SIZE_MAX - kResultAllowance) / kResultGrowth
                                      ? subjectUnits * kResultGrowth + kResultAllowance
                                      : SIZE_MAX;
-    return std::min(MaxResultUnits(), relative);
+    return std::min(maxUnits, relative);
 }
 
-void CheckResultSize(std::size_t units, std::size_t subjectUnits)
+void CheckResultSize(std::size_t units, std::size_t subjectUnits, std::size_t maxUnits)
 {
-    const std::size_t limit = ResultLimit(subjectUnits);
+    const std::size_t limit = ResultLimit(subjectUnits, maxUnits);
     if (units > limit)
         throw Error("The replaced text would be longer than " + std::to_string(limit) + " characters");
 }
@@ -86,7 +78,7 @@ void GapBuffer::Grow(std::size_t gapNeeded)
     const std::size_t restLen = buf_.size() - restBegin_;
     const std::size_t consumed = subjectSize_ - restLen;
     const std::size_t needed = outLen_ + gapNeeded + restLen + slack_;
-    CheckResultSize(outLen_ + gapNeeded + restLen, subjectSize_);
+    CheckResultSize(outLen_ + gapNeeded + restLen, subjectSize_, maxUnits_);
     std::size_t size = std::max(needed, buf_.size() + buf_.size() / 2);
     if (consumed != 0) {
         // Early on (one long replacement near the start) the projection can
@@ -97,7 +89,7 @@ void GapBuffer::Grow(std::size_t gapNeeded)
         size = std::max(size, static_cast<std::size_t>(std::min(projected * 1.125, cap)) + slack_);
     }
     // Never more room than the longest text allowed can use.
-    size = std::max(needed, std::min(size, ResultLimit(subjectSize_) + slack_));
+    size = std::max(needed, std::min(size, ResultLimit(subjectSize_, maxUnits_) + slack_));
     std::u16string grown(size, u'\0');
     MoveUnits(grown.data(), buf_.data(), outLen_);
     MoveUnits(grown.data() + size - restLen, buf_.data() + restBegin_, restLen);

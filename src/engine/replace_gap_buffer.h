@@ -25,20 +25,18 @@ namespace sorvane::replace_detail {
 // The longest text one replace-all may produce: a pattern such as x*
 // replaced by $_ doubles the text at every match and must fail its file
 // within moments, before it takes the machine's memory. No real edit makes a
-// text more than eight times as long plus 32 Mi code units (64 MB); the
-// absolute limit below is lowered by tests.
+// text more than eight times as long plus 32 Mi code units (64 MB). A
+// caller may set an absolute limit below that (`maxUnits`).
 inline constexpr std::size_t kResultGrowth = 8;
 inline constexpr std::size_t kResultAllowance = std::size_t{32} << 20;
-std::size_t MaxResultUnits();
-void SetMaxResultUnits(std::size_t units);
 // The limit for a text of `subjectUnits` code units.
-std::size_t ResultLimit(std::size_t subjectUnits);
+std::size_t ResultLimit(std::size_t subjectUnits, std::size_t maxUnits);
 // Throws Error when a text of `units` code units would pass the limit for its subject.
-void CheckResultSize(std::size_t units, std::size_t subjectUnits);
+void CheckResultSize(std::size_t units, std::size_t subjectUnits, std::size_t maxUnits);
 
 class GapBuffer {
 public:
-    GapBuffer(std::u16string_view subject, std::size_t slack);
+    GapBuffer(std::u16string_view subject, std::size_t slack, std::size_t maxUnits);
 
     std::u16string_view Output() const { return {buf_.data(), outLen_}; }
     std::u16string_view Rest() const { return {buf_.data() + restBegin_, buf_.size() - restBegin_}; }
@@ -66,6 +64,7 @@ private:
     std::size_t restBegin_ = 0;
     std::size_t slack_;
     std::size_t subjectSize_;
+    std::size_t maxUnits_;
 };
 
 }  // namespace sorvane::replace_detail

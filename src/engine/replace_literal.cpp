@@ -94,7 +94,8 @@ void UnitSet::Add(char16_t u)
 
 bool UnitSet::Has(char16_t u) const { return std::find(units, units + count, u) != units + count; }
 
-LiteralSearch::LiteralSearch(std::u16string_view find, bool caseSensitive)
+LiteralSearch::LiteralSearch(std::u16string_view find, bool caseSensitive, std::size_t maxResultUnits)
+    : maxUnits_(maxResultUnits)
 {
     if (caseSensitive) {
         kind_ = Kind::Exact;
@@ -173,7 +174,7 @@ std::optional<std::u16string> LiteralSearch::ReplaceIfFound(std::u16string_view 
     out.reserve(subject.size() + (replacement.size() > needle_.size() ? subject.size() / 8 : 0));
     std::size_t copied = 0;
     do {
-        CheckResultSize(out.size() + replacement.size() + (subject.size() - copied), subject.size());
+        CheckResultSize(out.size() + replacement.size() + (subject.size() - copied), subject.size(), maxUnits_);
         out.append(subject.substr(copied, p - copied));
         out.append(replacement);
         copied = p + needle_.size();
@@ -198,7 +199,7 @@ bool LiteralSearch::ReplaceInPieces(std::u16string_view subject, std::u16string_
     std::size_t copied = 0, produced = 0;
     for (; p != npos; p = FindPrepared(searched, copied)) {
         produced += p - copied + replacement.size();
-        CheckResultSize(produced + (subject.size() - p - m), subject.size());
+        CheckResultSize(produced + (subject.size() - p - m), subject.size(), maxUnits_);
         if (p != copied)
             put(subject.substr(copied, p - copied));
         put(replacement);

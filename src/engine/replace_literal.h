@@ -36,7 +36,8 @@ struct UnitSet {
 //    searched exactly for the converted find text.
 class LiteralSearch {
 public:
-    LiteralSearch(std::u16string_view find, bool caseSensitive);
+    // A replaced text may not pass ResultLimit(subject, maxResultUnits).
+    LiteralSearch(std::u16string_view find, bool caseSensitive, std::size_t maxResultUnits = SIZE_MAX);
 
     // The subject with every occurrence replaced by `replacement`, inserted
     // literally; nullopt, without copying anything, when nothing was found
@@ -72,6 +73,7 @@ private:
     Kind kind_;
     std::u16string needle_;  // the find text, or its upper case for the caseless kinds
     UnitSet first_, last_;   // what may stand at the first and the last position
+    std::size_t maxUnits_;
 };
 
 }  // namespace sorvane::replace_detail

@@ -145,8 +145,8 @@ private:
 };
 
 RegexReplace::RegexReplace(std::u16string_view search, bool wholeWord, bool caseless,
-                           std::u16string_view replacement)
-    : code_(std::make_unique<Code>())
+                           std::u16string_view replacement, std::size_t maxResultUnits)
+    : code_(std::make_unique<Code>()), maxUnits_(maxResultUnits)
 {
     std::u16string pattern;
     if (wholeWord)
@@ -200,7 +200,7 @@ std::optional<std::u16string> RegexReplace::ReplaceIfFound(std::u16string_view s
         return std::nullopt;
 
     const std::size_t tailMax = tailUnits_;
-    GapBuffer text(subject, subject.size() / 8 + 4 * tailMax);
+    GapBuffer text(subject, subject.size() / 8 + 4 * tailMax, maxUnits_);
     // The first match ran on the subject itself, whose offsets are those of the first window.
     std::u16string_view window = text.Window(0);
     std::size_t searchStart = 0;

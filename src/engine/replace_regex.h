@@ -16,7 +16,9 @@ public:
     // Compiles `search` (between two \b in whole-word mode) and parses the
     // replacement against the pattern's group names. Throws Error with
     // PCRE2's message and the offset in `search` when it does not compile.
-    RegexReplace(std::u16string_view search, bool wholeWord, bool caseless, std::u16string_view replacement);
+    // A replaced text may not pass ResultLimit(subject, maxResultUnits).
+    RegexReplace(std::u16string_view search, bool wholeWord, bool caseless, std::u16string_view replacement,
+                 std::size_t maxResultUnits = SIZE_MAX);
     ~RegexReplace();
     RegexReplace(RegexReplace&&) noexcept;
     RegexReplace& operator=(RegexReplace&&) noexcept;
@@ -35,6 +37,7 @@ private:
     bool jit_ = false;
     std::size_t tailUnits_ = 0;  // code units of changed text a search may look back on
     ReplacementTemplate template_;
+    std::size_t maxUnits_;
 };
 
 }  // namespace sorvane::replace_detail

@@ -113,6 +113,7 @@ public:
     {
         context_.logFile = inputs.logFile;
         context_.options = inputs.match;
+        context_.maxResultUnits = inputs.maxResultUnits;
         variables_.logFile = inputs.logFile;
         variables_.options = inputs.match;
     }
@@ -131,7 +132,7 @@ public:
     {
         if (inputs_.dryRun)
             return PreviewEntry(path, std::move(file));
-        const FileLock lock(path, kLockPatience);
+        const FileLock lock(path, kLockPatience, inputs_.files);
         const FileVersion locked = lock.Version();
         if (locked != file.version)
             file = DecodeFileText(lock.Read(), locked);  // another run changed it since the read
@@ -146,7 +147,6 @@ public:
         PendingRewrite rewrite(lock, std::move(*bytes));
         bytes.reset();
         const LoggedLine logged = LogWriteLineUndoably(context_.logFile, ReplacementLogLine(context_, find, replace));
-        context_.textChanged = true;
         const std::optional<FileIdentity> logIdentity = IdentityOf(context_.logFile);
         ahead.NoteWrite(logIdentity);  // appended in place: same file before and after
         // A list may name the log itself: its own line changes it after the
@@ -189,7 +189,6 @@ private:
     std::optional<std::string> NewContent(const std::u16string& path, FileText& file, std::u16string& find,
                                           std::u16string& replace)
     {
-        context_.textChanged = false;
         context_.entryPath = path;
         find = inputs_.find;
         replace = inputs_.replace;

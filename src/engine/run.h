@@ -5,6 +5,7 @@
 // outcome is shown (a box, a line on standard error, a patch, JSON) is the
 // front end's: the engine knows no window.
 #include "engine/replace.h"
+#include "platform/rewrite.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,10 @@ struct RunInputs {
     // A preview: nothing is written, backed up or logged; each changed entry
     // is reported with the bytes a run would write.
     bool dryRun = false;
+    // How files are written back (the recovery folder), and the longest text
+    // a replacement may make: the program's, not the user's choice.
+    WriteSetup files;
+    std::size_t maxResultUnits = SIZE_MAX;
 };
 
 // What became of one entry of a run.

@@ -30,7 +30,7 @@ VersionBlock ReadVersionBlock(const std::u16string& path)
 
 }  // namespace
 
-ExecutableVersionData GetEXEVersionData(const std::u16string& path)
+ExecutableVersionData ReadExecutableVersion(const std::u16string& path)
 {
     const VersionBlock block = ReadVersionBlock(path);
 

@@ -22,7 +22,7 @@ struct ExecutableVersionData {
     std::u16string SpecialBuild;
 };
 
-// Codes GetEXEVersionData fails with besides the errno of an unreadable or
+// Codes ReadExecutableVersion fails with besides the errno of an unreadable or
 // non-ELF file. They are the codes the same failures carry on Windows, and lie
 // far above every errno value, so a caller can tell the two kinds apart.
 inline constexpr int kErrorResourceTypeNotFound = 1813;  // the file holds no version block
@@ -32,7 +32,7 @@ inline constexpr int kErrorResourceNameNotFound = 1814;  // the block has no tra
 // code and the system-style message) when there is no block or no translation table.
 // Strings are taken from the string table of the first translation entry
 // only; a string that table lacks leaves its field empty.
-ExecutableVersionData GetEXEVersionData(const std::u16string& path);
+ExecutableVersionData ReadExecutableVersion(const std::u16string& path);
 
 // The four numbers of the fixed file version, or nullopt when it cannot be read.
 std::optional<std::array<std::uint16_t, 4>> ReadFixedFileVersion(const std::u16string& path);

@@ -10,15 +10,6 @@
 namespace sorvane {
 namespace {
 
-std::mutex caMutex;
-std::string caFileForTests;
-
-std::string TestCaFile()
-{
-    const std::lock_guard lock(caMutex);
-    return caFileForTests;
-}
-
 void InitCurlOnce()
 {
     // Never cleaned up: a worker may still be inside a transfer while the
@@ -105,14 +96,8 @@ std::string FormEncode(const FormFields& fields)
     return body;
 }
 
-void SetCertificateAuthorityFileForTests(const std::string& pemPath)
-{
-    const std::lock_guard lock(caMutex);
-    caFileForTests = pemPath;
-}
-
 std::u16string PostFormFields(const std::u16string& url, const FormFields& fields, int timeoutMs,
-                              const std::atomic<bool>* cancel)
+                              const std::atomic<bool>* cancel, const std::string& certificateAuthorities)
 {
     InitCurlOnce();
     const std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
@@ -151,9 +136,8 @@ std::u16string PostFormFields(const std::u16string& url, const FormFields& field
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
-    const std::string caFile = TestCaFile();
-    if (secure && !caFile.empty())
-        curl_easy_setopt(h, CURLOPT_CAINFO, caFile.c_str());
+    if (secure && !certificateAuthorities.empty())
+        curl_easy_setopt(h, CURLOPT_CAINFO, certificateAuthorities.c_str());
 
     const CURLcode result = curl_easy_perform(h);
     if (transfer.tooLarge)

@@ -34,19 +34,18 @@ inline constexpr std::size_t kMaxReplyBytes = std::size_t(1) << 20;
 // examined and redirects are not followed: the body that came back is the
 // reply. Proxies are taken from the usual environment variables.
 //
+// A secure post trusts the certificate authorities in the PEM file
+// `certificateAuthorities`, or the system's when it is empty.
+//
 // Throws PostFailure when no reply was obtained: no connection, a timeout, a
 // TLS failure, a reply over kMaxReplyBytes, or `cancel` becoming true (the
 // transfer is then dropped within a second).
 std::u16string PostFormFields(const std::u16string& url, const FormFields& fields, int timeoutMs,
-                              const std::atomic<bool>* cancel = nullptr);
+                              const std::atomic<bool>* cancel = nullptr,
+                              const std::string& certificateAuthorities = {});
 
 // The request body: name=value pairs joined by "&", each side form-encoded
 // from UTF-8 (letters, digits and "*-._" kept, space as "+", the rest %XX).
 std::string FormEncode(const FormFields& fields);
-
-// Makes every later secure post trust the certificate authorities in this PEM
-// file instead of the system's; "" goes back to the system's. Only tests call
-// it, to trust the certificate of a service they run on 127.0.0.1.
-void SetCertificateAuthorityFileForTests(const std::string& pemPath);
 
 }  // namespace sorvane

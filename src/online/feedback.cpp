@@ -31,11 +31,12 @@ const pcre2_code* EmailPattern()
 
 }  // namespace
 
-FeedbackService DefaultFeedbackService()
+FeedbackService DefaultFeedbackService(const AppIdentity& identity, std::string certificateAuthorities)
 {
     FeedbackService service;
-    service.AppTitle = AppTitle();
-    service.AppVersion = AppVersion();
+    service.CertificateAuthorities = std::move(certificateAuthorities);
+    service.AppTitle = identity.Title;
+    service.AppVersion = identity.Version;
     service.Address = FeedbackServiceAddress();
     return service;
 }
@@ -78,14 +79,25 @@ FormFields FeedbackFields(const FeedbackService& service, const std::u16string& 
     return fields;
 }
 
+namespace {
+
+std::u16string Attempt(const FeedbackService& service, const std::u16string& url, const FormFields& fields)
+{
+    if (service.Post)
+        return service.Post(url, fields, service.TimeoutMs);
+    return PostFormFields(url, fields, service.TimeoutMs, nullptr, service.CertificateAuthorities);
+}
+
+}  // namespace
+
 bool PostFeedback(const FeedbackService& service, const FormFields& fields)
 {
     std::u16string reply;
     try {
-        reply = service.Post(u"https://" + service.Address, fields, service.TimeoutMs);
+        reply = Attempt(service, u"https://" + service.Address, fields);
     } catch (const PostFailure&) {
         try {
-            reply = service.Post(u"http://" + service.Address, fields, service.TimeoutMs);
+            reply = Attempt(service, u"http://" + service.Address, fields);
         } catch (const PostFailure&) {
             // Neither attempt got a reply: not delivered, and nothing to say beyond that.
         }

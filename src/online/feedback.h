@@ -1,6 +1,7 @@
 #pragma once
 // Feedback: a short message, optionally rated and with a reply address,
 // posted to the maker's feedback service.
+#include "identity/identity.h"
 #include "net/form_post.h"
 #include "window/feedback_window.h"
 
@@ -20,14 +21,15 @@ struct FeedbackService {
     std::u16string AppVersion;
     std::u16string Address;  // host + path, no scheme
     int TimeoutMs = 3000;
-    // How one attempt is made; tests watch the attempts through it.
-    std::function<std::u16string(const std::u16string& url, const FormFields& fields, int timeoutMs)> Post =
-        [](const std::u16string& url, const FormFields& fields, int timeoutMs) {
-            return PostFormFields(url, fields, timeoutMs);
-        };
+    // The PEM file whose authorities a secure post trusts; "" for the system's.
+    std::string CertificateAuthorities;
+    // How one attempt is made when set; tests watch the attempts through it.
+    // Unset, the attempt is PostFormFields.
+    std::function<std::u16string(const std::u16string& url, const FormFields& fields, int timeoutMs)> Post;
 };
-// The program's identity and FeedbackServiceAddress.
-FeedbackService DefaultFeedbackService();
+// The program's identity and FeedbackServiceAddress; secure posts trust
+// `certificateAuthorities` ("" for the system's).
+FeedbackService DefaultFeedbackService(const AppIdentity& identity, std::string certificateAuthorities = {});
 
 // The whole address matches
 // ^[a-zA-Z0-9_.+-]+@[a-zA-Z0-9-]+\.[a-zA-Z0-9-.]*[a-zA-Z0-9]+$

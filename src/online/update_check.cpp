@@ -104,7 +104,7 @@ std::u16string Ask(const CheckEnvironment& environment, UpdateCheckState& state,
 {
     try {
         return PostFormFields(u"https://" + environment.ServiceAddress, fields, environment.TimeoutMs,
-                              &state.Cancelled);
+                              &state.Cancelled, environment.CertificateAuthorities);
     } catch (const PostFailure& e) {
         state.Errors.RecordCheckError(u"HTTPS Response:\r" + FromUtf8(e.what()));
     }
@@ -185,19 +185,22 @@ void AskAndUse(const CheckEnvironment& environment, UpdateCheckState& state, con
 
 }  // namespace
 
-CheckEnvironment DefaultCheckEnvironment(std::shared_ptr<ImportantNoticeView> notice)
+CheckEnvironment DefaultCheckEnvironment(const AppIdentity& identity, const WriteSetup& files,
+                                         std::string certificateAuthorities,
+                                         std::shared_ptr<ImportantNoticeView> notice)
 {
     CheckEnvironment environment;
-    environment.AppTitle = AppTitle();
-    environment.AppVersion = AppVersion();
+    environment.AppTitle = identity.Title;
+    environment.AppVersion = identity.Version;
     environment.MachineGuid = &ServiceMachineIdentifier;
     environment.OSDescription = &GetOSDescription;
     environment.LocaleName = &GetUserLocaleName;
-    environment.OpenSettingsStore = [path = SettingsStore::DefaultPath(AppCompanyName(), AppProductName())] {
-        return std::make_shared<SettingsStore>(path);
+    environment.OpenSettingsStore = [path = SettingsStore::DefaultPath(identity.CompanyName, identity.ProductName),
+                                     files] { return std::make_shared<SettingsStore>(path, files);
     };
     environment.Today = [] { return UserShortDate(std::time(nullptr)); };
     environment.ServiceAddress = UpdateServiceAddress();
+    environment.CertificateAuthorities = std::move(certificateAuthorities);
     environment.Notice = std::move(notice);
     return environment;
 }

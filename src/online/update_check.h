@@ -2,6 +2,7 @@
 // The update check: once per run a worker asks the maker's update service
 // which version is current, keeps a few counters in the settings store and
 // decides whether a new version is to be announced.
+#include "identity/identity.h"
 #include "online/update_reply.h"
 #include "settings/settings_store.h"
 #include "window/important_notice_view.h"
@@ -49,11 +50,15 @@ struct CheckEnvironment {
     std::function<std::u16string()> Today;  // today's date text
     std::u16string ServiceAddress;          // host + path, no scheme
     int TimeoutMs = 10000;
+    std::string CertificateAuthorities;  // PEM file a secure post trusts; "" for the system's
     std::shared_ptr<ImportantNoticeView> Notice;  // may be null: the notice is then not shown
 };
 
-// The real machine, identity, store and service.
-CheckEnvironment DefaultCheckEnvironment(std::shared_ptr<ImportantNoticeView> notice);
+// The real machine, identity, store and service; the store writes as `files`
+// says, secure posts trust `certificateAuthorities` ("" for the system's).
+CheckEnvironment DefaultCheckEnvironment(const AppIdentity& identity, const WriteSetup& files,
+                                         std::string certificateAuthorities,
+                                         std::shared_ptr<ImportantNoticeView> notice);
 
 // Runs the whole check on the calling thread and sets CheckFinished as its
 // last action. A failure to read or write the run count or the installed

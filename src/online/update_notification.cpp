@@ -6,12 +6,6 @@
 
 namespace sorvane {
 
-std::int64_t& CloseCountdown()
-{
-    static std::int64_t countdown = UpdateNotification::kCloseAfterSeconds;
-    return countdown;
-}
-
 UpdateNotification::UpdateNotification(UpdateNotificationView& view, UpdateAnnouncement announcement,
                                        std::u16string productName, std::u16string homePage,
                                        std::int64_t& countdown)

@@ -9,17 +9,15 @@
 
 namespace sorvane {
 
-// Seconds left before the notification closes itself. Program-wide and never
-// reset: a notification counts down from 11 once per run.
-std::int64_t& CloseCountdown();
-
 class UpdateNotification {
 public:
     static constexpr std::int64_t kCloseAfterSeconds = 11;
 
-    // `countdown` is CloseCountdown() in the program; tests give their own.
+    // `countdown`: the seconds left before the notification closes itself,
+    // the program's and never reset: a notification counts down from 11 once
+    // per run.
     UpdateNotification(UpdateNotificationView& view, UpdateAnnouncement announcement, std::u16string productName,
-                       std::u16string homePage, std::int64_t& countdown = CloseCountdown());
+                       std::u16string homePage, std::int64_t& countdown);
 
     // "Click to download <product> <version>", shown as plain text.
     std::u16string LinkText() const;

@@ -1,6 +1,7 @@
 #include "platform/elf_section.h"
 
 #include "platform/error.h"
+#include "platform/fd.h"
 #include "platform/text.h"
 
 #include <cerrno>
@@ -19,18 +20,6 @@ constexpr int kClass32 = 1, kClass64 = 2;
 constexpr int kLittleEndian = 1, kBigEndian = 2;
 constexpr std::uint32_t kNoBits = 8;  // SHT_NOBITS: the section has no bytes in the file
 constexpr std::uint32_t kExtendedIndex = 0xFFFF;
-
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    ~FileHandle() { ::close(fd_); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 [[noreturn]] void NotElf() { ThrowSystemError(ENOEXEC); }
 
@@ -109,7 +98,7 @@ std::optional<std::string> ReadElfSection(const std::u16string& path, std::strin
     const int fd = ::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         ThrowSystemError(errno);
-    FileHandle file(fd);
+    const fd_detail::Fd file(fd);
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         ThrowSystemError(errno);

@@ -2,7 +2,6 @@
 
 #include "platform/error.h"
 #include "platform/fd.h"
-#include "platform/rewrite.h"
 #include "platform/text.h"
 
 #include <cerrno>
@@ -86,11 +85,6 @@ std::string ReadFileHead(const std::u16string& path, size_t count)
 {
     Fd fd(OpenOrThrow(SystemPathOrThrow(path), O_RDONLY));
     return ReadFd(fd.get(), count);
-}
-
-void WriteFileReplacing(const std::u16string& path, std::string_view bytes)
-{
-    PendingRewrite(path, std::string(bytes)).Commit(std::nullopt);
 }
 
 void WriteNewFile(const std::u16string& path, std::string_view bytes)

@@ -37,15 +37,6 @@ std::string ReadFileBytes(const std::u16string& path);
 // The first up to `count` bytes of a file.
 std::string ReadFileHead(const std::u16string& path, size_t count);
 
-// Replaces the content of an existing (or new) file without ever leaving it
-// half-written: the bytes go to a temporary file in the same folder, which is
-// renamed over the original, keeping its permission bits and,
-// where allowed, its owner. A path that is a symbolic link rewrites the link's
-// target; the link stays a link. Where the folder refuses a new file the file
-// is rewritten in place, and restored from memory if that write fails. On any
-// failure the original is left as it was and Error is thrown.
-void WriteFileReplacing(const std::u16string& path, std::string_view bytes);
-
 // Creates or truncates a file and writes the bytes (list files and other
 // files the user names in a save dialog).
 void WriteNewFile(const std::u16string& path, std::string_view bytes);

@@ -52,21 +52,13 @@ void CreateFolderPath(const std::u16string& folder, unsigned mode)
 
 LockFileHold::LockFileHold(const std::u16string& lockPath)
 {
-    fd_ = ::open(ToNativePath(lockPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0)
+    fd_.reset(::open(ToNativePath(lockPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (fd_.get() < 0)
         ThrowSystemError(errno);
-    while (::flock(fd_, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            const int err = errno;
-            ::close(fd_);
-            ThrowSystemError(err);
-        }
+    while (::flock(fd_.get(), LOCK_EX) != 0) {
+        if (errno != EINTR)
+            ThrowSystemError(errno);
     }
-}
-
-LockFileHold::~LockFileHold()
-{
-    ::close(fd_);  // closing releases the lock
 }
 
 void HoldRuntimeLock(const std::u16string& name, const std::u16string& fallbackFolder)

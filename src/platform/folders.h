@@ -1,6 +1,7 @@
 #pragma once
 // Folders the program keeps its own files in, and the per-user lock that
 // marks a running instance.
+#include "platform/fd.h"
 #include <string>
 
 namespace sorvane {
@@ -31,12 +32,9 @@ void HoldRuntimeLock(const std::u16string& name, const std::u16string& fallbackF
 class LockFileHold {
 public:
     explicit LockFileHold(const std::u16string& lockPath);
-    ~LockFileHold();
-    LockFileHold(const LockFileHold&) = delete;
-    LockFileHold& operator=(const LockFileHold&) = delete;
 
 private:
-    int fd_ = -1;
+    fd_detail::Fd fd_;  // closing it releases the lock
 };
 
 }  // namespace sorvane

@@ -145,12 +145,8 @@ std::optional<RecoveryRecord> ParseTrailer(std::string_view bytes)
     }
 }
 
-std::mutex g_recoveryMutex;
-std::u16string g_recoveryFolder;
-
-std::string RecoveryFolderNative()
+std::string RecoveryFolderNative(std::u16string folder)
 {
-    std::u16string folder = RecoveryFolder();
     if (folder.empty()) {
         const char* temp = std::getenv("TMPDIR");
         folder = FromNativePath(std::string(temp && *temp ? temp : "/tmp") + "/sorvane-recovery-" +
@@ -172,9 +168,8 @@ std::string NotMineMessage(const std::string& what)
 // The recovery folder, opened without following a link, and refused unless it
 // is this user's own and closed to everyone else. With `create`, made when
 // missing; otherwise a missing folder gives no descriptor.
-Fd OpenRecoveryFolder(bool create)
+Fd OpenRecoveryFolder(const std::string& native, bool create)
 {
-    const std::string native = RecoveryFolderNative();
     if (create && ::mkdir(native.c_str(), 0700) != 0 && errno != EEXIST)
         ThrowSystemError(errno);
     Fd folder(::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -189,17 +184,18 @@ Fd OpenRecoveryFolder(bool create)
 }
 
 // Removes the recovery folder once it holds nothing.
-void RemoveRecoveryFolderIfEmpty()
+void RemoveRecoveryFolderIfEmpty(const std::string& native)
 {
-    ::rmdir(RecoveryFolderNative().c_str());
+    ::rmdir(native.c_str());
 }
 
 }  // namespace
 
 namespace file_detail {
 
-RecoveryCopy::RecoveryCopy(std::string target, FileIdentity identity, std::string_view original,
-                           std::string_view replacement)
+RecoveryCopy::RecoveryCopy(const std::u16string& recoveryFolder, std::string target, FileIdentity identity,
+                           std::string_view original, std::string_view replacement)
+    : folderNative_(RecoveryFolderNative(recoveryFolder))
 {
     RecoveryRecord record;
     record.target = std::move(target);
@@ -225,12 +221,12 @@ RecoveryCopy::RecoveryCopy(std::string target, FileIdentity identity, std::strin
 void RecoveryCopy::Drop()
 {
     ::unlinkat(folder_.get(), name_.c_str(), 0);
-    RemoveRecoveryFolderIfEmpty();
+    RemoveRecoveryFolderIfEmpty(folderNative_);
 }
 
 void RecoveryCopy::Create(const std::string& trailer, std::string_view original)
 {
-    folder_ = OpenRecoveryFolder(true);
+    folder_ = OpenRecoveryFolder(folderNative_, true);
     std::string temp;
     Fd fd(CreateTemp(folder_.get(), "copy", temp, 0600));
     if (fd.get() < 0)
@@ -310,15 +306,15 @@ std::string KeepName(int folder, const std::string& base)
 
 // Keeps a copy that was not put back under a name the user can see, as the
 // plain original bytes when they are whole; returns its path.
-std::u16string KeepCopy(int folder, int copyFd, const std::string& copyName, const std::string& base,
+std::u16string KeepCopy(const std::string& folderNative, int folder, int copyFd, const std::string& copyName, const std::string& base,
                         std::optional<std::uint64_t> originalLength)
 {
     if (originalLength)
         (void)::ftruncate(copyFd, static_cast<off_t>(*originalLength));
     const std::string name = KeepName(folder, base.empty() ? copyName.substr(1) : base);
     if (::renameat(folder, copyName.c_str(), folder, name.c_str()) != 0)
-        return FromNativePath(RecoveryFolderNative() + "/" + copyName);
-    return FromNativePath(RecoveryFolderNative() + "/" + name);
+        return FromNativePath(folderNative + "/" + copyName);
+    return FromNativePath(folderNative + "/" + name);
 }
 
 std::string BaseName(const std::string& path)
@@ -328,9 +324,9 @@ std::string BaseName(const std::string& path)
 }
 
 // One leftover copy: put back, kept or dropped, as its file's state allows.
-void RecoverOne(int folder, const std::string& copyName, RecoveryReport& report)
+void RecoverOne(const std::string& folderNative, int folder, const std::string& copyName, RecoveryReport& report)
 {
-    const std::u16string copyPath = FromNativePath(RecoveryFolderNative() + "/" + copyName);
+    const std::u16string copyPath = FromNativePath(folderNative + "/" + copyName);
     Fd copy(::openat(folder, copyName.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (copy.get() < 0)
         return;  // gone meanwhile, or a link: not ours
@@ -346,7 +342,7 @@ void RecoverOne(int folder, const std::string& copyName, RecoveryReport& report)
     const auto keep = [&](const std::u16string& path, const std::u16string& reason, bool whole) {
         const std::string base = record ? BaseName(record->target) : std::string();
         report.kept.push_back({path, reason,
-                               KeepCopy(folder, copy.get(), copyName, base,
+                               KeepCopy(folderNative, folder, copy.get(), copyName, base,
                                         whole && record ? std::optional(record->originalLength) : std::nullopt)});
     };
     const std::string_view original = std::string_view(bytes).substr(0, record ? record->originalLength : 0);
@@ -401,24 +397,13 @@ void RecoverOne(int folder, const std::string& copyName, RecoveryReport& report)
 
 // ---- Recovery at start -----------------------------------------------------
 
-void SetRecoveryFolder(const std::u16string& folder)
-{
-    std::lock_guard lock(g_recoveryMutex);
-    g_recoveryFolder = folder;
-}
-
-std::u16string RecoveryFolder()
-{
-    std::lock_guard lock(g_recoveryMutex);
-    return g_recoveryFolder;
-}
-
-RecoveryReport RecoverInterruptedRewrites()
+RecoveryReport RecoverInterruptedRewrites(const WriteSetup& setup)
 {
     RecoveryReport report;
+    const std::string native = RecoveryFolderNative(setup.recoveryFolder);
     Fd folder;
     try {
-        folder = OpenRecoveryFolder(false);
+        folder = OpenRecoveryFolder(native, false);
     } catch (const Error& e) {
         report.refused.push_back(FromUtf8(e.what()));
         return report;
@@ -435,8 +420,8 @@ RecoveryReport RecoverInterruptedRewrites()
         ::closedir(dir);
     }
     for (const std::string& copy : copies)
-        RecoverOne(folder.get(), copy, report);
-    RemoveRecoveryFolderIfEmpty();
+        RecoverOne(native, folder.get(), copy, report);
+    RemoveRecoveryFolderIfEmpty(native);
     return report;
 }
 

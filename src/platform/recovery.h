@@ -12,9 +12,11 @@ namespace sorvane::file_detail {
 
 class RecoveryCopy {
 public:
-    // `target` is the file's absolute path; `replacement` the content about
-    // to be written over `original`.
-    RecoveryCopy(std::string target, FileIdentity identity, std::string_view original, std::string_view replacement);
+    // In `recoveryFolder` (empty: the system's temporary folder for this
+    // user). `target` is the file's absolute path; `replacement` the content
+    // about to be written over `original`.
+    RecoveryCopy(const std::u16string& recoveryFolder, std::string target, FileIdentity identity,
+                 std::string_view original, std::string_view replacement);
     // Once the rewrite is over (done, or undone): the copy goes, and the
     // folder with it when it holds nothing else.
     void Drop();
@@ -22,6 +24,7 @@ public:
 private:
     void Create(const std::string& trailer, std::string_view original);
 
+    std::string folderNative_;
     fd_detail::Fd folder_;
     std::string name_;
     // Held open and locked while the rewrite goes on.

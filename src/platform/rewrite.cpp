@@ -18,7 +18,6 @@
 #include <thread>
 #include <unistd.h>
 
-#include <atomic>
 #include <set>
 #include <utility>
 
@@ -32,14 +31,6 @@ using namespace file_detail;
 
 
 
-std::atomic<WriteStepHook> g_stepHook{nullptr};
-std::atomic<void*> g_stepContext{nullptr};
-
-void Reach(WriteStep step)
-{
-    if (const WriteStepHook hook = g_stepHook.load())
-        hook(step, g_stepContext.load());
-}
 
 FileVersion VersionOf(const struct stat& st)
 {
@@ -127,7 +118,8 @@ void CheckVersion(const struct stat& now, const std::optional<FileVersion>& expe
 
 // ---- FileLock --------------------------------------------------------------
 
-FileLock::FileLock(const std::u16string& path, std::chrono::milliseconds patience) : native_(SystemPathOrThrow(path))
+FileLock::FileLock(const std::u16string& path, std::chrono::milliseconds patience, const WriteSetup& setup)
+    : setup_(setup), native_(SystemPathOrThrow(path))
 {
     const auto giveUp = std::chrono::steady_clock::now() + patience;
     for (int swaps = 0;; ++swaps) {
@@ -145,7 +137,7 @@ FileLock::FileLock(const std::u16string& path, std::chrono::milliseconds patienc
             if (fd_.get() < 0)
                 ThrowSystemError(errno);
             writeError_ = err;
-            Reach(WriteStep::Locked);
+            setup_.Reach(WriteStep::Locked);
             return;
         }
         // An open-file-description lock on the whole file: it conflicts with
@@ -168,7 +160,7 @@ FileLock::FileLock(const std::u16string& path, std::chrono::milliseconds patienc
         if (::fstatat(where_.folder.get(), where_.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             SameFile(named, StatFd(fd.get()))) {
             fd_ = std::move(fd);
-            Reach(WriteStep::Locked);
+            setup_.Reach(WriteStep::Locked);
             return;
         }
         if (std::chrono::steady_clock::now() >= giveUp)
@@ -201,8 +193,8 @@ FileContent ReadRegularFile(const std::u16string& path)
 
 // ---- PendingRewrite --------------------------------------------------------
 
-PendingRewrite::PendingRewrite(const std::u16string& path, std::string bytes)
-    : native_(SystemPathOrThrow(path)), bytes_(std::move(bytes))
+PendingRewrite::PendingRewrite(const std::u16string& path, std::string bytes, const WriteSetup& setup)
+    : setup_(setup), native_(SystemPathOrThrow(path)), bytes_(std::move(bytes))
 {
     PathInFolder where = ResolvePath(native_, true);
     folder_ = std::move(where.folder);
@@ -214,7 +206,7 @@ PendingRewrite::PendingRewrite(const std::u16string& path, std::string bytes)
 }
 
 PendingRewrite::PendingRewrite(const FileLock& file, std::string bytes)
-    : native_(file.native_), folder_(Duplicate(file.where_.folder.get())), name_(file.where_.name),
+    : setup_(file.setup_), native_(file.native_), folder_(Duplicate(file.where_.folder.get())), name_(file.where_.name),
       bytes_(std::move(bytes))
 {
     if (file.writeError_ != 0)
@@ -294,7 +286,7 @@ void PendingRewrite::CheckFolder() const
 
 void PendingRewrite::Commit(const std::optional<FileVersion>& expected)
 {
-    Reach(WriteStep::BeforeCommit);
+    setup_.Reach(WriteStep::BeforeCommit);
     CheckFolder();
     if (inPlace_) {
         CommitInPlace(expected);
@@ -311,7 +303,7 @@ void PendingRewrite::Commit(const std::optional<FileVersion>& expected)
     } else if (expected || file_.get() >= 0) {
         throw Error(kChangedByAnotherProgram, EAGAIN);
     }
-    Reach(WriteStep::BeforeRename);
+    setup_.Reach(WriteStep::BeforeRename);
     // No fsync per file: it costs a disk flush per file, and replacing a file
     // by rename is the ordering the file system already guards; the run makes
     // its file systems durable once at its end.
@@ -349,8 +341,8 @@ void PendingRewrite::CommitInPlace(const std::optional<FileVersion>& expected)
     const std::string original = ReadAll(file_.get());
     std::string target = PathOfFolder(folder_.get());
     target += (target.ends_with('/') ? "" : "/") + name_;
-    RecoveryCopy recovery(std::move(target), VersionOf(st).identity, original, bytes_);
-    Reach(WriteStep::InPlaceBegun);
+    RecoveryCopy recovery(setup_.recoveryFolder, std::move(target), VersionOf(st).identity, original, bytes_);
+    setup_.Reach(WriteStep::InPlaceBegun);
     try {
         OverwriteFile(file_.get(), bytes_);
     } catch (...) {
@@ -369,7 +361,7 @@ namespace {
 
 // A new file `to` with the bytes and, as far as allowed, the metadata of the
 // open file `from`.
-CreatedFile CopyOpenFile(int from, const std::u16string& to)
+CreatedFile CopyOpenFile(int from, const std::u16string& to, const WriteSetup& setup)
 {
     const struct stat st = StatFd(from);
     const std::string bytes = ReadAll(from);
@@ -410,7 +402,7 @@ CreatedFile CopyOpenFile(int from, const std::u16string& to)
         const FileIdentity identity = IdentityOfFd(out.get());
         if (::close(out.release()) != 0)
             ThrowSystemError(errno);
-        Reach(WriteStep::BackupLinked);
+        setup.Reach(WriteStep::BackupLinked);
         return CreatedFile(std::move(destination.folder), std::move(destination.name), identity);
     } catch (...) {
         if (!tempName.empty())
@@ -429,12 +421,12 @@ void CopyToNewFile(const std::u16string& from, const std::u16string& to)
     Fd in(OpenRegularAt(source.folder.get(), source.name, O_RDONLY));
     if (in.get() < 0)
         ThrowSystemError(errno);
-    CopyOpenFile(in.get(), to);
+    CopyOpenFile(in.get(), to, WriteSetup{});
 }
 
 CreatedFile CopyToNewFile(const FileLock& from, const std::u16string& to)
 {
-    return CopyOpenFile(from.fd_.get(), to);
+    return CopyOpenFile(from.fd_.get(), to, from.setup_);
 }
 
 void CreatedFile::Remove() const
@@ -462,10 +454,9 @@ void SyncFileSystemsOf(const std::vector<std::u16string>& paths)
     }
 }
 
-void SetWriteStepHook(WriteStepHook hook, void* context)
+void WriteFileReplacing(const std::u16string& path, std::string_view bytes, const WriteSetup& setup)
 {
-    g_stepContext.store(context);
-    g_stepHook.store(hook);
+    PendingRewrite(path, std::string(bytes), setup).Commit(std::nullopt);
 }
 
 }  // namespace sorvane

@@ -24,6 +24,35 @@ struct FileVersion {
     bool operator==(const FileVersion&) const = default;
 };
 
+// Named moments of one file's write-back.
+enum class WriteStep {
+    Locked,         // the file is locked; nothing prepared yet
+    BackupLinked,   // a backup was made
+    BeforeCommit,   // the new content is ready beside the file
+    BeforeRename,   // the version was checked; the rename comes next
+    InPlaceBegun,   // the recovery copy is durable; the overwrite comes next
+};
+using WriteStepHook = void (*)(WriteStep step, void* context);
+
+// How this program writes files back, fixed when it starts and handed to
+// every write.
+struct WriteSetup {
+    // Where in-place rewrites keep their recovery copies (the program's data
+    // folder); empty means the system's temporary folder for this user. The
+    // folder exists only while it holds a copy.
+    std::u16string recoveryFolder;
+    // Called at each named moment; tests act there exactly, as another user
+    // racing the program would.
+    WriteStepHook stepHook = nullptr;
+    void* stepContext = nullptr;
+
+    void Reach(WriteStep step) const
+    {
+        if (stepHook)
+            stepHook(step, stepContext);
+    }
+};
+
 // A file the program made, reached through the folder it was made in.
 class CreatedFile {
 public:
@@ -52,7 +81,7 @@ public:
     // another holder, then fails with EBUSY. When the path names another file
     // once the lock is held (the holder replaced it), the new file is locked.
     // A file this user may not write is opened for reading only, unlocked.
-    FileLock(const std::u16string& path, std::chrono::milliseconds patience);
+    FileLock(const std::u16string& path, std::chrono::milliseconds patience, const WriteSetup& setup);
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
@@ -64,6 +93,7 @@ private:
     friend class PendingRewrite;
     friend CreatedFile CopyToNewFile(const FileLock& from, const std::u16string& to);
 
+    WriteSetup setup_;
     std::string native_;
     PathInFolder where_;
     fd_detail::Fd fd_;
@@ -89,8 +119,9 @@ FileContent ReadRegularFile(const std::u16string& path);
 class PendingRewrite {
 public:
     // The file the path leads to (created when missing).
-    PendingRewrite(const std::u16string& path, std::string bytes);
-    // The locked file, reached through the folder its lock resolved.
+    PendingRewrite(const std::u16string& path, std::string bytes, const WriteSetup& setup);
+    // The locked file, reached through the folder its lock resolved, written
+    // as the lock's setup says.
     PendingRewrite(const FileLock& file, std::string bytes);
     ~PendingRewrite();  // an uncommitted preparation leaves nothing behind
     PendingRewrite(const PendingRewrite&) = delete;
@@ -109,6 +140,7 @@ private:
     void CommitInPlace(const std::optional<FileVersion>& expected);
     void CheckFolder() const;
 
+    WriteSetup setup_;
     std::string native_;  // the path as given, to check it still leads here
     fd_detail::Fd folder_;
     std::string name_;
@@ -120,12 +152,6 @@ private:
     fd_detail::Fd temp_;
     std::string tempName_;  // empty for an unnamed temporary file
 };
-
-// Where in-place rewrites keep their recovery copies (the program's data
-// folder); empty means the system's temporary folder for this user. The
-// folder exists only while it holds a copy.
-void SetRecoveryFolder(const std::u16string& folder);
-std::u16string RecoveryFolder();
 
 // What start-up made of the recovery copies that cut-short in-place rewrites left.
 struct RecoveryReport {
@@ -142,7 +168,7 @@ struct RecoveryReport {
 // Puts back the originals of in-place rewrites that were cut short, where the
 // copy proves complete, the name still reaches the same file without a link,
 // and the file holds nothing but what the cut-short rewrite wrote.
-RecoveryReport RecoverInterruptedRewrites();
+RecoveryReport RecoverInterruptedRewrites(const WriteSetup& setup);
 
 // A new file `to` holding the content of `from`, created only if no file of
 // that name exists, and never half written. It gets the original's owner,
@@ -151,24 +177,22 @@ RecoveryReport RecoverInterruptedRewrites();
 // original did not have.
 void CopyToNewFile(const std::u16string& from, const std::u16string& to);
 
-// CopyToNewFile from the locked file's descriptor, as read.
+// CopyToNewFile from the locked file's descriptor, as read, written as the
+// lock's setup says.
 CreatedFile CopyToNewFile(const FileLock& from, const std::u16string& to);
 
 // Makes every file written so far on the file systems of these paths
 // durable. Throws Error when the system reports a failure.
 void SyncFileSystemsOf(const std::vector<std::u16string>& paths);
 
-// Named moments of one file's write-back. Tests set a hook to act exactly
-// between two of them, as another user racing the program would.
-enum class WriteStep {
-    Locked,         // the file is locked; nothing prepared yet
-    BackupLinked,   // a backup was made
-    BeforeCommit,   // the new content is ready beside the file
-    BeforeRename,   // the version was checked; the rename comes next
-    InPlaceBegun,   // the recovery copy is durable; the overwrite comes next
-};
-using WriteStepHook = void (*)(WriteStep step, void* context);
-void SetWriteStepHook(WriteStepHook hook, void* context);
+// Replaces the content of an existing (or new) file without ever leaving it
+// half-written: the bytes go to a temporary file in the same folder, which is
+// renamed over the original, keeping its permission bits and,
+// where allowed, its owner. A path that is a symbolic link rewrites the link's
+// target; the link stays a link. Where the folder refuses a new file the file
+// is rewritten in place, and restored from memory if that write fails. On any
+// failure the original is left as it was and Error is thrown.
+void WriteFileReplacing(const std::u16string& path, std::string_view bytes, const WriteSetup& setup);
 
 // The text of an Error for a file another program changed while it was replaced.
 inline constexpr const char kChangedByAnotherProgram[] = "The file was changed by another program";

@@ -4,12 +4,6 @@
 
 namespace sorvane {
 
-std::u16string& SearchFolder()
-{
-    static std::u16string folder;
-    return folder;
-}
-
 std::optional<std::u16string> FolderForSearch(const std::u16string& folderstr)
 {
     if (TrimControlAndBlank(folderstr).empty())

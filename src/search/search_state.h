@@ -1,9 +1,7 @@
 #pragma once
-// The search state. The folder is one for the whole program: it outlives the
-// window, so a window opened later starts its picker there. The flags and the
-// stopwatch belong to one search, shared by the window that started it and
-// its worker, so that two windows searching at once never stop, time or
-// report each other's search.
+// The search state. The flags and the stopwatch belong to one search, shared
+// by the window that started it and its worker, so that two windows
+// searching at once never stop, time or report each other's search.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -11,11 +9,6 @@
 #include <string>
 
 namespace sorvane {
-
-// The folder chosen last in any search window, without a trailing "/" (the
-// root folder stays "/"); empty until one is chosen. Touched only on the
-// window's thread: the worker gets its own copy when it starts.
-std::u16string& SearchFolder();
 
 // AddMyFolder's rule for a chosen folder: nothing when it is blank after
 // trimming codes 0 to 32; otherwise the text untrimmed, less one trailing "/"

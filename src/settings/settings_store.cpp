@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/fileio.h"
+#include "platform/rewrite.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 
@@ -55,7 +56,7 @@ KeyFile Parse(const std::string& bytes)
 
 }  // namespace
 
-SettingsStore::SettingsStore(std::u16string path) : path_(std::move(path))
+SettingsStore::SettingsStore(std::u16string path, WriteSetup files) : path_(std::move(path)), files_(std::move(files))
 {
     const std::string native = ToNativePath(path_);
     if (const size_t slash = native.rfind('/'); slash != std::string::npos && slash > 0)
@@ -114,7 +115,7 @@ void SettingsStore::WriteText(std::u16string_view name, std::u16string_view valu
     g_key_file_set_value(file.get(), kSection, key.c_str(), text.c_str());
     gsize length = 0;
     std::unique_ptr<char, GFreeDeleter> data(g_key_file_to_data(file.get(), &length, nullptr));
-    WriteFileReplacing(path_, std::string_view(data.get(), length));
+    WriteFileReplacing(path_, std::string_view(data.get(), length), files_);
 }
 
 void SettingsStore::WriteInteger(std::u16string_view name, int value)

@@ -8,6 +8,8 @@
 // running programs never lose each other's values, and a reader sees either
 // the old file or the new one. A file that does not parse reads as if it held
 // nothing, so a damaged file gives the defaults instead of failing.
+#include "platform/rewrite.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +20,8 @@ class SettingsStore {
 public:
     // Opens the store at `path`, creating its folder and an empty file when
     // they do not exist. Throws Error when neither can be done.
-    explicit SettingsStore(std::u16string path);
+    // Writes go as `files` says (by default: no recovery copy, no hook).
+    explicit SettingsStore(std::u16string path, WriteSetup files = {});
 
     // $XDG_CONFIG_HOME (else ~/.config) / company / product + ".ini".
     static std::u16string DefaultPath(const std::u16string& company, const std::u16string& product);
@@ -38,6 +41,7 @@ public:
 
 private:
     std::u16string path_;
+    WriteSetup files_;
 };
 
 // Whether the text is a whole number in the int range: an optional sign and

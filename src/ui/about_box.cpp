@@ -94,13 +94,16 @@ QPalette AboutPalette(QPalette palette)
 
 }  // namespace
 
-TAboutBox::TAboutBox(UrlOpener openUrl, ShellActions& shell, QWidget* parent)
+TAboutBox::TAboutBox(const AppIdentity& identity, UrlOpener openUrl, ShellActions& shell, PopupMemory& popups,
+                     QWidget* parent)
     : QDialog(parent),
+      identity_(identity),
       openUrl_(std::move(openUrl)),
       shell_(shell),
+      popups_(popups),
       programFolder_(ExecutableFolder()),
       random_(std::random_device{}()),
-      rain_(canvas_, random_)
+      rain_(canvas_, random_, animation_)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -203,10 +206,10 @@ void TAboutBox::CreateInfoMenu()
 
 void TAboutBox::FormCreate()
 {
-    MatrixData().matrixChars = u"zan";
+    animation_.matrixChars = u"zan";
     StartMatrix();
-    setWindowTitle(QStringLiteral("About ") + ToQString(AppProductName()));
-    Label2->setText(ToQString(AppProductName() + u" " + AppVersion()));
+    setWindowTitle(QStringLiteral("About ") + ToQString(identity_.ProductName));
+    Label2->setText(ToQString(identity_.ProductName + u" " + identity_.Version));
     BitBtn1->setText(QStringLiteral("OK"));
     BitBtn2->setText(QStringLiteral("Info"));
     Credits1->setText(QStringLiteral("Acknowledgements..."));

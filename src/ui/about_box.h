@@ -3,8 +3,11 @@
 // icon, the maker's logo and link, the "Info" menu, and behind the content
 // panel the falling-characters animation. Double-clicking the icon slides the
 // panel out and uncovers a picture; double-clicking the picture brings it back.
+#include "identity/identity.h"
 #include "ui/matrix_image.h"
 #include "ui/matrix_rain.h"
+
+#include "ui/popup_below_button.h"
 
 #include <QDialog>
 
@@ -29,13 +32,17 @@ public:
 
     // `openUrl` hands web addresses to the browser and `shell` opens the
     // licence in the text editor; the main window passes its own, tests recorders.
-    TAboutBox(UrlOpener openUrl, ShellActions& shell, QWidget* parent = nullptr);
+    // `popups` is the program's memory of the last popup under a button.
+    TAboutBox(const AppIdentity& identity, UrlOpener openUrl, ShellActions& shell, PopupMemory& popups,
+              QWidget* parent = nullptr);
     ~TAboutBox() override;
 
     // The folder "License..." looks in; the running program's folder unless set.
     void SetProgramFolder(std::u16string folder) { programFolder_ = std::move(folder); }
 
     const QImage& AnimationImage() const { return canvas_.Image(); }
+    // The drop table the animation drives.
+    const MatrixState& Animation() const { return animation_; }
 
     // Handlers, public so that tests can drive the timers themselves.
     void tmTimerTimer();
@@ -91,12 +98,15 @@ private:
     // The part of the window the animation shows through: all of it but the opaque panels over it.
     QRegion AnimationRegion() const;
 
+    AppIdentity identity_;
     UrlOpener openUrl_;
     ShellActions& shell_;
+    PopupMemory& popups_;
     std::u16string programFolder_;
 
     SeededMatrixRandom random_;
     MatrixImage canvas_;
+    MatrixState animation_;
     MatrixRain rain_;
     qreal renderedRatio_ = 0;
     bool watchingScreen_ = false;

@@ -129,7 +129,7 @@ void TAboutBox::ImageEggDblClick()
 
 void TAboutBox::BitBtn2Click()
 {
-    ShowPopupBelowButton(BitBtn2, PopupMenu1);
+    ShowPopupBelowButton(popups_, BitBtn2, PopupMenu1);
 }
 
 void TAboutBox::OpenPage(const std::u16string& url)

@@ -55,7 +55,7 @@ TAdvancedFileSearchForm::~TAdvancedFileSearchForm()
 
 void TAdvancedFileSearchForm::BitBtn1Click()
 {
-    const std::optional<std::u16string> folder = ShowSearchFolderPicker(this, SearchFolder());
+    const std::optional<std::u16string> folder = ShowSearchFolderPicker(this, lastFolder_);
     if (!folder)
         return;
     AddMyFolder(*folder);
@@ -66,7 +66,7 @@ void TAdvancedFileSearchForm::AddMyFolder(const std::u16string& folderstr)
     const std::optional<std::u16string> folder = FolderForSearch(folderstr);
     if (!folder)
         return;
-    SearchFolder() = *folder;
+    lastFolder_ = *folder;
     folder_ = *folder;
     Label3->setText(ToQString(*folder));
     Label3->setToolTip(Label3->text());

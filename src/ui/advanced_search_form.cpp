@@ -88,8 +88,8 @@ QCheckBox* NewCheckBox(const char* name, const QString& caption, int width, bool
 
 }  // namespace
 
-TAdvancedFileSearchForm::TAdvancedFileSearchForm(FileListView& fileList, QWidget* parent)
-    : QWidget(parent, Qt::Window), fileList_(fileList)
+TAdvancedFileSearchForm::TAdvancedFileSearchForm(FileListView& fileList, std::u16string& lastFolder, QWidget* parent)
+    : QWidget(parent, Qt::Window), fileList_(fileList), lastFolder_(lastFolder)
 {
     setObjectName(QStringLiteral("AdvancedFileSearchForm"));
     setWindowTitle(QStringLiteral("Add Files (Advanced)"));

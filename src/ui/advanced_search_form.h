@@ -46,8 +46,10 @@ public:
     static constexpr std::size_t kRowsPerStep = 2000;
     static constexpr char16_t kNoFolder[] = u"[None]";
 
-    // `fileList` receives the rows of "Add to List"; it must outlive the window.
-    explicit TAdvancedFileSearchForm(FileListView& fileList, QWidget* parent = nullptr);
+    // `fileList` receives the rows of "Add to List"; `lastFolder` is the
+    // program's folder chosen last in any search window. Both must outlive
+    // the window.
+    TAdvancedFileSearchForm(FileListView& fileList, std::u16string& lastFolder, QWidget* parent = nullptr);
     ~TAdvancedFileSearchForm() override;
 
     // Handlers, by the names the rest of the program knows them by.
@@ -109,13 +111,14 @@ private:
     void DrainQueue();
 
     FileListView& fileList_;
+    std::u16string& lastFolder_;
     QVBoxLayout* layout_ = nullptr;
     SearchResultsModel* model_ = nullptr;
     QTimer* drainTimer_ = nullptr;
     std::shared_ptr<SearchControl> control_;
     std::shared_ptr<SearchQueue> queue_;
     QHash<QString, QIcon> themeIcons_;  // one icon object per file type, shared by its rows
-    // The folder this window searches. SearchFolder is the program's last
+    // The folder this window searches. lastFolder_ is the program's last
     // choice, which another window may change meanwhile.
     std::u16string folder_;
     bool closing_ = false;

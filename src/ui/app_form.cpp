@@ -96,9 +96,9 @@ QPlainTextEdit* NewMemo(const char* name, QWidget* parent)
 
 }  // namespace
 
-TAppForm::TAppForm(std::vector<std::u16string> arguments, QWidget* parent)
+TAppForm::TAppForm(ProgramContext& context, std::vector<std::u16string> arguments, QWidget* parent)
     : QMainWindow(parent),
-      app_(*this),
+      app_(*this, context),
       desktop_(*this, app_),
       arguments_(std::move(arguments)),
       shell_(&DesktopShell()),
@@ -131,8 +131,8 @@ TAppForm::TAppForm(std::vector<std::u16string> arguments, QWidget* parent)
     TimerParam->start();
 
     // The update check starts on TimerChecker's first tick, a second from now.
-    updateChecker_ = std::make_unique<UpdateChecker>(this, UpdateNotifications1,
-                                                     [this](const std::u16string& url) { openUrl_(url); });
+    updateChecker_ = std::make_unique<UpdateChecker>(
+        this, UpdateNotifications1, [this](const std::u16string& url) { openUrl_(url); }, app_.Context());
     connect(UpdateNotifications1, &QAction::triggered, this,
             [this] { Guarded([this] { updateChecker_->UpdateNotifications1Click(); }); });
 }

@@ -4,6 +4,7 @@
 // front end of AppWindow; what the commands do lives in the logic below it.
 #include "app/application.h"
 #include "app/desktop_program.h"
+#include "ui/popup_below_button.h"
 #include "window/app_window.h"
 
 #include <QMainWindow>
@@ -40,7 +41,8 @@ public:
     // `arguments` are the program's command-line arguments without the
     // program's name; TimerParam hands them to the command-line handler once
     // the event loop runs.
-    explicit TAppForm(std::vector<std::u16string> arguments = {}, QWidget* parent = nullptr);
+    // `context` is the program's, made in main; it outlives the window.
+    explicit TAppForm(ProgramContext& context, std::vector<std::u16string> arguments = {}, QWidget* parent = nullptr);
     ~TAppForm() override;
 
     // The creation handler: identity, caption, data folder, the first log
@@ -57,6 +59,9 @@ public:
     // thread, once the window has been handed it; tests make a file take as
     // long as they like there. Null for none.
     void SetRunObserver(RunSink* observer) { runObserver_ = observer; }
+    // The program's one memory of the last popup under a button, handed to
+    // every window this one opens.
+    PopupMemory& Popups() { return popups_; }
 
     // AppWindow
     std::u16string FindText() const override;
@@ -182,6 +187,7 @@ private:
     DesktopProgram desktop_;
     std::vector<std::u16string> arguments_;
     ShellActions* shell_;
+    PopupMemory popups_;
     std::function<void(const std::u16string&)> openUrl_;
     // TimerChecker, "Update Notifications" and the notification window.
     std::unique_ptr<UpdateChecker> updateChecker_;

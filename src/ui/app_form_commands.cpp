@@ -102,12 +102,12 @@ void TAppForm::ConnectCommands()
 
 void TAppForm::Button1Click()
 {
-    ShowPopupBelowButton(Button1, PopupMenuAdd);
+    ShowPopupBelowButton(popups_, Button1, PopupMenuAdd);
 }
 
 void TAppForm::Button2Click()
 {
-    ShowPopupBelowButton(Button2, PopupMenuRemove);
+    ShowPopupBelowButton(popups_, Button2, PopupMenuRemove);
 }
 
 void TAppForm::BitBtn1Click()
@@ -137,7 +137,7 @@ void TAppForm::Help2Click()
 {
     // Whether a browser came up is not reported: there is nothing the user could do about it here.
     try {
-        openUrl_(OnlineHelpUrl(AppProductName()));
+        openUrl_(OnlineHelpUrl(app_.Context().identity.ProductName));
     } catch (const std::exception&) {
     }
 }
@@ -146,21 +146,22 @@ void TAppForm::AddFilesAdvanced1Click()
 {
     // Not modal, and a new one each time: several may be open at once, and
     // each frees itself when closed.
-    auto* form = new TAdvancedFileSearchForm(*this, this);
+    auto* form = new TAdvancedFileSearchForm(*this, app_.Context().searchFolder, this);
     form->show();
 }
 
 void TAppForm::SendFeedback1Click()
 {
     // Frees itself when it closes.
-    auto* form = new TFeedbackForm(DefaultFeedbackService(), this);
+    const AppIdentity& identity = app_.Context().identity;
+    auto* form = new TFeedbackForm(identity, DefaultFeedbackService(identity, app_.Context().certificateAuthorities), this);
     form->exec();
 }
 
 void TAppForm::About1Click()
 {
     // Frees itself when it closes.
-    auto* box = new TAboutBox(openUrl_, *shell_, this);
+    auto* box = new TAboutBox(app_.Context().identity, openUrl_, *shell_, popups_, this);
     box->exec();
 }
 

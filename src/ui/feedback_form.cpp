@@ -174,13 +174,13 @@ bool ChoicePanel::event(QEvent* event)
     return handled;
 }
 
-TFeedbackForm::TFeedbackForm(FeedbackService service, QWidget* parent)
+TFeedbackForm::TFeedbackForm(const AppIdentity& identity, FeedbackService service, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       service_(std::move(service))
 {
     setObjectName(QStringLiteral("FeedbackForm"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(ToQString(AppProductName() + u" feedback"));
+    setWindowTitle(ToQString(identity.ProductName + u" feedback"));
     setFont(PixelFont(QStringLiteral("Tahoma"), kSmallPixels));
     CreateControls();
     setFixedSize(kClientWidth, kClientHeight);

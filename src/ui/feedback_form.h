@@ -45,7 +45,8 @@ class LimitedTextEdit;
 class TFeedbackForm : public QDialog, public FeedbackWindow {
     Q_OBJECT
 public:
-    explicit TFeedbackForm(FeedbackService service = DefaultFeedbackService(), QWidget* parent = nullptr);
+    // The window is titled with the identity's product name.
+    TFeedbackForm(const AppIdentity& identity, FeedbackService service, QWidget* parent = nullptr);
 
     void Image1Click();
     void Image2Click();

@@ -49,7 +49,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments.push_back(sorvane::FromNativePath(argv[i]));
 
-    sorvane::TAppForm form(std::move(arguments));
+    sorvane::ProgramContext context;
+    sorvane::TAppForm form(context, std::move(arguments));
     form.FormCreate();
     form.show();
     return application.exec();

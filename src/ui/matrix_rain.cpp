@@ -13,12 +13,6 @@ MatrixColor Shade(std::int32_t b)
 
 }  // namespace
 
-MatrixState& MatrixData()
-{
-    static MatrixState data;
-    return data;
-}
-
 MatrixColor HeadColor(std::int32_t brightness)
 {
     return Shade(brightness * 255 / 100);

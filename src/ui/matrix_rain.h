@@ -29,8 +29,6 @@ struct MatrixState {
     std::int32_t frameCount = 0;
 };
 
-MatrixState& MatrixData();
-
 struct MatrixColor {
     int red = 0;
     int green = 0;
@@ -80,7 +78,7 @@ public:
     static constexpr std::int32_t kCharHeight = 12;
     static constexpr std::int32_t kFontPixels = 12;
 
-    MatrixRain(MatrixCanvas& canvas, MatrixRandom& random, MatrixState& data = MatrixData());
+    MatrixRain(MatrixCanvas& canvas, MatrixRandom& random, MatrixState& data);
 
     // Resets the step count, captures the window's outer size and seeds the drops.
     void StartMatrix(std::int32_t outerWidth, std::int32_t outerHeight);

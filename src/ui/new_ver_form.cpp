@@ -50,8 +50,8 @@ QRect CentrePoint(const QRect& rect)
 TNewVer::TNewVer(const UpdateAnnouncement& announcement, Options options)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       options_(std::move(options)),
-      logic_(*this, announcement, AppProductName(), MakerHomePage(),
-             options_.countdown ? *options_.countdown : CloseCountdown())
+      logic_(*this, announcement, options_.productName, MakerHomePage(),
+             options_.countdown ? *options_.countdown : ownCountdown_)
 {
     setObjectName(QStringLiteral("NewVer"));
     setAttribute(Qt::WA_ShowWithoutActivating);

@@ -29,7 +29,11 @@ public:
         std::function<QPoint()> pointerPosition;
         // Tests drive the handlers themselves instead of the timers.
         bool startTimers = true;
-        std::int64_t* countdown = nullptr;  // CloseCountdown() unless given
+        // The product the link names.
+        std::u16string productName;
+        // Seconds left before a notification closes itself: the program's,
+        // kept across notifications; the window's own when not given.
+        std::int64_t* countdown = nullptr;
     };
 
     TNewVer(const UpdateAnnouncement& announcement, Options options);
@@ -74,7 +78,7 @@ private:
     void Animate(const QRect& from, const QRect& to, bool hideAtEnd);
 
     Options options_;
-    std::int64_t ownCountdown_ = 0;
+    std::int64_t ownCountdown_ = UpdateNotification::kCloseAfterSeconds;
     UpdateNotification logic_;
     QPointer<QPropertyAnimation> animation_;
     QRect fullGeometry_;

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
@@ -16,21 +15,6 @@ namespace {
 
 constexpr std::uint32_t kReclickWindowMs = 100;
 constexpr char kPopupComponentProperty[] = "sorvanePopupComponent";
-
-struct PopupMemory {
-    // QPointer rather than raw pointers: a button created later at the
-    // address of a destroyed one must not count as "the same button".
-    QPointer<QWidget> lastPopupButton;
-    QPointer<QMenu> lastPopupMenu;
-    std::uint32_t lastPopupTick = 0;
-    MillisecondTicks ticks;
-};
-
-PopupMemory& Memory()
-{
-    static PopupMemory memory;
-    return memory;
-}
 
 std::uint32_t SystemTicks()
 {
@@ -71,25 +55,18 @@ private:
     QMenu* menu_;
 };
 
-std::uint32_t Now()
+std::uint32_t Now(const PopupMemory& memory)
 {
-    PopupMemory& memory = Memory();
     return memory.ticks ? memory.ticks() : SystemTicks();
 }
 
 }  // namespace
 
-void SetPopupTickSource(MillisecondTicks ticks)
+void ShowPopupBelowButton(PopupMemory& memory, QWidget* button, QMenu* menu)
 {
-    Memory().ticks = std::move(ticks);
-}
-
-void ShowPopupBelowButton(QWidget* button, QMenu* menu)
-{
-    PopupMemory& memory = Memory();
     if (button == memory.lastPopupButton && menu == memory.lastPopupMenu) {
         // Unsigned on purpose: the difference stays right when the counter wraps.
-        const std::uint32_t elapsed = Now() - memory.lastPopupTick;
+        const std::uint32_t elapsed = Now(memory) - memory.lastPopupTick;
         if (elapsed < kReclickWindowMs) {
             memory.lastPopupButton = nullptr;
             memory.lastPopupMenu = nullptr;
@@ -105,7 +82,7 @@ void ShowPopupBelowButton(QWidget* button, QMenu* menu)
     }
     // Taken after the menu has closed: the click that closed it reaches the
     // button only now, and must find this tick.
-    memory.lastPopupTick = Now();
+    memory.lastPopupTick = Now(memory);
     memory.lastPopupButton = button;
     memory.lastPopupMenu = menu;
     if (pressed) {

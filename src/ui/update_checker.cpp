@@ -57,15 +57,17 @@ void QtImportantNotice::Detach()
     parent_ = nullptr;
 }
 
-UpdateChecker::UpdateChecker(QWidget* window, QAction* updateNotifications, UrlOpener openUrl)
+UpdateChecker::UpdateChecker(QWidget* window, QAction* updateNotifications, UrlOpener openUrl,
+                             const ProgramContext& context)
     : QObject(window),
+      context_(context),
       window_(window),
       updateNotifications_(updateNotifications),
       openUrl_(std::move(openUrl)),
       notice_(std::make_shared<QtImportantNotice>(window))
 {
     controller_ = std::make_unique<UpdateCheckController>(
-        *this, [notice = notice_] { return DefaultCheckEnvironment(notice); });
+        *this, [this, notice = notice_] { return DefaultCheckEnvironment(context_.identity, context_.files, context_.certificateAuthorities, notice); });
     TimerChecker = new QTimer(window);
     TimerChecker->setObjectName(QStringLiteral("TimerChecker"));
     TimerChecker->setInterval(kCheckerIntervalMs);
@@ -124,6 +126,8 @@ void UpdateChecker::ShowUpdateNotification(const UpdateAnnouncement& announcemen
     TNewVer::Options options;
     options.mainWindow = window_;
     options.openUrl = openUrl_;
+    options.productName = context_.identity.ProductName;
+    options.countdown = &closeCountdown_;
     notification_ = std::make_unique<TNewVer>(announcement, options);
 }
 

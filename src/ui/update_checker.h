@@ -2,7 +2,9 @@
 // The main window's side of the update check, kept out of the window's own
 // files: the TimerChecker timer, the "Update Notifications" command, the
 // notification window and the "IMPORTANT" box the worker asks for.
+#include "app/program_context.h"
 #include "online/checker.h"
+#include "online/update_notification.h"
 #include "window/important_notice_view.h"
 
 #include <QObject>
@@ -40,7 +42,8 @@ public:
     using UrlOpener = std::function<void(const std::u16string&)>;
 
     // Creates TimerChecker (1000 ms) on `window` and starts it.
-    UpdateChecker(QWidget* window, QAction* updateNotifications, UrlOpener openUrl);
+    // `context` is the program's; it outlives the checker.
+    UpdateChecker(QWidget* window, QAction* updateNotifications, UrlOpener openUrl, const ProgramContext& context);
     ~UpdateChecker() override;
 
     void TimerCheckerTimer();
@@ -59,6 +62,9 @@ public:
     const UpdateCheckState& State() const { return controller_->State(); }
 
 private:
+    const ProgramContext& context_;
+    // Seconds left before the notification closes itself, kept for the run.
+    std::int64_t closeCountdown_ = UpdateNotification::kCloseAfterSeconds;
     QWidget* window_;
     QAction* updateNotifications_;
     UrlOpener openUrl_;

@@ -200,7 +200,8 @@ class CommandLineRun : public ::testing::Test {
 protected:
     TempDir dir;
     FakeWindow window;
-    Application program{window};
+    ProgramContext context;
+    Application program{window, context};
     DesktopProgram app{window, program};
     int presses = 0;
 
@@ -282,7 +283,8 @@ TEST(ReplaceAllFilesPress, CommandLineSwitchClosesTheWindowEvenWhenEveryEntryFai
 {
     TempDir dir;
     FakeWindow window;
-    Application program(window, FromNativePath(dir / ""));
+    ProgramContext context;
+    Application program(window, context, FromNativePath(dir / ""));
     DesktopProgram app(window, program);
     RunSummary lastRun;
     window.onPressReplace = [&] { lastRun = app.RunReplacement(); };
@@ -301,7 +303,8 @@ TEST(ReplaceAllFilesPress, APressByHandAfterTheSwitchStoppedAtAWarningShowsTheRe
 {
     TempDir dir;
     FakeWindow window;
-    Application program(window, FromNativePath(dir / ""));
+    ProgramContext context;
+    Application program(window, context, FromNativePath(dir / ""));
     DesktopProgram app(window, program);
     window.onPressReplace = [&app] { app.RunReplacement(); };
     const std::string a = dir.Write("a.txt", "x");
@@ -324,7 +327,8 @@ TEST(ReplaceAllFilesPress, UserPressShowsTheResultsAndKeepsTheWindow)
 {
     TempDir dir;
     FakeWindow window;
-    Application program(window, FromNativePath(dir / ""));
+    ProgramContext context;
+    Application program(window, context, FromNativePath(dir / ""));
     DesktopProgram app(window, program);
     const std::string a = dir.Write("a.txt", "x");
     window.AppendFile({FromNativePath(a), EntryColor::Black});

@@ -30,11 +30,17 @@ protected:
     {
         window.AppendFile({FromNativePath(nativePath), color});
     }
-    RunSummary Run(bool fromCommandLine = false) { return RunOn(window, LogFile(), fromCommandLine); }
+    // The longest text one replacement may make; lowered by a test.
+    std::size_t maxResultUnits = SIZE_MAX;
+
+    RunSummary Run(bool fromCommandLine = false) { return RunOn(window, LogFile(), fromCommandLine, maxResultUnits); }
     // A press of "Replace All Files" on `w`: by the user (results shown), or by the command line.
-    static RunSummary RunOn(FakeWindow& w, const std::u16string& logFile, bool fromCommandLine)
+    static RunSummary RunOn(FakeWindow& w, const std::u16string& logFile, bool fromCommandLine,
+                            std::size_t maxResultUnits = SIZE_MAX)
     {
-        return ReplaceAllFiles(RunWindow{w, w, w, w}, ReadRunInputs(w, logFile), !fromCommandLine);
+        RunInputs inputs = ReadRunInputs(w, logFile);
+        inputs.maxResultUnits = maxResultUnits;
+        return ReplaceAllFiles(RunWindow{w, w, w, w}, std::move(inputs), !fromCommandLine);
     }
     std::string Log() const { return Exists(dir / "log.txt") ? ReadBytes(dir / "log.txt") : std::string(); }
     static size_t CountLines(const std::string& text)
@@ -279,9 +285,8 @@ TEST_F(ReplaceRun, ReplacementThatGrowsWithoutBoundFailsItsFileOnly)
     window.findText = u"x*";
     window.replaceText = u"$_";
     window.useRegex = true;
-    replace_detail::SetMaxResultUnits(100000);
+    maxResultUnits = 100000;
     Run();
-    replace_detail::SetMaxResultUnits(SIZE_MAX);
     EXPECT_EQ(window.MessageTexts(), std::vector<std::u16string>{u"Cannot open file: " + FromNativePath(runaway) + u"!"});
     EXPECT_EQ(ReadBytes(runaway), "abcdefghijklmnopqrstuvwxyz");
     EXPECT_EQ(window.results->second, 1u);

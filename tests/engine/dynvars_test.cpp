@@ -118,7 +118,6 @@ TEST_F(DynamicVariables, FileWithoutExtensionAndNameEndingInADot)
 TEST_F(DynamicVariables, NativeRulesByDefaultAndNothingLogged)
 {
     EXPECT_EQ(ExpandDynamicVariables(context, u"$filedir|$file", u"/docs/a.txt"), u"/docs|a");
-    EXPECT_FALSE(context.textChanged);
     EXPECT_FALSE(Exists(dir / "log.txt"));
 }
 

@@ -1,6 +1,7 @@
 // Text files in their own encodings: detection, reading into the text
 // matching sees, and writing back, checked byte by byte on disk.
 #include "engine/encoding.h"
+#include "platform/rewrite.h"
 #include "platform/ansi_codepage.h"
 #include "platform/error.h"
 #include "platform/text.h"
@@ -61,7 +62,7 @@ protected:
         const std::u16string text = ReadJoinedText(path, encoding);
         if (joined)
             *joined = text;
-        WriteTextLines(path, encoding, text);
+        WriteFileReplacing(path, EncodeTextFile(encoding, text), WriteSetup{});
         return Bytes();
     }
 
@@ -323,7 +324,7 @@ void TextFile::CheckUntouchedAnsiBytes()
     const size_t at = text.find(u"word ");
     ASSERT_EQ(at, 0u);
     text.replace(at, 4, u"WORD");
-    WriteTextLines(path, TextEncoding::Ansi, text);
+    WriteFileReplacing(path, EncodeTextFile(TextEncoding::Ansi, text), WriteSetup{});
     std::string expected = bytes;
     expected.replace(0, 4, "WORD");
     EXPECT_EQ(Bytes(), expected);
@@ -339,14 +340,14 @@ void TextFile::CheckUtf8SeenAsLegacyCharacters()
     EXPECT_EQ(text.find(u"\u00E9"), std::u16string::npos);
     EXPECT_EQ(text, DecodeAnsi("h\xC3\xA9llo w\xC3\xB6rld\r\n\xE2\x82\xAC 5\r\n"));
     text.replace(text.find(u" 5"), 2, u" 6");
-    WriteTextLines(path, TextEncoding::Ansi, text);
+    WriteFileReplacing(path, EncodeTextFile(TextEncoding::Ansi, text), WriteSetup{});
     EXPECT_EQ(Bytes(), "h\xC3\xA9llo w\xC3\xB6rld\r\n\xE2\x82\xAC 6\r\n");
 }
 
 void TextFile::CheckUnholdableCharactersAsQuestionMarks()
 {
     const std::u16string path = Write("");
-    WriteTextLines(path, TextEncoding::Ansi, u"a\u16A0b\U0001F600c");
+    WriteFileReplacing(path, EncodeTextFile(TextEncoding::Ansi, u"a\u16A0b\U0001F600c"), WriteSetup{});
     EXPECT_EQ(Bytes(), "a?b?c\r\n");
 }
 
@@ -410,7 +411,7 @@ TEST_F(TextFile, AnsiUtf8ReadsUtf8WithoutMarkAndWritesNoMark)
     const size_t at = text.find(u"caf\u00E9");
     ASSERT_EQ(at, 3u);
     text.replace(at, 4, u"th\u00E9");
-    WriteTextLines(path, TextEncoding::Ansi, text);
+    WriteFileReplacing(path, EncodeTextFile(TextEncoding::Ansi, text), WriteSetup{});
     EXPECT_EQ(Bytes(), "un th\xC3\xA9 noir\r\n");
 }
 
@@ -432,7 +433,7 @@ TEST_P(TextFileAnsiUtf8Test, AnsiUtf8KeepsBytesThatAreNotUtf8BesideAChange)
     EXPECT_EQ(text.find(u"\u00E9t"), std::u16string::npos);
     for (size_t at; (at = text.find(u"noir")) != std::u16string::npos;)
         text.replace(at, 4, u"blanc");
-    WriteTextLines(path, TextEncoding::Ansi, text);
+    WriteFileReplacing(path, EncodeTextFile(TextEncoding::Ansi, text), WriteSetup{});
     EXPECT_EQ(Bytes(), row.written);
 }
 
@@ -562,12 +563,12 @@ TEST(EncodeTextFile, BreaksAcrossLongTexts)
     EXPECT_TRUE(EncodeTextFile(TextEncoding::Utf8, text) == expected);
 }
 
-TEST_F(TextFile, WriteTextLinesReplacesTheFile)
+TEST_F(TextFile, EncodedTextReplacesTheFile)
 {
     const std::u16string path = Write("old content that is longer\r\n");
-    WriteTextLines(path, TextEncoding::Utf16LE, u"new");
+    WriteFileReplacing(path, EncodeTextFile(TextEncoding::Utf16LE, u"new"), WriteSetup{});
     EXPECT_EQ(Bytes(), Utf16LEMark() + Utf16("new\r\n", false));
-    WriteTextLines(dir.u16("fresh.txt"), TextEncoding::Utf8, u"x");
+    WriteFileReplacing(dir.u16("fresh.txt"), EncodeTextFile(TextEncoding::Utf8, u"x"), WriteSetup{});
     EXPECT_EQ(Bytes("fresh.txt"), Utf8Mark() + "x\r\n");
 }
 

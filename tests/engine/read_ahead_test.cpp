@@ -2,6 +2,7 @@
 // same file is done again.
 #include "engine/read_ahead.h"
 #include "platform/fileio.h"
+#include "platform/rewrite.h"
 #include "platform/text.h"
 #include "support/temp_dir.h"
 
@@ -39,11 +40,11 @@ TEST_F(ReadAheadTest, FileReplacedByRenameUnderAnotherNameIsReadAgain)
     ASSERT_EQ(::symlink((dir / "a.txt").c_str(), (dir / "link.txt").c_str()), 0);
     const auto rewrite = [&] {
         const auto identity = IdentityOf(dir.u16("a.txt"));
-        WriteFileReplacing(dir.u16("a.txt"), "new\r\n");
+        WriteFileReplacing(dir.u16("a.txt"), "new\r\n", WriteSetup{});
         return identity;
     };
     EXPECT_EQ(ReadAheadThen("link.txt", rewrite, true), u"new\r\n");
-    WriteFileReplacing(dir.u16("a.txt"), "old\n");
+    WriteFileReplacing(dir.u16("a.txt"), "old\n", WriteSetup{});
     EXPECT_EQ(ReadAheadThen("link.txt", rewrite, false), u"old\r\n") << "the stale text shows what the hint prevents";
 }
 

@@ -108,7 +108,7 @@ TEST(ReplaceLoop, AgreesWithRebuildingTheSubject)
 
 TEST(ReplaceLoop, GapBufferWindowsAndGrowth)
 {
-    GapBuffer text(u"abcdef", 2);  // the smallest slack is 16 units
+    GapBuffer text(u"abcdef", 2, SIZE_MAX);  // the smallest slack is 16 units
     EXPECT_EQ(text.Window(5), u"abcdef");
     text.Keep(2);
     EXPECT_EQ(text.Output(), u"ab");

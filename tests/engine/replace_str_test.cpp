@@ -90,7 +90,6 @@ TEST_F(ReplaceStrTest, ChangeIsLoggedOnceWithTheFlattenedLine)
     SetBoxes(false, false, true);
     const std::u16string result = ReplaceStr(context, u"one\r\ntwo\r\none\r\n", u"one\r\n", u"1\n", true);
     EXPECT_EQ(result, u"1\ntwo\r\n1\n");
-    EXPECT_TRUE(context.textChanged);
 
     const std::string log = Log();
     ASSERT_EQ(log.rfind("\xEF\xBB\xBF", 0), 0u) << log;
@@ -127,28 +126,20 @@ TEST_F(ReplaceStrTest, WholeWordLogsTheFindTextWithoutBoundaries)
     EXPECT_NE(Log().find(" - a found in \"/a.txt\" and replaced to c\r\n"), std::string::npos) << Log();
 }
 
-TEST_F(ReplaceStrTest, UnchangedResultLogsNothingAndKeepsTheFlag)
+TEST_F(ReplaceStrTest, UnchangedResultLogsNothing)
 {
     AddCurrentEntry(u"/a.txt");
     SetBoxes(true, false, true);
     EXPECT_EQ(ReplaceStr(context, u"abc", u"z", u"y", true), u"abc");
-    EXPECT_FALSE(context.textChanged);
     // Every match replaced by itself.
     EXPECT_EQ(ReplaceStr(context, u"abc", u"(b)", u"$1", true), u"abc");
-    EXPECT_FALSE(context.textChanged);
-    EXPECT_FALSE(Exists(dir / "log.txt"));
-
-    context.textChanged = true;
-    ReplaceStr(context, u"abc", u"z", u"y", true);
-    EXPECT_TRUE(context.textChanged);
     EXPECT_FALSE(Exists(dir / "log.txt"));
 }
 
-TEST_F(ReplaceStrTest, WithoutLoggingTheFlagStaysAndNothingIsWritten)
+TEST_F(ReplaceStrTest, WithoutLoggingNothingIsWritten)
 {
     SetBoxes(false, false, false);
     EXPECT_EQ(ReplaceStr(context, u"$FileName.txt", u"$filename", u"a", false), u"a.txt");
-    EXPECT_FALSE(context.textChanged);
     EXPECT_FALSE(Exists(dir / "log.txt"));
 }
 
@@ -165,15 +156,14 @@ TEST_F(ReplaceStrTest, EachChangedCallAppendsOneLine)
     EXPECT_EQ(lines, 2u) << log;
 }
 
-TEST_F(ReplaceStrTest, LogFailurePropagatesAfterSettingTheFlag)
+TEST_F(ReplaceStrTest, LogFailurePropagates)
 {
     ReplaceContext broken{dir.u16("missing-folder/log.txt")};
     SetBoxes(false, false, true);
     EXPECT_THROW(ReplaceStr(broken, u"a", u"a", u"b", true), Error);
-    EXPECT_TRUE(broken.textChanged);
 }
 
-TEST_F(ReplaceStrTest, InvalidPatternFailsWithoutChangingTheFlag)
+TEST_F(ReplaceStrTest, InvalidPatternFailsWithoutLogging)
 {
     SetBoxes(true, false, true);
     try {
@@ -182,7 +172,6 @@ TEST_F(ReplaceStrTest, InvalidPatternFailsWithoutChangingTheFlag)
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find("missing closing parenthesis"), std::string::npos) << e.what();
     }
-    EXPECT_FALSE(context.textChanged);
     EXPECT_FALSE(Exists(dir / "log.txt"));
 }
 

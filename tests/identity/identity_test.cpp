@@ -32,20 +32,6 @@ TEST(ReadAppIdentity, AFailureLeavesEveryValueEmpty)
     EXPECT_TRUE(identity.Title.empty());
 }
 
-// The program-wide values can be set once per process; this is the one test
-// that does so, from the same executable the command line would use.
-TEST(InitIdentity, SetsTheProgramWideValuesOnce)
-{
-    InitIdentity(FromNativePath(SORVANE_CLI));
-    EXPECT_EQ(AppCompanyName(), u"ZANDREL");
-    EXPECT_EQ(AppProductName(), u"Sorvane");
-    EXPECT_EQ(AppTitle(), u"ZANDREL - Sorvane");
-    EXPECT_EQ(AppVersion(), u"2.3");
-
-    InitIdentity(u"/nonexistent/other-program");  // changes nothing, fails nothing
-    EXPECT_EQ(AppTitle(), u"ZANDREL - Sorvane");
-}
-
 TEST(SorvaneCli, VersionOptionPrintsTitleAndVersion)
 {
     const testing::RunResult run = testing::RunProgram(SORVANE_CLI, {"--version"});

@@ -211,14 +211,14 @@ std::vector<DataRow> DataRows()
     return rows;
 }
 
-TEST(GetEXEVersionData, FillsTheFieldsOfTheFirstTranslation)
+TEST(ReadExecutableVersion, FillsTheFieldsOfTheFirstTranslation)
 {
     TempDir dir;
     for (const DataRow& row : DataRows()) {
         SCOPED_TRACE(row.name);
         dir.Write("program", row.file);
         const std::u16string path = dir.u16("program");
-        ExpectSameData(GetEXEVersionData(path), row.expected);
+        ExpectSameData(ReadExecutableVersion(path), row.expected);
         EXPECT_EQ(ToUtf8(ShortVersionText(ReadFixedFileVersion(path))), row.version);
     }
 }
@@ -269,7 +269,7 @@ std::vector<FailureRow> FailureRows()
     };
 }
 
-TEST(GetEXEVersionData, FailsWithACodeAndTheSystemText)
+TEST(ReadExecutableVersion, FailsWithACodeAndTheSystemText)
 {
     for (const FailureRow& row : FailureRows()) {
         SCOPED_TRACE(row.name);
@@ -277,7 +277,7 @@ TEST(GetEXEVersionData, FailsWithACodeAndTheSystemText)
         if (row.file)
             dir.Write("program", *row.file);
         try {
-            GetEXEVersionData(dir.u16("program"));
+            ReadExecutableVersion(dir.u16("program"));
             ADD_FAILURE() << "no failure";
         } catch (const Error& e) {
             EXPECT_EQ(e.code(), row.code);
@@ -288,19 +288,19 @@ TEST(GetEXEVersionData, FailsWithACodeAndTheSystemText)
     }
 }
 
-TEST(GetEXEVersionData, AFolderIsNotAnExecutable)
+TEST(ReadExecutableVersion, AFolderIsNotAnExecutable)
 {
     TempDir dir;
     dir.MakeFolder("folder");
     try {
-        GetEXEVersionData(dir.u16("folder"));
+        ReadExecutableVersion(dir.u16("folder"));
         ADD_FAILURE() << "no failure";
     } catch (const Error& e) {
         EXPECT_EQ(e.code(), EISDIR);
     }
 }
 
-TEST(GetEXEVersionData, DamagedHeadersFailCleanly)
+TEST(ReadExecutableVersion, DamagedHeadersFailCleanly)
 {
     // Every byte of the headers and the section table in turn set to 0xFF:
     // the reader either refuses the file with Error or reads the very block
@@ -309,7 +309,7 @@ TEST(GetEXEVersionData, DamagedHeadersFailCleanly)
     for (const ElfShape shape : {ElfShape{true, false}, ElfShape{false, true}}) {
         const std::string good = ElfWithBlock(Block({2, 3, 0, 0}, kAllStrings), shape);
         dir.Write("program", good);
-        ExpectSameData(GetEXEVersionData(dir.u16("program")), AllFields());
+        ExpectSameData(ReadExecutableVersion(dir.u16("program")), AllFields());
         std::size_t refused = 0;
         const std::size_t headerSize = shape.wide ? 64 : 52;
         const std::size_t tableSize = (shape.wide ? 64 : 40) * 4;
@@ -324,7 +324,7 @@ TEST(GetEXEVersionData, DamagedHeadersFailCleanly)
             dir.Write("program", bad);
             SCOPED_TRACE(at);
             try {
-                ExpectSameData(GetEXEVersionData(dir.u16("program")), AllFields());
+                ExpectSameData(ReadExecutableVersion(dir.u16("program")), AllFields());
             } catch (const Error&) {
                 ++refused;
             }
@@ -360,7 +360,7 @@ TEST(ShortVersionText, IsMajorDotMinorWithoutLeadingZeros)
 TEST(OwnVersionBlock, SorvaneCliCarriesTheProductsIdentity)
 {
     const std::u16string cli = FromNativePath(SORVANE_CLI);
-    const ExecutableVersionData data = GetEXEVersionData(cli);
+    const ExecutableVersionData data = ReadExecutableVersion(cli);
     EXPECT_EQ(data.CompanyName, u"ZANDREL");
     EXPECT_EQ(data.ProductName, u"Sorvane");
     EXPECT_EQ(data.FileVersion, u"2.3.0.0");

@@ -61,15 +61,15 @@ TEST(FormEncode, KeepsLettersDigitsAndStarDashDotUnderscore)
 
 class SecurePost : public ::testing::Test {
 protected:
-    void SetUp() override { SetCertificateAuthorityFileForTests(service.CertificateFile()); }
-    void TearDown() override { SetCertificateAuthorityFileForTests(""); }
     FakeService service {FakeService::Protocol::Https};
 };
 
 TEST_F(SecurePost, SendsConnectionCloseAndReturnsTheBodyWhateverTheStatus)
 {
     service.ReplyWith("OK", 500);
-    EXPECT_EQ(PostFormFields(Url("HTTPS://", service, "/php/feedback.php"), kFields, 5000), u"OK");
+    EXPECT_EQ(PostFormFields(Url("HTTPS://", service, "/php/feedback.php"), kFields, 5000, nullptr,
+                             service.CertificateFile()),
+              u"OK");
     const auto requests = service.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_TRUE(requests[0].HasHeader("connection", "close"));
@@ -78,10 +78,9 @@ TEST_F(SecurePost, SendsConnectionCloseAndReturnsTheBodyWhateverTheStatus)
 
 TEST_F(SecurePost, ACertificateNobodyTrustsGetsNoReply)
 {
-    SetCertificateAuthorityFileForTests("");
     FakeService other(FakeService::Protocol::Https);
-    SetCertificateAuthorityFileForTests(service.CertificateFile());
-    EXPECT_THROW(PostFormFields(Url("https://", other), kFields, 5000), PostFailure);
+    EXPECT_THROW(PostFormFields(Url("https://", other), kFields, 5000, nullptr, service.CertificateFile()),
+                 PostFailure);
     EXPECT_TRUE(other.Requests().empty());
 }
 

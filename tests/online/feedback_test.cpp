@@ -203,19 +203,17 @@ TEST_F(SendFeedbackTest, NoServiceAtAllIsNotDelivered)
 TEST(SendFeedback, ASecureReplyOtherThanOkIsNotRetriedOverPlainHttp)
 {
     FakeService secure(FakeService::Protocol::Https);
-    SetCertificateAuthorityFileForTests(secure.CertificateFile());
     secure.ReplyWith("Service unavailable", 503);
     std::vector<std::u16string> urls;
     FeedbackService service;
     service.Address = FromUtf8(secure.Host() + "/php/feedback.php");
-    service.Post = [&urls](const std::u16string& url, const FormFields& fields, int timeoutMs) {
+    service.Post = [&urls, &secure](const std::u16string& url, const FormFields& fields, int timeoutMs) {
         urls.push_back(url);
-        return PostFormFields(url, fields, timeoutMs);
+        return PostFormFields(url, fields, timeoutMs, nullptr, secure.CertificateFile());
     };
     RecordingFeedbackWindow window;
     window.message = u"Hello";
     SendFeedback(window, service);
-    SetCertificateAuthorityFileForTests("");
     ASSERT_EQ(urls.size(), 1u);
     EXPECT_TRUE(urls[0].starts_with(u"https://"));
     EXPECT_EQ(secure.Requests().size(), 1u);

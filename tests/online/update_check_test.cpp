@@ -63,6 +63,7 @@ protected:
         environment.Today = [this] { return FromUtf8(today); };
         environment.ServiceAddress = FromUtf8(target.Host() + "/php/check2.php");
         environment.TimeoutMs = 5000;
+        environment.CertificateAuthorities = target.CertificateFile();
         environment.Notice = notice;
         return environment;
     }
@@ -116,10 +117,8 @@ TEST_F(UpdateCheck, FirstRunFallsBackToPlainHttpSendsTheFieldsAndAnnounces)
 TEST_F(UpdateCheck, SecureReplyIsUsedWithoutAPlainAttempt)
 {
     FakeService secure(FakeService::Protocol::Https);
-    SetCertificateAuthorityFileForTests(secure.CertificateFile());
     secure.ReplyWith(kValidReply);
     Run(secure);
-    SetCertificateAuthorityFileForTests("");
 
     const auto requests = secure.Requests();
     ASSERT_EQ(requests.size(), 1u);

@@ -37,6 +37,7 @@ class OtherUser : public ::testing::Test {
 protected:
     TempDir dir;
     std::string secret, file;
+    WriteSetup setup;
 
     void SetUp() override
     {
@@ -53,7 +54,6 @@ protected:
         ::chmod((dir / "home").c_str(), 0755);
         ::chmod((dir / "home/d").c_str(), 0755);
     }
-    void TearDown() override { SetWriteStepHook(nullptr, nullptr); }
 
     static void GiveToOther(const std::string& path) { ASSERT_EQ(::lchown(path.c_str(), kOther, kOtherGroup), 0); }
     // What the other user does: a link of theirs, in place of `at`.
@@ -89,7 +89,12 @@ struct StepAction {
             self->action();
         }
     }
-    void Install() { SetWriteStepHook(Hook, this); }
+    // Into the setup a write is then made with.
+    void Install(WriteSetup& setup)
+    {
+        setup.stepHook = Hook;
+        setup.stepContext = this;
+    }
 };
 
 TEST_F(OtherUser, LinkPlantedAtTheListedNameIsNotFollowed)
@@ -97,13 +102,13 @@ TEST_F(OtherUser, LinkPlantedAtTheListedNameIsNotFollowed)
     PlantLink(file, secret);
     EXPECT_THROW(ReadRegularFile(FromNativePath(file)), Error);
     try {
-        FileLock lock(FromNativePath(file), std::chrono::milliseconds(50));
+        FileLock lock(FromNativePath(file), std::chrono::milliseconds(50), setup);
         ADD_FAILURE() << "the other user's link was followed";
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), kLinkOfAnotherUser);
     }
     EXPECT_THROW(CopyToNewFile(FromNativePath(file), FromNativePath(file + ".bak")), Error);
-    EXPECT_THROW(PendingRewrite(FromNativePath(file), "root's dog\n").Commit(std::nullopt), Error);
+    EXPECT_THROW(PendingRewrite(FromNativePath(file), "root's dog\n", setup).Commit(std::nullopt), Error);
     EXPECT_EQ(Snapshot(dir / "secret"), SecretBefore());
     EXPECT_FALSE(Exists(file + ".bak"));
 }
@@ -112,7 +117,7 @@ TEST_F(OtherUser, LinkPlantedInTheFolderPathIsNotFollowed)
 {
     PlantLink(dir / "home/d", dir / "secret");
     EXPECT_THROW(ReadRegularFile(FromNativePath(dir / "home/d/target.txt")), Error);
-    EXPECT_THROW(PendingRewrite(FromNativePath(dir / "home/d/target.txt"), "x").Commit(std::nullopt), Error);
+    EXPECT_THROW(PendingRewrite(FromNativePath(dir / "home/d/target.txt"), "x", setup).Commit(std::nullopt), Error);
     EXPECT_EQ(Snapshot(dir / "secret"), SecretBefore());
 }
 
@@ -123,7 +128,7 @@ TEST_F(OtherUser, LinksAmongTheOtherUsersOwnFilesAreFollowed)
     const std::string real = dir.Write("home/d/real.txt", "user's cat\n");
     GiveToOther(real);
     PlantLink(file, "real.txt");
-    FileLock lock(FromNativePath(file), std::chrono::milliseconds(50));
+    FileLock lock(FromNativePath(file), std::chrono::milliseconds(50), setup);
     PendingRewrite rewrite(lock, "user's dog\n");
     rewrite.Commit(lock.Version());
     EXPECT_EQ(ReadBytes(real), "user's dog\n");
@@ -135,7 +140,7 @@ TEST_F(OtherUser, NameSwappedForALinkAfterTheReadIsNotFollowed)
     const FileContent read = ReadRegularFile(FromNativePath(file));
     EXPECT_EQ(read.bytes, "user's cat\n");
     PlantLink(file, secret);
-    EXPECT_THROW(FileLock(FromNativePath(file), std::chrono::milliseconds(50)), Error);
+    EXPECT_THROW(FileLock(FromNativePath(file), std::chrono::milliseconds(50), setup), Error);
     EXPECT_EQ(Snapshot(dir / "secret"), SecretBefore());
 }
 
@@ -154,7 +159,6 @@ TEST_P(OtherUserSwaps, SwapDuringTheWriteBackReachesNothingElse)
     dir.Write("secret/a.txt", "root's cat\n");
     ::chmod((dir / "secret/a.txt").c_str(), 0600);
     const std::set<std::string> secretBefore = Snapshot(dir / "secret");
-    FileLock lock(FromNativePath(file), std::chrono::milliseconds(50));
     StepAction swap{row.step, [&] {
                         if (row.swapFolder) {
                             std::filesystem::rename(dir / "home/d", dir / "home/d.old");
@@ -164,7 +168,8 @@ TEST_P(OtherUserSwaps, SwapDuringTheWriteBackReachesNothingElse)
                             PlantLink(file, secret);
                         }
                     }};
-    swap.Install();
+    swap.Install(setup);
+    FileLock lock(FromNativePath(file), std::chrono::milliseconds(50), setup);
     PendingRewrite rewrite(lock, "root's dog\n");
     if (row.fails) {
         EXPECT_THROW(rewrite.Commit(lock.Version()), Error);
@@ -208,7 +213,7 @@ TEST_P(OtherUserBackups, BackupIsTheOwnersWithTheOriginalsRights)
     const bool attributes = ::setxattr(file.c_str(), "user.note", "kept", 4, 0) == 0;
     const bool acl = std::system(("setfacl -m u:12345:r '" + file + "' 2>/dev/null").c_str()) == 0;
     const mode_t mode = StatOf(file).st_mode & 07777;  // as the ACL's mask left it
-    FileLock lock(FromNativePath(file), std::chrono::milliseconds(50));
+    FileLock lock(FromNativePath(file), std::chrono::milliseconds(50), setup);
     CopyToNewFile(lock, FromNativePath(file + ".bak"));
     const struct stat backup = StatOf(file + ".bak");
     EXPECT_EQ(backup.st_uid, kOther);

@@ -56,7 +56,7 @@ protected:
                 names.push_back(entry.path().string());
         return names;
     }
-    void TearDown() override { SetRecoveryFolder({}); }
+    WriteSetup Setup() const { return WriteSetup{FromNativePath(Recovery())}; }
 };
 
 TEST_P(RecoveryTest, PutsBackOnlyWhatTheCutShortRewriteLeft)
@@ -108,8 +108,7 @@ TEST_P(RecoveryTest, PutsBackOnlyWhatTheCutShortRewriteLeft)
         break;
     }
 
-    SetRecoveryFolder(FromNativePath(Recovery()));
-    const RecoveryReport report = RecoverInterruptedRewrites();
+    const RecoveryReport report = RecoverInterruptedRewrites(Setup());
     EXPECT_EQ(report.restored.size(), row.restored ? 1u : 0u);
     EXPECT_EQ(report.kept.size(), row.kept ? 1u : 0u);
     EXPECT_EQ(report.gone.size(), row.gone ? 1u : 0u);
@@ -130,7 +129,7 @@ TEST_P(RecoveryTest, PutsBackOnlyWhatTheCutShortRewriteLeft)
     }
 
     // Said once: the next start has nothing to say and changes nothing.
-    const RecoveryReport again = RecoverInterruptedRewrites();
+    const RecoveryReport again = RecoverInterruptedRewrites(Setup());
     EXPECT_TRUE(again.restored.empty() && again.kept.empty() && again.gone.empty() && again.refused.empty());
     if (row.after != After::FileDeleted) {
         EXPECT_EQ(ReadBytes(File()), expected);
@@ -153,11 +152,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, RecoveryTest, ::testing::ValuesIn(kRecoveryRows),
 TEST(RecoveryFolder, IsNotMadeWhenNothingNeedsIt)
 {
     TempDir dir;
-    SetRecoveryFolder(dir.u16("recovery"));
-    const RecoveryReport report = RecoverInterruptedRewrites();
+    const RecoveryReport report = RecoverInterruptedRewrites(WriteSetup{dir.u16("recovery")});
     EXPECT_TRUE(report.refused.empty());
     EXPECT_FALSE(Exists(dir / "recovery"));
-    SetRecoveryFolder({});
 }
 
 TEST(RecoveryFolder, OpenToOthersIsRefusedAndLeftAlone)
@@ -168,9 +165,7 @@ TEST(RecoveryFolder, OpenToOthersIsRefusedAndLeftAlone)
     CutShortInPlace(dir / "a.txt", Lines("dog", 100), 10, dir / "recovery");
     const std::string half = ReadBytes(dir / "a.txt");
     ASSERT_EQ(::chmod((dir / "recovery").c_str(), 0777), 0);
-    SetRecoveryFolder(dir.u16("recovery"));
-    const RecoveryReport report = RecoverInterruptedRewrites();
-    SetRecoveryFolder({});
+    const RecoveryReport report = RecoverInterruptedRewrites(WriteSetup{dir.u16("recovery")});
     ASSERT_EQ(report.refused.size(), 1u);
     EXPECT_NE(report.refused[0].find(u"is not this user's alone"), std::u16string::npos);
     EXPECT_TRUE(report.restored.empty());

@@ -39,7 +39,7 @@ TEST(PendingRewrite, ReplacesTheContentAndLeavesNoOtherFile)
 {
     TempDir dir;
     const std::string a = dir.Write("a.txt", "old");
-    PendingRewrite rewrite(FromNativePath(a), "new");
+    PendingRewrite rewrite(FromNativePath(a), "new", WriteSetup{});
     EXPECT_EQ(ReadBytes(a), "old") << "nothing is in place before Commit";
     rewrite.Commit(ReadRegularFile(FromNativePath(a)).version);
     EXPECT_EQ(ReadBytes(a), "new");
@@ -50,7 +50,7 @@ TEST(PendingRewrite, UncommittedPreparationLeavesNothingBehind)
 {
     TempDir dir;
     const std::string a = dir.Write("a.txt", "old");
-    { PendingRewrite rewrite(FromNativePath(a), "new"); }
+    { PendingRewrite rewrite(FromNativePath(a), "new", WriteSetup{}); }
     EXPECT_EQ(ReadBytes(a), "old");
     EXPECT_EQ(Names(dir), std::vector<std::string>{"a.txt"});
 }
@@ -60,7 +60,7 @@ TEST(PendingRewrite, FileChangedByAnotherProgramIsLeftWithItsChange)
     TempDir dir;
     const std::string a = dir.Write("a.txt", "old");
     const FileVersion read = ReadRegularFile(FromNativePath(a)).version;
-    PendingRewrite rewrite(FromNativePath(a), "ours");
+    PendingRewrite rewrite(FromNativePath(a), "ours", WriteSetup{});
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     dir.Write("a.txt", "theirs");
     try {
@@ -78,7 +78,7 @@ TEST(PendingRewrite, HardLinkedNamesKeepSharingTheNewContent)
     TempDir dir;
     const std::string a = dir.Write("a.txt", "old");
     ASSERT_EQ(::link(a.c_str(), (dir / "b.txt").c_str()), 0);
-    PendingRewrite(FromNativePath(a), "new, and longer").Commit(std::nullopt);
+    PendingRewrite(FromNativePath(a), "new, and longer", WriteSetup{}).Commit(std::nullopt);
     EXPECT_EQ(ReadBytes(dir / "b.txt"), "new, and longer");
     struct stat st {};
     ASSERT_EQ(::stat(a.c_str(), &st), 0);
@@ -93,7 +93,7 @@ TEST(PendingRewrite, ExtendedAttributesAndModeAreKept)
     if (::setxattr(a.c_str(), "user.sorvane.test", "kept", 4, 0) != 0)
         GTEST_SKIP() << "this file system takes no user attributes";
     ASSERT_EQ(::chmod(a.c_str(), 0640), 0);
-    PendingRewrite(FromNativePath(a), "new").Commit(std::nullopt);
+    PendingRewrite(FromNativePath(a), "new", WriteSetup{}).Commit(std::nullopt);
     char value[16] = {};
     EXPECT_EQ(::getxattr(a.c_str(), "user.sorvane.test", value, sizeof value), 4);
     EXPECT_STREQ(value, "kept");
@@ -114,7 +114,7 @@ TEST(PendingRewrite, AccessControlListIsKeptWithoutWideningTheGroup)
     struct stat st {};
     ASSERT_EQ(::stat(a.c_str(), &st), 0);
     const mode_t modeBefore = st.st_mode & 07777;
-    PendingRewrite(FromNativePath(a), "new").Commit(std::nullopt);
+    PendingRewrite(FromNativePath(a), "new", WriteSetup{}).Commit(std::nullopt);
     EXPECT_EQ(testing::RunProgram("/usr/bin/getfacl", {"-c", a}).out, before.out);
     ASSERT_EQ(::stat(a.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, modeBefore);
@@ -125,7 +125,7 @@ TEST(PendingRewrite, NameOfTwoHundredFiftyBytes)
     TempDir dir;
     const std::string name(250, 'n');
     const std::string a = dir.Write(name, "old");
-    PendingRewrite(FromNativePath(a), "new").Commit(std::nullopt);
+    PendingRewrite(FromNativePath(a), "new", WriteSetup{}).Commit(std::nullopt);
     EXPECT_EQ(ReadBytes(a), "new");
     EXPECT_EQ(Names(dir), std::vector<std::string>{name});
 }
@@ -135,7 +135,7 @@ TEST(PendingRewrite, SymbolicLinkStaysALinkToTheRewrittenFile)
     TempDir dir;
     const std::string target = dir.Write("target.txt", "old");
     ASSERT_EQ(::symlink(target.c_str(), (dir / "link.txt").c_str()), 0);
-    PendingRewrite(dir.u16("link.txt"), "new").Commit(std::nullopt);
+    PendingRewrite(dir.u16("link.txt"), "new", WriteSetup{}).Commit(std::nullopt);
     EXPECT_EQ(ReadBytes(target), "new");
     struct stat st {};
     ASSERT_EQ(::lstat((dir / "link.txt").c_str(), &st), 0);
@@ -175,8 +175,8 @@ TEST_P(NotRegular, IsNeitherReadNorWrittenAndNothingWaits)
     TempDir dir;
     const std::u16string path = FromNativePath(GetParam().make(dir));
     EXPECT_THROW(ReadRegularFile(path), Error);
-    EXPECT_THROW(FileLock(path, std::chrono::milliseconds(10)), Error);
-    EXPECT_THROW(PendingRewrite(path, "x"), Error);
+    EXPECT_THROW(FileLock(path, std::chrono::milliseconds(10), WriteSetup{}), Error);
+    EXPECT_THROW(PendingRewrite(path, "x", WriteSetup{}), Error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, NotRegular, ::testing::ValuesIn(kSpecialRows),
@@ -186,13 +186,13 @@ TEST(FileLock, SecondHolderWaitsForTheFirst)
 {
     TempDir dir;
     const std::u16string a = FromNativePath(dir.Write("a.txt", "x"));
-    auto first = std::make_unique<FileLock>(a, std::chrono::milliseconds(10));
-    EXPECT_THROW(FileLock(a, std::chrono::milliseconds(20)), Error) << "held by the first";
+    auto first = std::make_unique<FileLock>(a, std::chrono::milliseconds(10), WriteSetup{});
+    EXPECT_THROW(FileLock(a, std::chrono::milliseconds(20), WriteSetup{}), Error) << "held by the first";
     std::thread release([&first] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         first.reset();
     });
-    EXPECT_NO_THROW(FileLock(a, std::chrono::seconds(5)));
+    EXPECT_NO_THROW(FileLock(a, std::chrono::seconds(5), WriteSetup{}));
     release.join();
 }
 

@@ -37,10 +37,9 @@ void CutShortInPlace(const std::string& path, const std::string& newBytes, std::
     ASSERT_GE(child, 0);
     if (child == 0) {
         CutShort cut{path, newBytes, written};
-        SetRecoveryFolder(FromNativePath(recoveryFolder));
-        SetWriteStepHook(DieHalfway, &cut);
+        const WriteSetup setup{FromNativePath(recoveryFolder), DieHalfway, &cut};
         try {
-            PendingRewrite(FromNativePath(path), newBytes).Commit(std::nullopt);
+            PendingRewrite(FromNativePath(path), newBytes, setup).Commit(std::nullopt);
         } catch (...) {
         }
         ::_exit(2);  // the rewrite did not go in place

@@ -44,8 +44,7 @@ class AboutBoxTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        InitIdentity(ExecutablePath());
-        box = new TAboutBox([this](const std::u16string& url) { openedUrls.push_back(url); }, shell);
+        box = new TAboutBox(OwnIdentity(), [this](const std::u16string& url) { openedUrls.push_back(url); }, shell, popups);
         box->SetProgramFolder(dir.u16(""));
         box->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(box.data()));
@@ -88,6 +87,7 @@ protected:
     TempDir dir;
     RecordingShell shell;
     std::vector<std::u16string> openedUrls;
+    PopupMemory popups;
     QPointer<TAboutBox> box;
 };
 
@@ -96,7 +96,7 @@ TEST_F(AboutBoxTest, ControlsStandAtTheirPlacesWithTheirTexts)
     EXPECT_EQ(box->size(), QSize(446, 374));
     EXPECT_EQ(box->minimumSize(), box->maximumSize());
     EXPECT_TRUE(box->windowFlags().testFlag(Qt::Tool));
-    EXPECT_EQ(box->windowTitle(), QStringLiteral("About ") + ToQString(AppProductName()));
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("About ") + ToQString(OwnIdentity().ProductName));
     EXPECT_TRUE(box->testAttribute(Qt::WA_DeleteOnClose));
     const QPoint screenCentre = box->screen()->availableGeometry().center();
     EXPECT_LE((box->geometry().center() - screenCentre).manhattanLength(), 2);
@@ -110,8 +110,8 @@ TEST_F(AboutBoxTest, ControlsStandAtTheirPlacesWithTheirTexts)
     EXPECT_EQ(PlaceIn(box->Label2, box->Panel1), QRect(49, 122, 290, 40));
     EXPECT_TRUE(box->Label2->wordWrap());
     EXPECT_EQ(box->Label2->font().pixelSize(), 16);
-    EXPECT_EQ(box->Label2->text(), ToQString(AppProductName() + u" " + AppVersion()));
-    EXPECT_FALSE(AppVersion().empty());
+    EXPECT_EQ(box->Label2->text(), ToQString(OwnIdentity().ProductName + u" " + OwnIdentity().Version));
+    EXPECT_FALSE(OwnIdentity().Version.empty());
     EXPECT_EQ(box->Label2->palette().color(QPalette::WindowText), QColor(Qt::white));
 
     EXPECT_EQ(PlaceIn(box->BitBtn1, box->Panel1), QRect(49, 224, 122, 33));
@@ -163,8 +163,8 @@ TEST_F(AboutBoxTest, PicturesAreRenderedForTheWindowsPixelDensity)
 
 TEST_F(AboutBoxTest, TheAnimationStartsAfreshAndFallsAroundThePanel)
 {
-    EXPECT_EQ(MatrixData().dropCount, 2 * (446 / 8));
-    EXPECT_EQ(MatrixData().matrixChars, u"zan");
+    EXPECT_EQ(box->Animation().dropCount, 2 * (446 / 8));
+    EXPECT_EQ(box->Animation().matrixChars, u"zan");
 
     box->tmTimer->stop();
     for (int i = 0; i < 40; ++i)
@@ -175,11 +175,11 @@ TEST_F(AboutBoxTest, TheAnimationStartsAfreshAndFallsAroundThePanel)
     EXPECT_GT(LitPixels(box->AnimationImage(), box->AnimationImage().rect()), 1000);
     SaveScreenshot(box, "about_box");
 
-    // The table is the program's: each window starts it anew.
-    ASSERT_GE(MatrixData().frameCount, 40);
+    // Each window starts the animation anew.
+    ASSERT_GE(box->Animation().frameCount, 40);
     delete box.data();
-    TAboutBox* again = new TAboutBox([](const std::u16string&) {}, shell);
-    EXPECT_EQ(MatrixData().frameCount, 0);
+    TAboutBox* again = new TAboutBox(OwnIdentity(), [](const std::u16string&) {}, shell, popups);
+    EXPECT_EQ(again->Animation().frameCount, 0);
     delete again;
 }
 
@@ -288,7 +288,7 @@ TEST_F(AboutBoxTest, EscapeOnEitherButtonClosesTheWindow)
     for (const char* name : {"BitBtn1", "BitBtn2"}) {
         SCOPED_TRACE(name);
         if (!box) {
-            box = new TAboutBox([](const std::u16string&) {}, shell);
+            box = new TAboutBox(OwnIdentity(), [](const std::u16string&) {}, shell, popups);
             box->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(box.data()));
         }
@@ -341,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, AboutBoxPageTest, ::testing::ValuesIn(kPageRows)
 TEST_F(AboutBoxTest, APageThatCannotBeOpenedIsNotReported)
 {
     delete box.data();
-    box = new TAboutBox([](const std::u16string&) { throw std::runtime_error("no browser"); }, shell);
+    box = new TAboutBox(OwnIdentity(), [](const std::u16string&) { throw std::runtime_error("no browser"); }, shell, popups);
     box->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box.data()));
     QTest::mouseClick(box->Label5, Qt::LeftButton);
@@ -380,7 +380,7 @@ TEST_F(AboutBoxTest, PicturesInALightAndADarkDesktop)
         SCOPED_TRACE(name);
         QApplication::setPalette(palette);
         delete box.data();
-        box = new TAboutBox([](const std::u16string&) {}, shell);
+        box = new TAboutBox(OwnIdentity(), [](const std::u16string&) {}, shell, popups);
         box->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(box.data()));
         box->tmTimer->stop();

@@ -33,12 +33,6 @@ QWidget* NextTabStop(QWidget* widget)
 
 class AdvancedSearchTest : public FormTest {
 protected:
-    void SetUp() override
-    {
-        SearchFolder().clear();
-        FormTest::SetUp();
-    }
-
     // Opens a new search window from the File menu, as the user would.
     TAdvancedFileSearchForm* OpenSearchWindow()
     {

@@ -28,7 +28,6 @@ class FeedbackFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        InitIdentity(ExecutablePath());
         FeedbackService service;
         service.AppTitle = u"ZANDREL - Sorvane";
         service.AppVersion = u"2.3";
@@ -40,7 +39,7 @@ protected:
                 throw PostFailure("no reply");
             return reply;
         };
-        form = new TFeedbackForm(service);
+        form = new TFeedbackForm(OwnIdentity(), service);
         form->show();
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.data()));

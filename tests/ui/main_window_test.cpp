@@ -271,7 +271,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FormTest, F1OpensTheHelpPageFromAnywhereInTheWindow)
 {
-    InitIdentity(ExecutablePath());
     QTest::keyClick(form->Edit2, Qt::Key_F1);
     QTest::keyClick(form->ListBox1, Qt::Key_F1);
     ASSERT_EQ(openedUrls.size(), 2u);

@@ -32,11 +32,10 @@ namespace {
 
 class NewVerTest : public ::testing::Test {
 protected:
-    void SetUp() override { InitIdentity(ExecutablePath()); }
-
     std::unique_ptr<TNewVer> Make(UpdateAnnouncement announcement = {u"2.4", u"https://example.test/get/2.4"})
     {
         TNewVer::Options options;
+        options.productName = OwnIdentity().ProductName;
         options.openUrl = [this](const std::u16string& url) { opened.push_back(url); };
         options.pointerPosition = [this] { return pointer; };
         options.startTimers = false;
@@ -254,10 +253,10 @@ class MainWindowUpdateCheck : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        InitIdentity(ExecutablePath());
         setenv("SORVANE_SERVICE_HOST", service.Host().c_str(), 1);
         setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
-        form = std::make_unique<TAppForm>();
+        context.identity = OwnIdentity();
+        form = std::make_unique<TAppForm>(context);
         form->SetUrlOpener([this](const std::u16string& url) { opened.push_back(url); });
         form->show();
     }
@@ -295,6 +294,7 @@ protected:
     const std::string previousSettings = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
     TempDir settings;
     FakeService service {FakeService::Protocol::Http};
+    ProgramContext context;
     std::unique_ptr<TAppForm> form;
     std::vector<std::u16string> opened;
 };

@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         FormTest::SetUp();
-        SetPopupTickSource([this] { return now; });
+        form->Popups().ticks = [this] { return now; };
         form->PopupMenuAdd->installEventFilter(&add);
         form->PopupMenuRemove->installEventFilter(&remove);
         // Every popup that opens is closed again at once, as by Escape.
@@ -35,7 +35,6 @@ protected:
     void TearDown() override
     {
         closer.reset();
-        SetPopupTickSource({});
         FormTest::TearDown();
     }
     void Click(QPushButton* button)
@@ -80,7 +79,7 @@ TEST_F(PopupGuardTest, AnotherButtonOrAnotherMenuAlwaysOpens)
     Click(form->Button1);
     EXPECT_EQ(add.shown, 2);
     now += 10;
-    ShowPopupBelowButton(form->Button1, form->PopupMenuRemove);
+    ShowPopupBelowButton(form->Popups(), form->Button1, form->PopupMenuRemove);
     EXPECT_EQ(remove.shown, 2);
 }
 

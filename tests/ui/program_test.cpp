@@ -84,7 +84,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     }
 
-    TAppForm form;
+    ProgramContext context;
+    TAppForm form{context};
     std::string logFile;
     std::uintmax_t before = 0;
 };

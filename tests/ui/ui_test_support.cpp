@@ -1,5 +1,7 @@
 #include "ui_test_support.h"
 
+#include "platform/fileio.h"
+
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTest>
@@ -65,11 +67,22 @@ void SaveScreenshot(QWidget* widget, const std::string& name)
     EXPECT_TRUE(widget->grab().save(file, "PNG")) << file.toStdString();
 }
 
+const AppIdentity& OwnIdentity()
+{
+    static const AppIdentity identity = [] {
+        AppIdentity read;
+        ReadAppIdentity(ExecutablePath(), read);
+        return read;
+    }();
+    return identity;
+}
+
 void FormTest::SetUp()
 {
     previousFolder_ = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    form = std::make_unique<TAppForm>();
+    context.identity = OwnIdentity();
+    form = std::make_unique<TAppForm>(context);
     form->SetShell(shell);
     form->SetUrlOpener([this](const std::u16string& url) { openedUrls.push_back(url); });
     form->show();

@@ -2,6 +2,7 @@
 // What the window tests share: a shown main window in a fresh folder, ways to
 // answer the modal boxes and popup menus that the code under test opens, a
 // recorder in place of the desktop's programs, and screenshots.
+#include "app/program_context.h"
 #include "filelist/open_commands.h"
 #include "support/temp_dir.h"
 #include "ui/app_form.h"
@@ -61,6 +62,9 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 // Writes a PNG of the widget into the build's screenshot folder.
 void SaveScreenshot(QWidget* widget, const std::string& name);
 
+// The test program's own identity, read once from its version block.
+const AppIdentity& OwnIdentity();
+
 class RecordingShell : public ShellActions {
 public:
     std::vector<std::u16string> calls;  // "open:<path>", "show:<path>", "edit:<path>"
@@ -82,6 +86,7 @@ protected:
     TempDir dir;
     RecordingShell shell;
     std::vector<std::u16string> openedUrls;
+    ProgramContext context;
     std::unique_ptr<TAppForm> form;
 
 private:
