@@ -16,6 +16,7 @@ int main(int argc, char** argv)
     sorvane::ProgramContext context;
     sorvane::TAppForm form(context);
     form.show();
+    auto* list = form.findChild<sorvane::FileListBox*>(QStringLiteral("ListBox1"));
     constexpr std::size_t kCount = 1000000;
 
     QElapsedTimer clock;
@@ -29,20 +30,20 @@ int main(int argc, char** argv)
     const double append = clock.nsecsElapsed() / 1e9;
 
     clock.restart();
-    while (form.ListBox1->model()->rowCount() != static_cast<int>(kCount))
+    while (list->model()->rowCount() != static_cast<int>(kCount))
         QApplication::processEvents();
     const double shown = clock.nsecsElapsed() / 1e9;
 
     clock.restart();
-    form.ListBox1->scrollToBottom();
+    list->scrollToBottom();
     form.SetCurrentFile(static_cast<std::ptrdiff_t>(kCount / 2));
-    form.ListBox1->viewport()->repaint();
+    list->viewport()->repaint();
     form.SetCurrentFile(static_cast<std::ptrdiff_t>(kCount - 1));
-    form.ListBox1->viewport()->repaint();
+    list->viewport()->repaint();
     const double scroll = clock.nsecsElapsed() / 1e9;
 
     clock.restart();
-    form.ListBox1->selectAll();
+    list->selectAll();
     form.RemoveSelectedFiles();
     const double remove = clock.nsecsElapsed() / 1e9;
 

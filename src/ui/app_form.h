@@ -27,6 +27,10 @@ class QToolButton;
 
 namespace sorvane {
 
+namespace testing {
+class AppFormPage;
+}
+
 class ShellActions;
 class UpdateChecker;
 class GlyphButton;
@@ -99,7 +103,15 @@ public:
     void SetDynamicVariablesHint(const std::u16string& hint) override;
     void CloseWindow() override;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // Escape during a run stops it after the file in hand.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
     // Controls and menu items, by the names the rest of the program knows them by.
+    // The window keeps them to itself; tests reach them through their page object.
+    friend class testing::AppFormPage;
     QLabel* LabelFileList;
     FileListBox* ListBox1;
     FileListModel* ListBox1Model;
@@ -154,12 +166,6 @@ public:
     QAction* DeleteSelected1;
     QAction* RemoveAll1;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    // Escape during a run stops it after the file in hand.
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
     // Construction, in app_form.cpp.
     void CreateControls();
     void CreateMenus();

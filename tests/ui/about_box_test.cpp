@@ -427,7 +427,7 @@ TEST_F(AboutBoxTest, LicenseWithoutTheFileSaysSo)
 
 TEST_F(FormTest, AboutOpensAModalAboutWindowThatIsFreedOnClose)
 {
-    EXPECT_TRUE(form->About1->isEnabled());
+    EXPECT_TRUE(page->About1->isEnabled());
     bool modal = false;
     auto answer = WhenModal<TAboutBox>([&](TAboutBox* about) {
         modal = about->isModal();
@@ -435,7 +435,7 @@ TEST_F(FormTest, AboutOpensAModalAboutWindowThatIsFreedOnClose)
         QTest::mouseClick(about->Label5, Qt::LeftButton);
         QTest::mouseClick(about->BitBtn1, Qt::LeftButton);
     });
-    form->About1->trigger();
+    page->About1->trigger();
     ASSERT_EQ(answer->answered(), 1);
     EXPECT_TRUE(modal);
     EXPECT_EQ(openedUrls, std::vector<std::u16string>({u"http://" + ServiceHost() + u"/"}));

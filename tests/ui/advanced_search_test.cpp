@@ -37,8 +37,8 @@ protected:
     TAdvancedFileSearchForm* OpenSearchWindow()
     {
         const auto before = form->findChildren<TAdvancedFileSearchForm*>();
-        EXPECT_TRUE(form->AddFilesAdvanced2->isEnabled());
-        form->AddFilesAdvanced2->trigger();
+        EXPECT_TRUE(page->AddFilesAdvanced2->isEnabled());
+        page->AddFilesAdvanced2->trigger();
         for (auto* window : form->findChildren<TAdvancedFileSearchForm*>()) {
             if (!before.contains(window)) {
                 EXPECT_TRUE(QTest::qWaitForWindowExposed(window));

@@ -95,13 +95,13 @@ TEST_P(PaletteTest, ListEntriesAndCountsStayReadable)
     AddPath(*form, Path("missing.txt"));
     AddPath(*form, Path("also missing.txt"));
     AddPath(*form, Path("another missing.txt"));
-    ASSERT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 4; }));
-    form->ListBox1->selectionModel()->select(form->ListBox1->model()->index(2, 0), QItemSelectionModel::Select);
-    form->ListBox1->selectionModel()->select(form->ListBox1->model()->index(3, 0), QItemSelectionModel::Select);
+    ASSERT_TRUE(WaitUntil([&] { return page->ListBox1->model()->rowCount() == 4; }));
+    page->ListBox1->selectionModel()->select(page->ListBox1->model()->index(2, 0), QItemSelectionModel::Select);
+    page->ListBox1->selectionModel()->select(page->ListBox1->model()->index(3, 0), QItemSelectionModel::Select);
     form->SetFindText(u"old text");
     form->SetReplaceText(u"new text");
 
-    const QPalette palette = form->ListBox1->palette();
+    const QPalette palette = page->ListBox1->palette();
     const QColor base = palette.color(QPalette::Active, QPalette::Base);
     const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
     struct Case {
@@ -123,9 +123,9 @@ TEST_P(PaletteTest, ListEntriesAndCountsStayReadable)
     }
 
     // What is drawn: every row's text has readable strokes on its own background.
-    const QImage image = form->ListBox1->viewport()->grab().toImage();
+    const QImage image = page->ListBox1->viewport()->grab().toImage();
     for (int row = 0; row < 4; ++row) {
-        const QRect rect = form->ListBox1->visualRect(form->ListBox1->model()->index(row, 0));
+        const QRect rect = page->ListBox1->visualRect(page->ListBox1->model()->index(row, 0));
         EXPECT_GE(ReadablePixels(image, rect, row >= 2 ? highlight : base), 3) << "row " << row;
     }
     SaveScreenshot(form.get(), Shot("main_window"));
@@ -154,7 +154,7 @@ TEST_P(PaletteTest, TheWindowDuringARun)
     form->SetReplaceText(u"new text");
     QString duringRun;
     auto failure = WhenModal<QMessageBox>([&](QMessageBox* box) {
-        duringRun = form->StatusBar1->currentMessage();
+        duringRun = page->StatusBar1->currentMessage();
         SaveScreenshot(form.get(), Shot("main_window_during_run"));
         ClickBoxButton(box, QMessageBox::Ok);
     });
@@ -162,7 +162,7 @@ TEST_P(PaletteTest, TheWindowDuringARun)
         SaveScreenshot(dialog, Shot("results_after_run"));
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    form->BitBtn1->click();
+    page->BitBtn1->click();
     EXPECT_EQ(duringRun, "Replacing 2 of 4 files, 2 replaced");
     EXPECT_EQ(results->answered(), 1);
 }

@@ -51,30 +51,30 @@ void TypeFileName(QFileDialog* dialog, const std::string& name)
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
-void OpenContextMenu(TAppForm& form)
+void OpenContextMenu(const AppFormPage& page)
 {
-    QWidget* viewport = form.ListBox1->viewport();
+    QWidget* viewport = page.ListBox1->viewport();
     const QPoint at = viewport->rect().center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
     QApplication::sendEvent(viewport, &event);
 }
 
 // Chooses an item of the list's context menu, as a right click and a click would.
-void ChooseFromContextMenu(TAppForm& form, QAction* item)
+void ChooseFromContextMenu(const AppFormPage& page, QAction* item)
 {
     auto chooser = WhenPopup([&](QMenu* menu) {
-        EXPECT_EQ(menu, form.PopupMenu1);
+        EXPECT_EQ(menu, page.PopupMenu1);
         ClickMenuItem(menu, item);
     });
-    OpenContextMenu(form);
-    EXPECT_TRUE(WaitUntil([&] { return chooser->answered() == 1 && !form.PopupMenu1->isVisible(); }));
+    OpenContextMenu(page);
+    EXPECT_TRUE(WaitUntil([&] { return chooser->answered() == 1 && !page.PopupMenu1->isVisible(); }));
     QApplication::processEvents();
 }
 
-void ClickRow(TAppForm& form, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+void ClickRow(const AppFormPage& page, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    const QRect rect = form.ListBox1->visualRect(form.ListBox1->model()->index(row, 0));
-    QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, modifiers, rect.center());
+    const QRect rect = page.ListBox1->visualRect(page.ListBox1->model()->index(row, 0));
+    QTest::mouseClick(page.ListBox1->viewport(), Qt::LeftButton, modifiers, rect.center());
 }
 
 TEST_F(FormTest, DropOfTwoFilesAndAFolderAsksAboutTheFolderAtItsTurn)
@@ -97,7 +97,7 @@ TEST_F(FormTest, DropOfTwoFilesAndAFolderAsksAboutTheFolderAtItsTurn)
         EXPECT_EQ(box->button(QMessageBox::No)->text(), "No");
         ClickBoxButton(box, QMessageBox::Yes);
     });
-    Drop(form->ListBox1->viewport(), {FileUrl(first), FileUrl(folder), FileUrl(second)});
+    Drop(page->ListBox1->viewport(), {FileUrl(first), FileUrl(folder), FileUrl(second)});
     ASSERT_TRUE(WaitUntil([&] { return form->FileCount() == 4; }));
 
     EXPECT_EQ(countWhenAsked, std::vector<std::size_t>{1});
@@ -108,7 +108,7 @@ TEST_F(FormTest, DropOfTwoFilesAndAFolderAsksAboutTheFolderAtItsTurn)
     std::sort(fromFolder.begin(), fromFolder.end());
     EXPECT_EQ(fromFolder, (std::vector<std::u16string>{Path("folder/inside.txt"), Path("folder/sub/deeper.txt")}));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 4; }));
+    EXPECT_TRUE(WaitUntil([&] { return page->ListBox1->model()->rowCount() == 4; }));
 }
 
 TEST_F(FormTest, AnsweringNoAddsTheFolderWithoutItsSubfolders)
@@ -117,7 +117,7 @@ TEST_F(FormTest, AnsweringNoAddsTheFolderWithoutItsSubfolders)
     dir.Write("folder/inside.txt", "3");
     dir.Write("folder/sub/deeper.txt", "4");
     auto no = WhenModal<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
-    Drop(form->ListBox1->viewport(), {FileUrl(folder)});
+    Drop(page->ListBox1->viewport(), {FileUrl(folder)});
     ASSERT_TRUE(WaitUntil([&] { return no->answered() == 1 && form->FileCount() == 1; }));
     EXPECT_EQ(Paths(), std::vector<std::u16string>{Path("folder/inside.txt")});
 }
@@ -149,7 +149,7 @@ TEST_F(FormTest, SavedListLoadsBackInTheSameOrder)
         EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
         TypeFileName(dialog, dir / "list");
     });
-    QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
+    QTest::mouseClick(page->SpeedButton2, Qt::LeftButton);
     ASSERT_EQ(saveDialog->answered(), 1);
     std::string expected = "\xEF\xBB\xBF";
     for (const auto& path : saved)
@@ -165,7 +165,7 @@ TEST_F(FormTest, SavedListLoadsBackInTheSameOrder)
         ++overwriteAsked;
         ClickBoxButton(box, QMessageBox::Yes);
     });
-    form->Savesourcelisttofile1->trigger();
+    page->Savesourcelisttofile1->trigger();
     EXPECT_EQ(overwriteAsked, 1);
 
     form->RemoveAllFiles();
@@ -177,12 +177,12 @@ TEST_F(FormTest, SavedListLoadsBackInTheSameOrder)
         EXPECT_EQ(dialog->defaultSuffix(), "txt");
         TypeFileName(dialog, dir / "list.txt");
     });
-    QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(page->SpeedButton1, Qt::LeftButton);
     ASSERT_EQ(loadDialog->answered(), 1);
     EXPECT_EQ(Paths(), saved);
     EXPECT_EQ(form->FileEntry(0).textColor, EntryColor::Black);
     EXPECT_EQ(form->FileEntry(1).textColor, EntryColor::Red);
-    EXPECT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 3; }));
+    EXPECT_TRUE(WaitUntil([&] { return page->ListBox1->model()->rowCount() == 3; }));
 }
 
 TEST_F(FormTest, AddFilesTakesEveryChosenFile)
@@ -202,8 +202,8 @@ TEST_F(FormTest, AddFilesTakesEveryChosenFile)
         dialog->setDirectory(QString::fromStdString(dir.path()));
         TypeFileName(dialog, "\"one.txt\" \"two.txt\"");
     });
-    auto popup = WhenPopup([&](QMenu* menu) { ClickMenuItem(menu, form->AddFiles1); });
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    auto popup = WhenPopup([&](QMenu* menu) { ClickMenuItem(menu, page->AddFiles1); });
+    QTest::mouseClick(page->Button1, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return form->FileCount() == 2; }));
     EXPECT_EQ(Paths(), (std::vector<std::u16string>{Path("one.txt"), Path("two.txt")}));
 }
@@ -213,16 +213,16 @@ TEST_F(FormTest, CopyAllThenPasteAddsNothing)
     dir.Write("a.txt", "a");
     AddPath(*form, Path("a.txt"));
     AddPath(*form, Path("b.txt"));
-    ASSERT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return page->ListBox1->model()->rowCount() == 2; }));
 
-    ChooseFromContextMenu(*form, form->Copy1);
+    ChooseFromContextMenu(*page, page->Copy1);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdU16String(),
               Path("a.txt") + u"\r\n" + Path("b.txt") + u"\r\n");
-    ChooseFromContextMenu(*form, form->Paste1);
+    ChooseFromContextMenu(*page, page->Paste1);
     EXPECT_EQ(Paths(), (std::vector<std::u16string>{Path("a.txt"), Path("b.txt")}));
 
     QGuiApplication::clipboard()->setText(QString::fromStdU16String(Path("c.txt") + u"\n" + Path("a.txt")));
-    ChooseFromContextMenu(*form, form->Paste1);
+    ChooseFromContextMenu(*page, page->Paste1);
     EXPECT_EQ(Paths(), (std::vector<std::u16string>{Path("a.txt"), Path("b.txt"), Path("c.txt")}));
 }
 
@@ -230,58 +230,58 @@ TEST_F(FormTest, RemoveSelectedTakesExactlyTheNonAdjacentSelectedRows)
 {
     for (const char* name : {"0", "1", "2", "3", "4", "5"})
         AddPath(*form, Path(name));
-    ASSERT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 6; }));
-    ClickRow(*form, 0);
-    ClickRow(*form, 2, Qt::ControlModifier);
-    ClickRow(*form, 4, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return page->ListBox1->model()->rowCount() == 6; }));
+    ClickRow(*page, 0);
+    ClickRow(*page, 2, Qt::ControlModifier);
+    ClickRow(*page, 4, Qt::ControlModifier);
     EXPECT_EQ(form->SelectedFiles(), (std::vector<std::size_t>{0, 2, 4}));
     EXPECT_EQ(form->CurrentFile(), 4);
 
     auto popup = WhenPopup([&](QMenu* menu) {
-        EXPECT_EQ(menu, form->PopupMenuRemove);
-        ClickMenuItem(menu, form->RemoveS1);
+        EXPECT_EQ(menu, page->PopupMenuRemove);
+        ClickMenuItem(menu, page->RemoveS1);
     });
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(page->Button2, Qt::LeftButton);
     EXPECT_EQ(popup->answered(), 1);
     EXPECT_EQ(Paths(), (std::vector<std::u16string>{Path("1"), Path("3"), Path("5")}));
-    EXPECT_EQ(form->ListBox1->model()->rowCount(), 3);
+    EXPECT_EQ(page->ListBox1->model()->rowCount(), 3);
     EXPECT_TRUE(form->SelectedFiles().empty());
     EXPECT_EQ(form->CurrentFile(), -1);
-    EXPECT_FALSE(form->ListBox1->currentIndex().isValid());
+    EXPECT_FALSE(page->ListBox1->currentIndex().isValid());
 
     // With nothing selected it changes nothing; then the context menu's "Remove All".
-    ChooseFromContextMenu(*form, form->DeleteSelected1);
+    ChooseFromContextMenu(*page, page->DeleteSelected1);
     EXPECT_EQ(Paths().size(), 3u);
-    ChooseFromContextMenu(*form, form->RemoveAll1);
+    ChooseFromContextMenu(*page, page->RemoveAll1);
     EXPECT_TRUE(Paths().empty());
-    EXPECT_EQ(form->ListBox1->model()->rowCount(), 0);
+    EXPECT_EQ(page->ListBox1->model()->rowCount(), 0);
 }
 
 TEST_F(FormTest, RightClickOnAnUnselectedRowSelectsItAndOpenCommandsUseIt)
 {
-    ChooseFromContextMenu(*form, form->OpenFile1);
+    ChooseFromContextMenu(*page, page->OpenFile1);
     EXPECT_TRUE(shell.calls.empty()) << "an empty list has no current entry, nothing to open";
     AddPath(*form, Path("with blank.txt"));
     AddPath(*form, Path("other.txt"));
     AddPath(*form, Path("third.txt"));
-    ASSERT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 3; }));
-    auto rowRect = [&](int row) { return form->ListBox1->visualRect(form->ListBox1->model()->index(row, 0)); };
+    ASSERT_TRUE(WaitUntil([&] { return page->ListBox1->model()->rowCount() == 3; }));
+    auto rowRect = [&](int row) { return page->ListBox1->visualRect(page->ListBox1->model()->index(row, 0)); };
 
-    ClickRow(*form, 0);
-    QTest::mouseClick(form->ListBox1->viewport(), Qt::RightButton, Qt::NoModifier, rowRect(1).center());
+    ClickRow(*page, 0);
+    QTest::mouseClick(page->ListBox1->viewport(), Qt::RightButton, Qt::NoModifier, rowRect(1).center());
     EXPECT_EQ(form->CurrentFile(), 1);
     EXPECT_EQ(form->SelectedFiles(), std::vector<std::size_t>{1});
 
-    ChooseFromContextMenu(*form, form->OpenFile1);
-    ChooseFromContextMenu(*form, form->OpenFileLocation1);
-    ChooseFromContextMenu(*form, form->OpenwithNotepad1);
+    ChooseFromContextMenu(*page, page->OpenFile1);
+    ChooseFromContextMenu(*page, page->OpenFileLocation1);
+    ChooseFromContextMenu(*page, page->OpenwithNotepad1);
     const std::u16string path = Path("other.txt");
     EXPECT_EQ(shell.calls, (std::vector<std::u16string>{u"open:" + path, u"show:" + path, u"edit:" + path}));
 
     // On a row of the selection, the selection and the current entry stay.
-    QTest::mouseClick(form->ListBox1->viewport(), Qt::LeftButton, Qt::ControlModifier, rowRect(2).center());
+    QTest::mouseClick(page->ListBox1->viewport(), Qt::LeftButton, Qt::ControlModifier, rowRect(2).center());
     ASSERT_EQ(form->SelectedFiles(), (std::vector<std::size_t>{1, 2}));
-    QTest::mouseClick(form->ListBox1->viewport(), Qt::RightButton, Qt::NoModifier, rowRect(1).center());
+    QTest::mouseClick(page->ListBox1->viewport(), Qt::RightButton, Qt::NoModifier, rowRect(1).center());
     EXPECT_EQ(form->SelectedFiles(), (std::vector<std::size_t>{1, 2}));
     EXPECT_EQ(form->CurrentFile(), 2);
 }
@@ -298,9 +298,9 @@ TEST_F(FormTest, FilesDroppedAnywhereOnTheWindowGoToTheList)
     const std::string b = dir.Write("b.txt", "2");
     const std::string c = dir.Write("c.txt", "3");
     form->SetFindText(u"find");
-    Drop(form->Edit2->viewport(), {FileUrl(a)});
-    Drop(form->Edit3->viewport(), {FileUrl(b)});
-    Drop(form->CheckBoxCS, {FileUrl(c)});
+    Drop(page->Edit2->viewport(), {FileUrl(a)});
+    Drop(page->Edit3->viewport(), {FileUrl(b)});
+    Drop(page->CheckBoxCS, {FileUrl(c)});
     ASSERT_TRUE(WaitUntil([&] { return form->FileCount() == 3; }));
     EXPECT_EQ(Paths(), (std::vector<std::u16string>{Path("a.txt"), Path("b.txt"), Path("c.txt")}));
     EXPECT_EQ(form->FindText(), u"find") << "no file address lands in the text";
@@ -311,7 +311,7 @@ TEST_F(FormTest, TextDroppedOnTheFindBoxStaysTheBoxs)
 {
     QMimeData mime;
     mime.setText(QStringLiteral("dropped"));
-    QWidget* target = form->Edit2->viewport();
+    QWidget* target = page->Edit2->viewport();
     const QPoint at = target->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
@@ -328,25 +328,25 @@ TEST_F(FormTest, ListKeysRemoveSelectAllCopyAndPaste)
 {
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
         AddPath(*form, Path(name));
-    ASSERT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 3; }));
-    form->ListBox1->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return page->ListBox1->model()->rowCount() == 3; }));
+    page->ListBox1->setFocus();
 
-    ClickRow(*form, 0);
-    ClickRow(*form, 2, Qt::ControlModifier);
-    QTest::keyClick(form->ListBox1, Qt::Key_C, Qt::ControlModifier);
+    ClickRow(*page, 0);
+    ClickRow(*page, 2, Qt::ControlModifier);
+    QTest::keyClick(page->ListBox1, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdU16String(),
               Path("a.txt") + u"\r\n" + Path("c.txt") + u"\r\n");
 
-    QTest::keyClick(form->ListBox1, Qt::Key_Delete);
+    QTest::keyClick(page->ListBox1, Qt::Key_Delete);
     EXPECT_EQ(Paths(), std::vector<std::u16string>{Path("b.txt")});
 
-    QTest::keyClick(form->ListBox1, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(page->ListBox1, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(Paths(), (std::vector<std::u16string>{Path("b.txt"), Path("a.txt"), Path("c.txt")}));
-    ASSERT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return page->ListBox1->model()->rowCount() == 3; }));
 
-    QTest::keyClick(form->ListBox1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(page->ListBox1, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(form->SelectedFiles(), (std::vector<std::size_t>{0, 1, 2}));
-    QTest::keyClick(form->ListBox1, Qt::Key_Delete);
+    QTest::keyClick(page->ListBox1, Qt::Key_Delete);
     EXPECT_EQ(form->FileCount(), 0u);
 }
 
@@ -355,14 +355,14 @@ TEST_F(FormTest, LongPathsShowWholeInTheirTooltipAndScrollSideways)
     const std::u16string longPath = Path(std::string(300, 'x') + ".txt");
     AddPath(*form, Path("short.txt"));
     AddPath(*form, longPath);
-    ASSERT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 2; }));
-    const QModelIndex row = form->ListBox1->model()->index(1, 0);
+    ASSERT_TRUE(WaitUntil([&] { return page->ListBox1->model()->rowCount() == 2; }));
+    const QModelIndex row = page->ListBox1->model()->index(1, 0);
     EXPECT_EQ(row.data(Qt::ToolTipRole).toString().toStdU16String(), longPath);
 
-    QScrollBar* sideways = form->ListBox1->horizontalScrollBar();
+    QScrollBar* sideways = page->ListBox1->horizontalScrollBar();
     EXPECT_TRUE(WaitUntil([&] { return sideways->isVisible() && sideways->maximum() > 0; }));
-    const int needed = form->ListBox1->fontMetrics().horizontalAdvance(QString::fromStdU16String(longPath));
-    EXPECT_GE(sideways->maximum() + form->ListBox1->viewport()->width(), needed);
+    const int needed = page->ListBox1->fontMetrics().horizontalAdvance(QString::fromStdU16String(longPath));
+    EXPECT_GE(sideways->maximum() + page->ListBox1->viewport()->width(), needed);
 
     form->RemoveAllFiles();
     AddPath(*form, Path("short.txt"));

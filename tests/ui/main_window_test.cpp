@@ -52,79 +52,79 @@ void Drag(QWidget* handle, int dy)
 TEST_F(FormTest, StripsStandInOrderAtTheirHeights)
 {
     EXPECT_EQ(form->size(), QSize(415, 501));
-    EXPECT_EQ(form->LabelFileList->height(), 13);
-    EXPECT_EQ(form->ButtonRow->height(), 32);
-    EXPECT_EQ(form->Splitter1->height(), 5);
-    EXPECT_EQ(form->FindStrip->height(), 121);
-    EXPECT_EQ(form->Splitter2->height(), 5);
-    EXPECT_EQ(form->ReplaceStrip->height(), 93);
-    EXPECT_EQ(form->BottomStrip->height(), 61);
-    EXPECT_EQ(form->StatusBar1->height(), 19);
-    EXPECT_EQ(form->BitBtn1->height(), 34);
-    EXPECT_EQ(form->LabelFind->height(), 13);
-    EXPECT_EQ(form->LabelReplace->height(), 13);
+    EXPECT_EQ(page->LabelFileList->height(), 13);
+    EXPECT_EQ(page->ButtonRow->height(), 32);
+    EXPECT_EQ(page->Splitter1->height(), 5);
+    EXPECT_EQ(page->FindStrip->height(), 121);
+    EXPECT_EQ(page->Splitter2->height(), 5);
+    EXPECT_EQ(page->ReplaceStrip->height(), 93);
+    EXPECT_EQ(page->BottomStrip->height(), 61);
+    EXPECT_EQ(page->StatusBar1->height(), 19);
+    EXPECT_EQ(page->BitBtn1->height(), 34);
+    EXPECT_EQ(page->LabelFind->height(), 13);
+    EXPECT_EQ(page->LabelReplace->height(), 13);
     // The list has whatever the menu bar and the fixed strips leave.
-    EXPECT_EQ(form->ListBox1->height(), 501 - form->menuBar()->height() - (13 + 32 + 5 + 121 + 5 + 93 + 61 + 19));
+    EXPECT_EQ(page->ListBox1->height(), 501 - form->menuBar()->height() - (13 + 32 + 5 + 121 + 5 + 93 + 61 + 19));
 
-    QWidget* order[] = {form->LabelFileList, form->ListBox1, form->ButtonRow, form->Splitter1, form->FindStrip,
-                        form->Splitter2, form->ReplaceStrip, form->BottomStrip, form->StatusBar1};
+    QWidget* order[] = {page->LabelFileList, page->ListBox1, page->ButtonRow, page->Splitter1, page->FindStrip,
+                        page->Splitter2, page->ReplaceStrip, page->BottomStrip, page->StatusBar1};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         EXPECT_EQ(Top(order[i]) + order[i]->height(), Top(order[i + 1])) << "strip " << i;
-    EXPECT_EQ(Top(form->StatusBar1) + form->StatusBar1->height(), form->height());
-    EXPECT_TRUE(form->StatusBar1->isSizeGripEnabled());
+    EXPECT_EQ(Top(page->StatusBar1) + page->StatusBar1->height(), form->height());
+    EXPECT_TRUE(page->StatusBar1->isSizeGripEnabled());
 
-    EXPECT_EQ(form->Button1->width(), 75);
-    EXPECT_EQ(form->Button2->width(), 75);
-    EXPECT_EQ(form->SpeedButton1->geometry(), QRect(form->Button2->geometry().right() + 1 + 12, 5, 24, 24));
-    EXPECT_EQ(form->SpeedButton2->geometry(), QRect(form->SpeedButton1->geometry().right() + 1, 5, 24, 24));
-    EXPECT_EQ(form->SpeedButton1->toolTip(), "Load source list from file...");
-    EXPECT_EQ(form->SpeedButton2->toolTip(), "Save source list to file...");
+    EXPECT_EQ(page->Button1->width(), 75);
+    EXPECT_EQ(page->Button2->width(), 75);
+    EXPECT_EQ(page->SpeedButton1->geometry(), QRect(page->Button2->geometry().right() + 1 + 12, 5, 24, 24));
+    EXPECT_EQ(page->SpeedButton2->geometry(), QRect(page->SpeedButton1->geometry().right() + 1, 5, 24, 24));
+    EXPECT_EQ(page->SpeedButton1->toolTip(), "Load source list from file...");
+    EXPECT_EQ(page->SpeedButton2->toolTip(), "Save source list to file...");
     // Their widths, or wider where the font in use needs it to show the whole caption.
-    const std::pair<QCheckBox*, int> boxes[] = {{form->CheckBoxCS, 135}, {form->CheckBoxMWW, 175},
-                                                {form->CheckBoxRegex, 90}, {form->CheckBoxBU, 135},
-                                                {form->CheckBoxDV, 137}};
+    const std::pair<QCheckBox*, int> boxes[] = {{page->CheckBoxCS, 135}, {page->CheckBoxMWW, 175},
+                                                {page->CheckBoxRegex, 90}, {page->CheckBoxBU, 135},
+                                                {page->CheckBoxDV, 137}};
     for (auto [box, width] : boxes)
         EXPECT_EQ(box->width(), std::max(width, box->sizeHint().width())) << box->objectName().toStdString();
-    EXPECT_LT(form->CheckBoxCS->x(), form->CheckBoxMWW->x());
-    EXPECT_LT(form->CheckBoxMWW->x(), form->CheckBoxRegex->x());
-    EXPECT_EQ(form->BitBtn1->width(), form->BottomStrip->width());
+    EXPECT_LT(page->CheckBoxCS->x(), page->CheckBoxMWW->x());
+    EXPECT_LT(page->CheckBoxMWW->x(), page->CheckBoxRegex->x());
+    EXPECT_EQ(page->BitBtn1->width(), page->BottomStrip->width());
 }
 
 TEST_F(FormTest, CaptionsAndFonts)
 {
-    EXPECT_EQ(form->LabelFileList->text(), "File List:");
-    EXPECT_EQ(form->LabelFind->text(), "Find:");
-    EXPECT_EQ(form->LabelReplace->text(), "Replace:");
-    EXPECT_EQ(form->Button1->text(), "Add");
-    EXPECT_EQ(form->Button2->text(), "Remove");
-    EXPECT_EQ(form->CheckBoxCS->text(), "Case Sensitive");
-    EXPECT_EQ(form->CheckBoxMWW->text(), "Match Whole Word Only");
-    EXPECT_EQ(form->CheckBoxRegex->text(), "Use RegEx");
-    EXPECT_EQ(form->CheckBoxBU->text(), "Backup modifying files");
-    EXPECT_EQ(form->CheckBoxDV->text(), "Use Dynamic Variables");
-    EXPECT_EQ(form->BitBtn1->text(), "Replace All Files");
-    EXPECT_FALSE(form->BitBtn1->icon().isNull());
-    for (QCheckBox* box : {form->CheckBoxCS, form->CheckBoxMWW, form->CheckBoxRegex, form->CheckBoxBU,
-                           form->CheckBoxDV})
+    EXPECT_EQ(page->LabelFileList->text(), "File List:");
+    EXPECT_EQ(page->LabelFind->text(), "Find:");
+    EXPECT_EQ(page->LabelReplace->text(), "Replace:");
+    EXPECT_EQ(page->Button1->text(), "Add");
+    EXPECT_EQ(page->Button2->text(), "Remove");
+    EXPECT_EQ(page->CheckBoxCS->text(), "Case Sensitive");
+    EXPECT_EQ(page->CheckBoxMWW->text(), "Match Whole Word Only");
+    EXPECT_EQ(page->CheckBoxRegex->text(), "Use RegEx");
+    EXPECT_EQ(page->CheckBoxBU->text(), "Backup modifying files");
+    EXPECT_EQ(page->CheckBoxDV->text(), "Use Dynamic Variables");
+    EXPECT_EQ(page->BitBtn1->text(), "Replace All Files");
+    EXPECT_FALSE(page->BitBtn1->icon().isNull());
+    for (QCheckBox* box : {page->CheckBoxCS, page->CheckBoxMWW, page->CheckBoxRegex, page->CheckBoxBU,
+                           page->CheckBoxDV})
         EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
 
     EXPECT_EQ(form->font().pixelSize(), 11);
-    EXPECT_EQ(form->ListBox1->font().pixelSize(), 11);
-    EXPECT_EQ(form->BitBtn1->font().pixelSize(), 16);
-    EXPECT_TRUE(form->BitBtn1->font().bold());
-    EXPECT_EQ(form->Edit2->lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_EQ(form->Edit2->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(form->Edit3->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(page->ListBox1->font().pixelSize(), 11);
+    EXPECT_EQ(page->BitBtn1->font().pixelSize(), 16);
+    EXPECT_TRUE(page->BitBtn1->font().bold());
+    EXPECT_EQ(page->Edit2->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(page->Edit2->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(page->Edit3->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }
 
 TEST_F(FormTest, FocusStartsOnTheListAndMovesTopToBottom)
 {
-    EXPECT_EQ(QApplication::focusWidget(), form->ListBox1);
-    const std::vector<QWidget*> expected = {form->ListBox1,      form->Button1,       form->Button2,
-                                            form->SpeedButton1,  form->SpeedButton2,  form->Edit2,
-                                            form->CheckBoxCS,    form->CheckBoxMWW,   form->CheckBoxRegex,
-                                            form->Edit3,         form->CheckBoxBU,    form->CheckBoxDV,
-                                            form->BitBtn1};
+    EXPECT_EQ(QApplication::focusWidget(), page->ListBox1);
+    const std::vector<QWidget*> expected = {page->ListBox1,      page->Button1,       page->Button2,
+                                            page->SpeedButton1,  page->SpeedButton2,  page->Edit2,
+                                            page->CheckBoxCS,    page->CheckBoxMWW,   page->CheckBoxRegex,
+                                            page->Edit3,         page->CheckBoxBU,    page->CheckBoxDV,
+                                            page->BitBtn1};
     std::vector<QWidget*> reached = {QApplication::focusWidget()};
     for (std::size_t i = 1; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -161,34 +161,34 @@ TEST_F(FormTest, MenusHoldTheirItemsInOrder)
             EXPECT_EQ(!action->icon().isNull(), row.icon);
         }
     };
-    EXPECT_EQ(form->FileMenu->title(), "&File");
-    check(form->FileMenu, {{"AddFiles2", "Add Files...", true, false, false},
+    EXPECT_EQ(page->FileMenu->title(), "&File");
+    check(page->FileMenu, {{"AddFiles2", "Add Files...", true, false, false},
                            {"AddFilesAdvanced2", "Add Files (Advanced)...", true, false, false},
                            {"-", "", true, false, false},
                            {"Loadsourcelistfromfile1", "Load source list from file...", true, false, true},
                            {"Savesourcelisttofile1", "Save source list to file...", true, false, true},
                            {"-", "", true, false, false},
                            {"Exit1", "Exit", true, false, true}});
-    EXPECT_EQ(form->HelpMenu->title(), "&Help");
-    check(form->HelpMenu, {{"Help2", "Online Help", true, false, true},
+    EXPECT_EQ(page->HelpMenu->title(), "&Help");
+    check(page->HelpMenu, {{"Help2", "Online Help", true, false, true},
                            {"-", "", true, false, false},
                            {"UpdateNotifications1", "Update Notifications", false, true, false},
                            {"UpdateNotificationsBar", "", true, false, false},
                            {"SendFeedback1", "Send Feedback...", true, false, true},
                            {"About1", "About...", true, false, true}});
-    EXPECT_TRUE(form->UpdateNotificationsBar->isSeparator());
-    for (QMenu* menu : {form->FileMenu, form->HelpMenu}) {
+    EXPECT_TRUE(page->UpdateNotificationsBar->isSeparator());
+    for (QMenu* menu : {page->FileMenu, page->HelpMenu}) {
         menu->popup(form->mapToGlobal(QPoint(0, form->menuBar()->height())));
         ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }));
         SaveScreenshot(menu, "menu_" + menu->title().remove(QLatin1Char('&')).toLower().toStdString());
         menu->hide();
     }
-    EXPECT_EQ(form->Help2->shortcut(), QKeySequence(Qt::Key_F1));
-    check(form->PopupMenuAdd, {{"AddFiles1", "Add Files...", true, false, false},
+    EXPECT_EQ(page->Help2->shortcut(), QKeySequence(Qt::Key_F1));
+    check(page->PopupMenuAdd, {{"AddFiles1", "Add Files...", true, false, false},
                                {"AddFilesAdvanced1", "Add Files (Advanced)...", true, false, false}});
-    check(form->PopupMenuRemove, {{"RemoveS1", "Remove Selected", true, false, false},
+    check(page->PopupMenuRemove, {{"RemoveS1", "Remove Selected", true, false, false},
                                   {"RemoveA1", "Remove All", true, false, false}});
-    check(form->PopupMenu1, {{"OpenFile1", "Open File", true, false, false},
+    check(page->PopupMenu1, {{"OpenFile1", "Open File", true, false, false},
                              {"OpenFileLocation1", "Open File Location", true, false, false},
                              {"OpenwithNotepad1", "Open with Notepad", true, false, false},
                              {"-", "", true, false, false},
@@ -206,9 +206,9 @@ TEST_F(FormTest, TheMenuBarIsReachedFromTheKeyboard)
         Qt::KeyboardModifiers modifiers;
         QMenu* opens;
     };
-    const KeyRow rows[] = {{"Alt+F", Qt::Key_F, Qt::AltModifier, form->FileMenu},
-                           {"Alt+H", Qt::Key_H, Qt::AltModifier, form->HelpMenu},
-                           {"F10", Qt::Key_F10, Qt::NoModifier, form->FileMenu}};
+    const KeyRow rows[] = {{"Alt+F", Qt::Key_F, Qt::AltModifier, page->FileMenu},
+                           {"Alt+H", Qt::Key_H, Qt::AltModifier, page->HelpMenu},
+                           {"F10", Qt::Key_F10, Qt::NoModifier, page->FileMenu}};
     for (const KeyRow& row : rows) {
         SCOPED_TRACE(row.name);
         QMenu* opened = nullptr;
@@ -216,7 +216,7 @@ TEST_F(FormTest, TheMenuBarIsReachedFromTheKeyboard)
             opened = menu;
             menu->close();
         });
-        QTest::keyClick(form->ListBox1, row.key, row.modifiers);
+        QTest::keyClick(page->ListBox1, row.key, row.modifiers);
         EXPECT_TRUE(WaitUntil([&] { return closer->answered() == 1; }));
         EXPECT_EQ(opened, row.opens);
         QApplication::processEvents();
@@ -225,13 +225,13 @@ TEST_F(FormTest, TheMenuBarIsReachedFromTheKeyboard)
 
 TEST_F(FormTest, TabLeavesTheTextBoxesAndControlTabTypesATab)
 {
-    form->Edit2->setFocus();
-    ASSERT_TRUE(WaitUntil([&] { return form->Edit2->hasFocus(); }));
-    QTest::keyClick(form->Edit2, Qt::Key_Tab, Qt::ControlModifier);
+    page->Edit2->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return page->Edit2->hasFocus(); }));
+    QTest::keyClick(page->Edit2, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(form->FindText(), u"\t");
-    QTest::keyClick(form->Edit2, Qt::Key_Tab);
+    QTest::keyClick(page->Edit2, Qt::Key_Tab);
     EXPECT_EQ(form->FindText(), u"\t");
-    EXPECT_TRUE(form->CheckBoxCS->hasFocus());
+    EXPECT_TRUE(page->CheckBoxCS->hasFocus());
 }
 
 TEST_F(FormTest, EveryWindowShowsTheProgramsIcon)
@@ -271,8 +271,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FormTest, F1OpensTheHelpPageFromAnywhereInTheWindow)
 {
-    QTest::keyClick(form->Edit2, Qt::Key_F1);
-    QTest::keyClick(form->ListBox1, Qt::Key_F1);
+    QTest::keyClick(page->Edit2, Qt::Key_F1);
+    QTest::keyClick(page->ListBox1, Qt::Key_F1);
     ASSERT_EQ(openedUrls.size(), 2u);
     const std::u16string suffix = u"/help/sorvane/";
     EXPECT_EQ(openedUrls[0].substr(0, 7), u"http://");
@@ -281,48 +281,48 @@ TEST_F(FormTest, F1OpensTheHelpPageFromAnywhereInTheWindow)
 
 TEST_F(FormTest, SplittersKeepRoomForTheirStripsContentsAndThirtyPixelsForTheList)
 {
-    const int list = form->ListBox1->height();
-    const int find = form->FindStrip->height();
-    const int replace = form->ReplaceStrip->height();
+    const int list = page->ListBox1->height();
+    const int find = page->FindStrip->height();
+    const int replace = page->ReplaceStrip->height();
     // Label, one line of text above the scroll bar, and the option row whole.
-    const int findLeast = form->FindStrip->minimumSizeHint().height();
-    const int replaceLeast = std::max(30, form->ReplaceStrip->minimumSizeHint().height());
-    EXPECT_GE(findLeast, 13 + form->Edit2->fontMetrics().lineSpacing() + 28);
+    const int findLeast = page->FindStrip->minimumSizeHint().height();
+    const int replaceLeast = std::max(30, page->ReplaceStrip->minimumSizeHint().height());
+    EXPECT_GE(findLeast, 13 + page->Edit2->fontMetrics().lineSpacing() + 28);
     EXPECT_LT(findLeast, find);
 
-    Drag(form->Splitter1, -40);
-    EXPECT_EQ(form->FindStrip->height(), find + 40);
-    EXPECT_EQ(form->ListBox1->height(), list - 40);
-    EXPECT_EQ(form->ReplaceStrip->height(), replace);
+    Drag(page->Splitter1, -40);
+    EXPECT_EQ(page->FindStrip->height(), find + 40);
+    EXPECT_EQ(page->ListBox1->height(), list - 40);
+    EXPECT_EQ(page->ReplaceStrip->height(), replace);
 
-    Drag(form->Splitter1, -1000);
-    EXPECT_EQ(form->ListBox1->height(), 30);
-    EXPECT_EQ(form->FindStrip->height(), find + list - 30);
+    Drag(page->Splitter1, -1000);
+    EXPECT_EQ(page->ListBox1->height(), 30);
+    EXPECT_EQ(page->FindStrip->height(), find + list - 30);
 
-    Drag(form->Splitter1, 1000);
-    EXPECT_EQ(form->FindStrip->height(), findLeast);
-    EXPECT_EQ(form->ListBox1->height(), list + find - findLeast);
+    Drag(page->Splitter1, 1000);
+    EXPECT_EQ(page->FindStrip->height(), findLeast);
+    EXPECT_EQ(page->ListBox1->height(), list + find - findLeast);
     // At its lowest the strip's parts still stand one below the other, whole.
-    EXPECT_EQ(form->LabelFind->geometry().bottom() + 1, form->Edit2->geometry().top());
-    EXPECT_GE(form->Edit2->viewport()->height(), form->Edit2->fontMetrics().lineSpacing());
-    EXPECT_EQ(form->CheckBoxCS->parentWidget()->geometry().bottom() + 1, form->FindStrip->height());
-    EXPECT_EQ(form->CheckBoxCS->parentWidget()->height(), 28);
+    EXPECT_EQ(page->LabelFind->geometry().bottom() + 1, page->Edit2->geometry().top());
+    EXPECT_GE(page->Edit2->viewport()->height(), page->Edit2->fontMetrics().lineSpacing());
+    EXPECT_EQ(page->CheckBoxCS->parentWidget()->geometry().bottom() + 1, page->FindStrip->height());
+    EXPECT_EQ(page->CheckBoxCS->parentWidget()->height(), 28);
     SaveScreenshot(form.get(), "main_window_find_strip_lowest");
 
-    Drag(form->Splitter2, -1000);
-    EXPECT_EQ(form->ListBox1->height(), 30);
-    EXPECT_EQ(form->ReplaceStrip->height(), replace + list + find - findLeast - 30);
-    EXPECT_EQ(form->FindStrip->height(), findLeast);
+    Drag(page->Splitter2, -1000);
+    EXPECT_EQ(page->ListBox1->height(), 30);
+    EXPECT_EQ(page->ReplaceStrip->height(), replace + list + find - findLeast - 30);
+    EXPECT_EQ(page->FindStrip->height(), findLeast);
 
-    Drag(form->Splitter2, 1000);
-    EXPECT_EQ(form->ReplaceStrip->height(), replaceLeast);
-    EXPECT_EQ(Top(form->StatusBar1) + form->StatusBar1->height(), form->height());
+    Drag(page->Splitter2, 1000);
+    EXPECT_EQ(page->ReplaceStrip->height(), replaceLeast);
+    EXPECT_EQ(Top(page->StatusBar1) + page->StatusBar1->height(), form->height());
 
     // A taller window gives all of its new height to the list.
-    const int listBefore = form->ListBox1->height();
+    const int listBefore = page->ListBox1->height();
     form->resize(form->width(), form->height() + 100);
-    EXPECT_TRUE(WaitUntil([&] { return form->ListBox1->height() == listBefore + 100; }));
-    EXPECT_EQ(form->ReplaceStrip->height(), replaceLeast);
+    EXPECT_TRUE(WaitUntil([&] { return page->ListBox1->height() == listBefore + 100; }));
+    EXPECT_EQ(page->ReplaceStrip->height(), replaceLeast);
 }
 
 struct TextRow {
@@ -351,18 +351,18 @@ TEST_F(FormTest, TextsReadWithCrLfWhateverBreaksTheyWereSetWith)
     }
 
     form->SetFindText(u"");
-    form->Edit2->setFocus();
-    QTest::keyClicks(form->Edit2, "ab");
-    QTest::keyClick(form->Edit2, Qt::Key_Return);
-    QTest::keyClicks(form->Edit2, "c");
+    page->Edit2->setFocus();
+    QTest::keyClicks(page->Edit2, "ab");
+    QTest::keyClick(page->Edit2, Qt::Key_Return);
+    QTest::keyClicks(page->Edit2, "c");
     EXPECT_EQ(form->FindText(), u"ab\r\nc");
 }
 
 TEST_F(FormTest, HintAndCaptionShowLoneCarriageReturnsAsLineBreaks)
 {
     form->SetDynamicVariablesHint(u"$fullfilename\r$filedir\r$file");
-    EXPECT_EQ(form->CheckBoxDV->toolTip(), "$fullfilename\n$filedir\n$file");
-    EXPECT_TRUE(form->CheckBoxCS->toolTip().isEmpty());
+    EXPECT_EQ(page->CheckBoxDV->toolTip(), "$fullfilename\n$filedir\n$file");
+    EXPECT_TRUE(page->CheckBoxCS->toolTip().isEmpty());
     form->SetCaption(u"ZANDREL - Sorvane");
     EXPECT_EQ(form->windowTitle(), "ZANDREL - Sorvane");
 }
@@ -375,18 +375,18 @@ TEST_F(FormTest, EntriesAreDrawnInTheirOwnColourSelectedOrNot)
     AddPath(*form, Path("missing.txt"));
     AddPath(*form, Path("notes.txt"));
     AddPath(*form, Path("gone/also missing.txt"));
-    ASSERT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == 4; }));
+    ASSERT_TRUE(WaitUntil([&] { return page->ListBox1->model()->rowCount() == 4; }));
 
-    const QModelIndex red = form->ListBox1->model()->index(1, 0);
-    const QRect row = form->ListBox1->visualRect(red);
+    const QModelIndex red = page->ListBox1->model()->index(1, 0);
+    const QRect row = page->ListBox1->visualRect(red);
     EXPECT_EQ(row.height(), 13);
-    QTest::mouseClick(form->ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QTest::mouseClick(page->ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
     EXPECT_EQ(form->SelectedFiles(), std::vector<std::size_t>{1});
     EXPECT_EQ(form->CurrentFile(), 1);
-    form->Edit2->setFocus();  // the selection keeps its colour without the focus
-    ASSERT_TRUE(WaitUntil([&] { return !form->ListBox1->hasFocus(); }));
+    page->Edit2->setFocus();  // the selection keeps its colour without the focus
+    ASSERT_TRUE(WaitUntil([&] { return !page->ListBox1->hasFocus(); }));
 
-    const QImage image = form->ListBox1->viewport()->grab().toImage();
+    const QImage image = page->ListBox1->viewport()->grab().toImage();
     const qreal ratio = image.devicePixelRatio();
     auto count = [&](QRect rect, auto predicate) {
         int n = 0;
@@ -395,12 +395,12 @@ TEST_F(FormTest, EntriesAreDrawnInTheirOwnColourSelectedOrNot)
                 n += predicate(image.pixelColor(x, y)) ? 1 : 0;
         return n;
     };
-    const QColor highlight = form->ListBox1->palette().color(QPalette::Active, QPalette::Highlight);
+    const QColor highlight = page->ListBox1->palette().color(QPalette::Active, QPalette::Highlight);
     auto reddish = [](QColor c) { return c.red() > 180 && c.green() < 90 && c.blue() < 90; };
     // On the selection the red is as dark (or light) as it must be to stay readable.
     auto redHue = [](QColor c) { return c.red() > 40 && c.red() > 2 * c.green() && c.red() > 2 * c.blue(); };
     EXPECT_GT(count(row, redHue), 10) << "the selected red entry is drawn red";
-    const QRect unselectedRed = form->ListBox1->visualRect(form->ListBox1->model()->index(3, 0));
+    const QRect unselectedRed = page->ListBox1->visualRect(page->ListBox1->model()->index(3, 0));
     EXPECT_GT(count(unselectedRed, reddish), 10);
     // Right of the text, the row shows the selection colour.
     const QColor background = image.pixelColor(int((row.right() - 4) * ratio), int(row.center().y() * ratio));
@@ -409,7 +409,7 @@ TEST_F(FormTest, EntriesAreDrawnInTheirOwnColourSelectedOrNot)
                   std::abs(background.blue() - highlight.blue()),
               6)
         << "on the selection colour " << background.name().toStdString() << " vs " << highlight.name().toStdString();
-    const QRect black = form->ListBox1->visualRect(form->ListBox1->model()->index(0, 0));
+    const QRect black = page->ListBox1->visualRect(page->ListBox1->model()->index(0, 0));
     EXPECT_EQ(count(black, reddish), 0);
     EXPECT_GT(count(black, [](QColor c) { return c.lightness() < 60; }), 10);
     // The text starts 2 px in: the first columns stay clear.
@@ -429,18 +429,18 @@ TEST_F(FormTest, AMillionEntriesFillScrollAndGo)
             path.push_back(static_cast<char16_t>(c));
         form->AppendFile({std::move(path), EntryColor::Black});
     }
-    ASSERT_TRUE(WaitUntil([&] { return form->ListBox1->model()->rowCount() == static_cast<int>(kCount); }));
-    form->ListBox1->scrollToBottom();
+    ASSERT_TRUE(WaitUntil([&] { return page->ListBox1->model()->rowCount() == static_cast<int>(kCount); }));
+    page->ListBox1->scrollToBottom();
     form->SetCurrentFile(static_cast<std::ptrdiff_t>(kCount / 2));
-    form->ListBox1->viewport()->repaint();
+    page->ListBox1->viewport()->repaint();
     form->SetCurrentFile(static_cast<std::ptrdiff_t>(kCount - 1));
-    form->ListBox1->viewport()->repaint();
+    page->ListBox1->viewport()->repaint();
     EXPECT_EQ(form->CurrentFile(), static_cast<std::ptrdiff_t>(kCount - 1));
 
-    form->ListBox1->selectAll();
+    page->ListBox1->selectAll();
     EXPECT_EQ(form->SelectedFiles().size(), kCount);
     form->RemoveSelectedFiles();
-    EXPECT_EQ(form->ListBox1->model()->rowCount(), 0);
+    EXPECT_EQ(page->ListBox1->model()->rowCount(), 0);
 }
 
 }  // namespace

@@ -257,6 +257,7 @@ protected:
         setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
         context.identity = OwnIdentity();
         form = std::make_unique<TAppForm>(context);
+        page.emplace(*form);
         form->SetUrlOpener([this](const std::u16string& url) { opened.push_back(url); });
         form->show();
     }
@@ -296,17 +297,18 @@ protected:
     FakeService service {FakeService::Protocol::Http};
     ProgramContext context;
     std::unique_ptr<TAppForm> form;
+    std::optional<AppFormPage> page;
     std::vector<std::u16string> opened;
 };
 
 TEST_F(MainWindowUpdateCheck, ANewVersionIsAnnouncedAfterTheCheckAndTheCommandThenWorks)
 {
     service.ReplyWith(Reply());
-    EXPECT_FALSE(form->UpdateNotifications1->isEnabled());
-    EXPECT_TRUE(form->UpdateNotifications1->isChecked());
+    EXPECT_FALSE(page->UpdateNotifications1->isEnabled());
+    EXPECT_TRUE(page->UpdateNotifications1->isChecked());
     ASSERT_TRUE(WaitUntil([this] { return ShownNotification() != nullptr; }, 20000));
-    EXPECT_TRUE(form->UpdateNotifications1->isEnabled());
-    EXPECT_TRUE(form->UpdateNotifications1->isChecked());
+    EXPECT_TRUE(page->UpdateNotifications1->isEnabled());
+    EXPECT_TRUE(page->UpdateNotifications1->isChecked());
     EXPECT_FALSE(form->Checker().TimerChecker->isActive());
     const auto requests = service.Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -318,12 +320,12 @@ TEST_F(MainWindowUpdateCheck, ANewVersionIsAnnouncedAfterTheCheckAndTheCommandTh
     QTest::mouseClick(ShownNotification()->Label2, Qt::LeftButton);
     EXPECT_EQ(opened, std::vector<std::u16string> {u"https://example.test/get/2.4"});
 
-    form->UpdateNotifications1->trigger();
-    EXPECT_FALSE(form->UpdateNotifications1->isChecked());
+    page->UpdateNotifications1->trigger();
+    EXPECT_FALSE(page->UpdateNotifications1->isChecked());
     const std::string ini = ReadBytes(settings / "ZANDREL/Sorvane.ini");
     EXPECT_NE(ini.find("\nShowUpdate=0\n"), std::string::npos) << ini;
-    form->UpdateNotifications1->trigger();
-    EXPECT_TRUE(form->UpdateNotifications1->isChecked());
+    page->UpdateNotifications1->trigger();
+    EXPECT_TRUE(page->UpdateNotifications1->isChecked());
     EXPECT_NE(ReadBytes(settings / "ZANDREL/Sorvane.ini").find("\nShowUpdate=1\n"), std::string::npos);
 }
 

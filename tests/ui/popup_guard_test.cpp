@@ -27,8 +27,8 @@ protected:
     {
         FormTest::SetUp();
         form->Popups().ticks = [this] { return now; };
-        form->PopupMenuAdd->installEventFilter(&add);
-        form->PopupMenuRemove->installEventFilter(&remove);
+        page->PopupMenuAdd->installEventFilter(&add);
+        page->PopupMenuRemove->installEventFilter(&remove);
         // Every popup that opens is closed again at once, as by Escape.
         closer = WhenPopup([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_Escape); }, 1000);
     }
@@ -50,53 +50,53 @@ protected:
 
 TEST_F(PopupGuardTest, TheClickThatClosedTheMenuDoesNotOpenItAgain)
 {
-    Click(form->Button1);
+    Click(page->Button1);
     EXPECT_EQ(add.shown, 1);
-    EXPECT_EQ(PopupComponent(form->PopupMenuAdd), form->Button1);
+    EXPECT_EQ(PopupComponent(page->PopupMenuAdd), page->Button1);
 
     now = 1099;  // 99 ms after the menu closed
-    Click(form->Button1);
+    Click(page->Button1);
     EXPECT_EQ(add.shown, 1);
-    Click(form->Button1);  // the memory was cleared: this one opens it
+    Click(page->Button1);  // the memory was cleared: this one opens it
     EXPECT_EQ(add.shown, 2);
 }
 
 TEST_F(PopupGuardTest, AHundredMillisecondsLaterTheMenuOpens)
 {
-    Click(form->Button1);
+    Click(page->Button1);
     now += 100;
-    Click(form->Button1);
+    Click(page->Button1);
     EXPECT_EQ(add.shown, 2);
 }
 
 TEST_F(PopupGuardTest, AnotherButtonOrAnotherMenuAlwaysOpens)
 {
-    Click(form->Button1);
+    Click(page->Button1);
     now += 10;
-    Click(form->Button2);
+    Click(page->Button2);
     EXPECT_EQ(remove.shown, 1);
     now += 10;
-    Click(form->Button1);
+    Click(page->Button1);
     EXPECT_EQ(add.shown, 2);
     now += 10;
-    ShowPopupBelowButton(form->Popups(), form->Button1, form->PopupMenuRemove);
+    ShowPopupBelowButton(form->Popups(), page->Button1, page->PopupMenuRemove);
     EXPECT_EQ(remove.shown, 2);
 }
 
 TEST_F(PopupGuardTest, TheGuardHoldsAcrossTheWrapOfTheCounter)
 {
     now = 0xFFFFFFF0u;
-    Click(form->Button1);
+    Click(page->Button1);
     EXPECT_EQ(add.shown, 1);
     now = 0x00000020u;  // 48 ms later, after the wrap
-    Click(form->Button1);
+    Click(page->Button1);
     EXPECT_EQ(add.shown, 1);
 
     now = 0xFFFFFFC0u;
-    Click(form->Button1);
+    Click(page->Button1);
     EXPECT_EQ(add.shown, 2);
     now = 0x00000024u;  // 100 ms later, after the wrap
-    Click(form->Button1);
+    Click(page->Button1);
     EXPECT_EQ(add.shown, 3);
 }
 
@@ -116,15 +116,15 @@ TEST_F(PopupGuardTest, AClickOnAnotherButtonWhileAMenuIsOpenOpensThatButtonsMenu
     auto clicker = WhenPopup(
         [&](QMenu* menu) {
             if (++popups == 1)
-                PressThroughTheWindow(form->Button2);
+                PressThroughTheWindow(page->Button2);
             else
                 QTest::keyClick(menu, Qt::Key_Escape);
         },
         3);
-    Click(form->Button1);
+    Click(page->Button1);
     EXPECT_TRUE(WaitUntil([&] { return remove.shown == 1; }));
     EXPECT_EQ(add.shown, 1);
-    EXPECT_FALSE(form->PopupMenuAdd->isVisible());
+    EXPECT_FALSE(page->PopupMenuAdd->isVisible());
 }
 
 TEST_F(PopupGuardTest, AClickOnTheSameButtonWhileItsMenuIsOpenOnlyClosesIt)
@@ -134,18 +134,18 @@ TEST_F(PopupGuardTest, AClickOnTheSameButtonWhileItsMenuIsOpenOnlyClosesIt)
     auto clicker = WhenPopup(
         [&](QMenu* menu) {
             if (++popups == 1)
-                PressThroughTheWindow(form->Button1);
+                PressThroughTheWindow(page->Button1);
             else
                 QTest::keyClick(menu, Qt::Key_Escape);
         },
         3);
-    Click(form->Button1);
+    Click(page->Button1);
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     EXPECT_EQ(add.shown, 1);
     EXPECT_EQ(remove.shown, 0);
     // That click cleared the memory: the next one opens the menu at once.
-    Click(form->Button1);
+    Click(page->Button1);
     EXPECT_EQ(add.shown, 2);
 }
 
@@ -157,8 +157,8 @@ TEST_F(PopupGuardTest, TheMenuOpensAtTheBottomLeftCornerOfItsButton)
         at = menu->pos();
         QTest::keyClick(menu, Qt::Key_Escape);
     });
-    Click(form->Button2);
-    EXPECT_EQ(at, form->Button2->mapToGlobal(QPoint(0, form->Button2->height())));
+    Click(page->Button2);
+    EXPECT_EQ(at, page->Button2->mapToGlobal(QPoint(0, page->Button2->height())));
 }
 
 }  // namespace

@@ -22,10 +22,10 @@ TEST_F(FormTest, ReplaceAllFilesShowsTheResultsWithBothCounts)
     dir.Write("c.txt", "foo foo\r\n");
     for (const char* name : {"a.txt", "b.txt", "c.txt", "missing.txt"})
         AddPath(*form, Path(name));
-    form->Edit2->setFocus();
-    QTest::keyClicks(form->Edit2, "foo");
-    form->Edit3->setFocus();
-    QTest::keyClicks(form->Edit3, "bar");
+    page->Edit2->setFocus();
+    QTest::keyClicks(page->Edit2, "foo");
+    page->Edit3->setFocus();
+    QTest::keyClicks(page->Edit3, "bar");
 
     std::vector<QString> plainBoxes;
     auto failure = WhenModal<QMessageBox>([&](QMessageBox* box) {
@@ -45,7 +45,7 @@ TEST_F(FormTest, ReplaceAllFilesShowsTheResultsWithBothCounts)
         SaveScreenshot(dialog, "results_dialog");
         QTest::mouseClick(dialog->Button2, Qt::LeftButton);
     });
-    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(page->BitBtn1, Qt::LeftButton);
 
     EXPECT_EQ(results->answered(), 1);
     EXPECT_EQ(searched, "4");
@@ -76,18 +76,18 @@ TEST_F(FormTest, TheCurrentEntryVisiblyMovesDownTheListDuringARun)
     bool lastShown = false;
     int current = -1;
     auto results = WhenModal<TRF>([&](TRF* dialog) {
-        current = form->ListBox1->currentIndex().row();
-        const QRect last = form->ListBox1->visualRect(form->ListBox1->model()->index(kFiles - 1, 0));
-        lastShown = form->ListBox1->viewport()->rect().contains(last);
+        current = page->ListBox1->currentIndex().row();
+        const QRect last = page->ListBox1->visualRect(page->ListBox1->model()->index(kFiles - 1, 0));
+        lastShown = page->ListBox1->viewport()->rect().contains(last);
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(page->BitBtn1, Qt::LeftButton);
     ASSERT_EQ(results->answered(), 1);
     EXPECT_EQ(current, kFiles - 1);
     EXPECT_TRUE(lastShown) << "the list followed the run to its last entry";
     EXPECT_EQ(form->CurrentFile(), 0);
-    EXPECT_TRUE(form->ListBox1->viewport()->rect().contains(
-        form->ListBox1->visualRect(form->ListBox1->model()->index(0, 0))));
+    EXPECT_TRUE(page->ListBox1->viewport()->rect().contains(
+        page->ListBox1->visualRect(page->ListBox1->model()->index(0, 0))));
 }
 
 struct ValidationRow {
@@ -122,7 +122,7 @@ TEST_F(FormTest, ReplaceAllFilesChecksItsInputFirst)
             shown.push_back(box->text().toStdString());
             ClickBoxButton(box, QMessageBox::Ok);
         });
-        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(page->BitBtn1, Qt::LeftButton);
         QApplication::processEvents();
         EXPECT_EQ(shown, row.message ? std::vector<std::string>{row.message} : std::vector<std::string>{});
         EXPECT_EQ(ReadBytes(dir / "a.txt"), "abc");

@@ -51,10 +51,10 @@ protected:
             firstLine = dialog->Label5->text();
             searched = dialog->Label3->text();
             changed = dialog->Label4->text();
-            statusAtResults = form->StatusBar1->currentMessage();
+            statusAtResults = page->StatusBar1->currentMessage();
             QTest::keyClick(dialog, Qt::Key_Escape);
         });
-        form->BitBtn1->click();
+        page->BitBtn1->click();
         results = answer->answered();
     }
 
@@ -67,7 +67,7 @@ TEST_F(RunTest, EscapeStopsTheRunAfterTheFileInHand)
     ListFiles(5);
     // Waiting in the queue, it arrives at the first chance the run gives
     // events to run: after the first file.
-    QCoreApplication::postEvent(form->ListBox1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QCoreApplication::postEvent(page->ListBox1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     RunAndReadResults();
     ASSERT_EQ(results, 1);
     EXPECT_EQ(firstLine, "Find and replace stopped.");
@@ -142,7 +142,7 @@ TEST_F(RunTest, DuringOneSlowFileTheWindowRepaintsAndEscapeStopsTheRunAfterIt)
     ListFiles(5);
     SlowFile slow(1);
     form->SetRunObserver(&slow);
-    PaintCounter paints(form->ListBox1->viewport());
+    PaintCounter paints(page->ListBox1->viewport());
     bool repainted = false, escaped = false;
     QString statusInside;
     // Runs on the window's thread while the worker is inside the slow file:
@@ -154,9 +154,9 @@ TEST_F(RunTest, DuringOneSlowFileTheWindowRepaintsAndEscapeStopsTheRunAfterIt)
             return;
         escaped = true;
         EXPECT_TRUE(WaitUntil([&] { return form->CurrentFile() == 1; })) << "the file in hand is the current entry";
-        statusInside = form->StatusBar1->currentMessage();
+        statusInside = page->StatusBar1->currentMessage();
         const int before = paints.count;
-        form->ListBox1->viewport()->update();
+        page->ListBox1->viewport()->update();
         repainted = WaitUntil([&] { return paints.count > before; });
         QTest::keyClick(form.get(), Qt::Key_Escape);
         slow.Release();
@@ -211,28 +211,28 @@ INSTANTIATE_TEST_SUITE_P(Answers, CloseBoxTest,
 TEST_F(RunTest, NoOtherInputReachesTheWindowDuringARun)
 {
     ListFiles(3);
-    form->Edit2->setFocus();
+    page->Edit2->setFocus();
     auto menus = WhenPopup([](QMenu* menu) { menu->close(); }, 10);
-    const QPoint button = form->Button1->rect().center();
-    QCoreApplication::postEvent(form->Edit2, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
-    QCoreApplication::postEvent(form->Button1, new QMouseEvent(QEvent::MouseButtonPress, QPointF(button),
-                                                               QPointF(form->Button1->mapToGlobal(button)),
+    const QPoint button = page->Button1->rect().center();
+    QCoreApplication::postEvent(page->Edit2, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+    QCoreApplication::postEvent(page->Button1, new QMouseEvent(QEvent::MouseButtonPress, QPointF(button),
+                                                               QPointF(page->Button1->mapToGlobal(button)),
                                                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(form->Button1, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(button),
-                                                               QPointF(form->Button1->mapToGlobal(button)),
+    QCoreApplication::postEvent(page->Button1, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(button),
+                                                               QPointF(page->Button1->mapToGlobal(button)),
                                                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
-    QCoreApplication::postEvent(form->CheckBoxBU, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
+    QCoreApplication::postEvent(page->CheckBoxBU, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
     RunAndReadResults();
     ASSERT_EQ(results, 1);
     EXPECT_EQ(firstLine, "Find and replace successfully finished.");
     EXPECT_EQ(form->FindText(), u"foo");
-    EXPECT_FALSE(form->CheckBoxBU->isChecked());
+    EXPECT_FALSE(page->CheckBoxBU->isChecked());
     QApplication::processEvents();
     EXPECT_EQ(menus->answered(), 0);
 
     // After the run, input reaches the window again.
-    QTest::keyClick(form->Edit2, Qt::Key_End);
-    QTest::keyClicks(form->Edit2, "x");
+    QTest::keyClick(page->Edit2, Qt::Key_End);
+    QTest::keyClicks(page->Edit2, "x");
     EXPECT_EQ(form->FindText(), u"foox");
 }
 
@@ -246,7 +246,7 @@ TEST_F(RunTest, ProgressShowsInTheStatusBarAndIsClearedAtTheEnd)
     form->SetReplaceText(u"bar");
     QString duringRun;
     auto failure = WhenModal<QMessageBox>([&](QMessageBox* box) {
-        duringRun = form->StatusBar1->currentMessage();
+        duringRun = page->StatusBar1->currentMessage();
         SaveScreenshot(form.get(), "main_window_during_run");
         ClickBoxButton(box, QMessageBox::Ok);
     });
@@ -256,7 +256,7 @@ TEST_F(RunTest, ProgressShowsInTheStatusBarAndIsClearedAtTheEnd)
     EXPECT_EQ(searched, "3");
     EXPECT_EQ(changed, "2");
     EXPECT_EQ(statusAtResults, "");
-    EXPECT_EQ(form->StatusBar1->currentMessage(), "");
+    EXPECT_EQ(page->StatusBar1->currentMessage(), "");
 }
 
 TEST(GroupedCount, GroupsThousandsWithCommas)
@@ -285,8 +285,8 @@ TEST_P(InvalidPatternTest, OneWarningBeforeAnyFile)
     dir.Write("a.txt", "(hello a(b");
     AddPath(*form, Path("a.txt"));
     AddPath(*form, Path("missing.txt"));
-    form->CheckBoxRegex->setChecked(row.regex);
-    form->CheckBoxMWW->setChecked(row.wholeWord);
+    page->CheckBoxRegex->setChecked(row.regex);
+    page->CheckBoxMWW->setChecked(row.wholeWord);
     form->SetFindText(FromUtf8(row.find));
     form->SetReplaceText(u"x");
     std::vector<QString> boxes;
@@ -300,7 +300,7 @@ TEST_P(InvalidPatternTest, OneWarningBeforeAnyFile)
             ClickBoxButton(box, QMessageBox::Ok);
         },
         10);
-    form->BitBtn1->click();
+    page->BitBtn1->click();
     QApplication::processEvents();
     EXPECT_EQ(boxes, std::vector<QString>{QString::fromUtf8(row.message)});
     EXPECT_EQ(ReadBytes(dir / "a.txt"), "(hello a(b");

@@ -3,6 +3,7 @@
 // answer the modal boxes and popup menus that the code under test opens, a
 // recorder in place of the desktop's programs, and screenshots.
 #include "app/program_context.h"
+#include "app_form_page.h"
 #include "filelist/open_commands.h"
 #include "support/temp_dir.h"
 #include "ui/app_form.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,7 @@ protected:
     std::vector<std::u16string> openedUrls;
     ProgramContext context;
     std::unique_ptr<TAppForm> form;
+    std::optional<AppFormPage> page;  // the form's controls
 
 private:
     std::filesystem::path previousFolder_;
