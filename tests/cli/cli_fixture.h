@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -57,6 +58,19 @@ protected:
     }
     RunResult Run(const Launch& launch) { return Start(launch)->Finish(); }
     RunResult Run(const std::vector<std::string>& args) { return Run(Launch(args)); }
+
+    // Root writes anywhere: a test of what a user cannot do runs the program
+    // as the unprivileged user 65534 when it runs as root, which takes setpriv.
+    static bool RunsAsRoot() { return ::geteuid() == 0; }
+    static bool CanRunUnprivileged() { return !RunsAsRoot() || ::access("/usr/bin/setpriv", X_OK) == 0; }
+    RunResult RunUnprivileged(const std::vector<std::string>& args)
+    {
+        if (!RunsAsRoot())
+            return Run(args);
+        std::vector<std::string> full{"--reuid=65534", "--regid=65534", "--clear-groups", program};
+        full.insert(full.end(), args.begin(), args.end());
+        return RunProgram("/usr/bin/setpriv", full);
+    }
 };
 
 }  // namespace sorvane::testing
