@@ -12,7 +12,7 @@
 namespace sorvane::file_detail {
 
 using fd_detail::Fd;
-using fd_detail::WriteAllAt;
+using fd_detail::WriteAll;
 
 void ThrowNotRegular()
 {
@@ -113,7 +113,7 @@ bool LinkInto(int fd, int folder, const std::string& tempName, const std::string
 // Puts `bytes` into the open file from its start and cuts it to their length.
 void OverwriteFile(int fd, std::string_view bytes)
 {
-    WriteAllAt(fd, bytes, 0);
+    WriteAll(fd, bytes, 0);
     if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
         ThrowSystemError(errno);
     SyncOrThrow(fd);

@@ -27,7 +27,7 @@ namespace {
 
 using fd_detail::Fd;
 using fd_detail::SystemPathOrThrow;
-using fd_detail::WriteAllAt;
+using fd_detail::WriteAll;
 using namespace file_detail;
 
 
@@ -251,7 +251,7 @@ void PendingRewrite::Prepare()
         ThrowSystemError(errno);
     }
     try {
-        WriteAllAt(temp_.get(), bytes_, 0);
+        WriteAll(temp_.get(), bytes_, 0);
         bool keepsEverything = true;
         if (file_.get() >= 0) {
             // The owner goes first: changing it clears set-user-ID and set-group-ID bits.
@@ -381,7 +381,7 @@ CreatedFile CopyOpenFile(int from, const std::u16string& to)
         ThrowSystemError(errno);
     bool linked = false;
     try {
-        WriteAllAt(out.get(), bytes, 0);
+        WriteAll(out.get(), bytes, 0);
         // The owner and group go first: changing them clears set-ID bits.
         const struct stat made = StatFd(out.get());
         bool ownerKept = made.st_uid == st.st_uid;
