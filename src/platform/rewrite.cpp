@@ -100,10 +100,8 @@ bool CopyAttributes(int from, int to, bool acl = true)
 // The absolute path of an open folder, as the system shows it.
 std::string PathOfFolder(int folder)
 {
-    char proc[64];
-    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", folder);
     char buffer[PATH_MAX];
-    const ssize_t n = ::readlink(proc, buffer, sizeof buffer - 1);
+    const ssize_t n = ::readlink(DescriptorPath(folder).c_str(), buffer, sizeof buffer - 1);
     if (n <= 0)
         ThrowSystemError(errno);
     return std::string(buffer, static_cast<std::size_t>(n));
