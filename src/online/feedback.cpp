@@ -80,17 +80,10 @@ FormFields FeedbackFields(const FeedbackService& service, const std::u16string& 
 
 bool PostFeedback(const FeedbackService& service, const FormFields& fields)
 {
-    std::u16string reply;
-    try {
-        reply = service.Post(u"https://" + service.Address, fields, service.TimeoutMs);
-    } catch (const PostFailure&) {
-        try {
-            reply = service.Post(u"http://" + service.Address, fields, service.TimeoutMs);
-        } catch (const PostFailure&) {
-            // Neither attempt got a reply: not delivered, and nothing to say beyond that.
-        }
-    }
-    return TrimControlAndBlank(reply) == u"OK";
+    // Neither attempt got a reply: not delivered, and nothing to say beyond that.
+    const auto reply = PostHttpsThenHttp(
+        service.Address, [&](const std::u16string& url) { return service.Post(url, fields, service.TimeoutMs); });
+    return reply && TrimControlAndBlank(reply->body) == u"OK";
 }
 
 void SendFeedback(FeedbackWindow& window, const FeedbackService& service)
