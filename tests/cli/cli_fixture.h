@@ -16,6 +16,9 @@
 
 namespace sorvane::testing {
 
+// The other user of these tests: the system's unprivileged "nobody".
+inline constexpr uid_t kOther = 65534;
+
 // The program's arguments and how it is started.
 struct Launch {
     explicit Launch(std::vector<std::string> arguments) : args(std::move(arguments)) {}
@@ -60,14 +63,15 @@ protected:
     RunResult Run(const std::vector<std::string>& args) { return Run(Launch(args)); }
 
     // Root writes anywhere: a test of what a user cannot do runs the program
-    // as the unprivileged user 65534 when it runs as root, which takes setpriv.
+    // as kOther when it runs as root, which takes setpriv.
     static bool RunsAsRoot() { return ::geteuid() == 0; }
     static bool CanRunUnprivileged() { return !RunsAsRoot() || ::access("/usr/bin/setpriv", X_OK) == 0; }
     RunResult RunUnprivileged(const std::vector<std::string>& args)
     {
         if (!RunsAsRoot())
             return Run(args);
-        std::vector<std::string> full{"--reuid=65534", "--regid=65534", "--clear-groups", program};
+        const std::string id = std::to_string(kOther);
+        std::vector<std::string> full{"--reuid=" + id, "--regid=" + id, "--clear-groups", program};
         full.insert(full.end(), args.begin(), args.end());
         return RunProgram("/usr/bin/setpriv", full);
     }

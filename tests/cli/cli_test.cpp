@@ -267,8 +267,8 @@ private:
         if (!RunsAsRoot())
             return;
         for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
-            ::lchown(e.path().c_str(), 65534, 65534);
-        ::chown(dir.path().c_str(), 65534, 65534);
+            ::lchown(e.path().c_str(), kOther, kOther);
+        ::chown(dir.path().c_str(), kOther, kOther);
     }
 };
 

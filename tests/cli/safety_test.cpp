@@ -208,7 +208,7 @@ protected:
         if (!CanRunUnprivileged())
             GTEST_SKIP() << "setpriv is needed to drop root privileges";
         ::chmod(dir.path().c_str(), 0755);
-        ::chown((dir / "bin").c_str(), 65534, 65534);
+        ::chown((dir / "bin").c_str(), kOther, kOther);
     }
     // The command Args gives (the program first), unprivileged.
     RunResult RunAsUser(const std::vector<std::string>& command)
