@@ -142,15 +142,8 @@ std::size_t ReplacementTemplate::ParseDollar(std::u16string_view r, std::size_t 
         const std::size_t end = RunEnd(r, open, IsNameChar);
         if (end == r.size() || r[end] != u'}')
             return 0;
-        const auto found = names.find(r.substr(open, end - open));
-        if (found == names.end()) {
+        if (!AddNamed(r.substr(open, end - open), names))
             AddLiteral(r.substr(i, end + 1 - i));
-        } else {
-            ReplacementToken token;
-            token.kind = TokenKind::Named;
-            token.named = found->second;
-            tokens_.push_back(std::move(token));
-        }
         return end + 1 - i;
     }
     return 0;
@@ -176,13 +169,7 @@ std::size_t ReplacementTemplate::ParseBackslash(std::u16string_view r, std::size
         const std::size_t end = RunEnd(r, open, IsNameStart);
         if (end == open || end == r.size() || r[end] != u'>')
             return 0;
-        const auto found = names.find(r.substr(open, end - open));
-        if (found != names.end()) {
-            ReplacementToken token;
-            token.kind = TokenKind::Named;
-            token.named = found->second;
-            tokens_.push_back(std::move(token));
-        }
+        AddNamed(r.substr(open, end - open), names);  // an unknown name stands for nothing
         return end + 1 - i;
     }
     return 0;
@@ -202,6 +189,18 @@ void ReplacementTemplate::Add(TokenKind kind)
     ReplacementToken token;
     token.kind = kind;
     tokens_.push_back(std::move(token));
+}
+
+bool ReplacementTemplate::AddNamed(std::u16string_view name, const GroupNames& names)
+{
+    const auto found = names.find(name);
+    if (found == names.end())
+        return false;
+    ReplacementToken token;
+    token.kind = TokenKind::Named;
+    token.named = found->second;
+    tokens_.push_back(std::move(token));
+    return true;
 }
 
 void ReplacementTemplate::Expand(const MatchView& match, std::u16string& out) const

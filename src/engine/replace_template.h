@@ -82,6 +82,9 @@ private:
     std::size_t ParseDigits(std::u16string_view r, std::size_t at, CaseConversion conversion);
     void AddLiteral(std::u16string_view text);
     void Add(TokenKind kind);
+    // Adds the reference to the groups called `name`; false, adding nothing,
+    // when the pattern has no group of that name.
+    bool AddNamed(std::u16string_view name, const GroupNames& names);
 
     std::vector<ReplacementToken> tokens_;
 };

@@ -26,12 +26,7 @@ std::u16string Reason(const Error& error)
 
 std::string EncodeListFile(const std::vector<std::u16string>& paths)
 {
-    std::string bytes(kUtf8Bom);
-    for (const auto& path : paths) {
-        bytes += ToUtf8(path);
-        bytes += "\r\n";
-    }
-    return bytes;
+    return std::string(kUtf8Bom) + ToUtf8(JoinLines(paths));
 }
 
 std::vector<std::u16string> ReadListFile(const std::u16string& path)
@@ -90,13 +85,15 @@ void SaveChosenListFile(const FileListView& list, Prompts& prompts, FileDialogs&
 
 std::u16string ClipboardListText(const FileListView& list)
 {
-    std::u16string text;
-    const std::size_t count = list.FileCount();
-    for (std::size_t i = 0; i < count; ++i) {
-        text += list.FileEntry(i).path;
-        text += u"\r\n";
-    }
-    return text;
+    return JoinLines(ListedPaths(list));
+}
+
+std::u16string SelectedListText(const FileListView& list)
+{
+    std::vector<std::u16string> paths;
+    for (const std::size_t row : list.SelectedFiles())
+        paths.push_back(list.FileEntry(row).path);
+    return JoinLines(paths);
 }
 
 void CopyListToClipboard(const FileListView& list, Prompts& prompts, ClipboardAccess& clipboard)

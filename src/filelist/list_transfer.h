@@ -42,6 +42,8 @@ void SaveChosenListFile(const FileListView& list, Prompts& prompts, FileDialogs&
 
 // "Copy All": every path followed by CR LF, the last one too.
 std::u16string ClipboardListText(const FileListView& list);
+// Ctrl+C in the list: the selected paths, as "Copy All" gives them all.
+std::u16string SelectedListText(const FileListView& list);
 void CopyListToClipboard(const FileListView& list, Prompts& prompts, ClipboardAccess& clipboard);
 // "Paste": AddPath for every line of the clipboard's text.
 void PasteListFromClipboard(FileListView& list, Prompts& prompts, ClipboardAccess& clipboard);

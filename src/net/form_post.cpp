@@ -151,4 +151,18 @@ std::u16string PostFormFields(const std::u16string& url, const FormFields& field
     return FromUtf8(transfer.body);
 }
 
+std::optional<ServiceReply> PostHttpsThenHttp(const std::u16string& address, const PostAttempt& post,
+                                              const PostFailureSink& failed)
+{
+    for (const bool secure : {true, false}) {
+        try {
+            return ServiceReply{post((secure ? u"https://" : u"http://") + address), !secure};
+        } catch (const PostFailure& failure) {
+            if (failed)
+                failed(secure, failure);
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace sorvane

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,23 @@ inline constexpr std::size_t kMaxReplyBytes = std::size_t(1) << 20;
 std::u16string PostFormFields(const std::u16string& url, const FormFields& fields, int timeoutMs,
                               const std::atomic<bool>* cancel = nullptr,
                               const std::string& certificateAuthorities = {});
+
+// One attempt at a full URL: the reply body, or PostFailure when none came.
+using PostAttempt = std::function<std::u16string(const std::u16string& url)>;
+// Hears an attempt that obtained no reply, and whether it was the secure one.
+using PostFailureSink = std::function<void(bool secure, const PostFailure& failure)>;
+
+struct ServiceReply {
+    std::u16string body;
+    bool plain = false;  // over "http://", after the secure attempt got no reply
+};
+
+// A request to the maker's service at `address` (host and path, no scheme):
+// `post` tries "https://" first and "http://" only when that obtained no
+// reply; `failed` hears each attempt that obtained none. Nothing when
+// neither attempt got a reply.
+std::optional<ServiceReply> PostHttpsThenHttp(const std::u16string& address, const PostAttempt& post,
+                                              const PostFailureSink& failed = {});
 
 // The request body: name=value pairs joined by "&", each side form-encoded
 // from UTF-8 (letters, digits and "*-._" kept, space as "+", the rest %XX).

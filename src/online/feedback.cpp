@@ -92,17 +92,10 @@ std::u16string Attempt(const FeedbackService& service, const std::u16string& url
 
 bool PostFeedback(const FeedbackService& service, const FormFields& fields)
 {
-    std::u16string reply;
-    try {
-        reply = Attempt(service, u"https://" + service.Address, fields);
-    } catch (const PostFailure&) {
-        try {
-            reply = Attempt(service, u"http://" + service.Address, fields);
-        } catch (const PostFailure&) {
-            // Neither attempt got a reply: not delivered, and nothing to say beyond that.
-        }
-    }
-    return TrimControlAndBlank(reply) == u"OK";
+    // Neither attempt got a reply: not delivered, and nothing to say beyond that.
+    const auto reply = PostHttpsThenHttp(
+        service.Address, [&](const std::u16string& url) { return Attempt(service, url, fields); });
+    return reply && TrimControlAndBlank(reply->body) == u"OK";
 }
 
 void SendFeedback(FeedbackWindow& window, const FeedbackService& service)

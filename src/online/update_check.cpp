@@ -102,21 +102,21 @@ FormFields CheckFields(const CheckEnvironment& environment, const std::u16string
 // Posts the check: the secure attempt, then the plain one; "" when neither got a reply.
 std::u16string Ask(const CheckEnvironment& environment, UpdateCheckState& state, const FormFields& fields)
 {
-    try {
-        return PostFormFields(u"https://" + environment.ServiceAddress, fields, environment.TimeoutMs,
-                              &state.Cancelled, environment.CertificateAuthorities);
-    } catch (const PostFailure& e) {
-        state.Errors.RecordCheckError(u"HTTPS Response:\r" + FromUtf8(e.what()));
-    }
-    try {
-        std::u16string reply =
-            PostFormFields(u"http://" + environment.ServiceAddress, fields, environment.TimeoutMs, &state.Cancelled);
+    const auto reply = PostHttpsThenHttp(
+        environment.ServiceAddress,
+        [&](const std::u16string& url) {
+            return PostFormFields(url, fields, environment.TimeoutMs, &state.Cancelled,
+                                  environment.CertificateAuthorities);
+        },
+        [&](bool secure, const PostFailure& e) {
+            state.Errors.RecordCheckError((secure ? u"HTTPS Response:\r" : u"HTTP Response:\r") + FromUtf8(e.what()));
+        });
+    if (!reply)
+        return {};
+    // A plain reply clears the errors recorded so far, the secure attempt's too.
+    if (reply->plain)
         state.Errors.ClearCheckErrors();
-        return reply;
-    } catch (const PostFailure& e) {
-        state.Errors.RecordCheckError(u"HTTP Response:\r" + FromUtf8(e.what()));
-    }
-    return {};
+    return reply->body;
 }
 
 std::u16string Line(const std::vector<std::u16string>& lines, size_t number)

@@ -83,10 +83,10 @@ std::string ReadAllFromStart(int fd, std::size_t sizeHint)
     });
 }
 
-void WriteAll(int fd, std::string_view bytes)
+void WriteAll(int fd, std::string_view bytes, std::optional<off_t> at)
 {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t n = at ? ::pwrite(fd, bytes.data(), bytes.size(), *at) : ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -95,22 +95,8 @@ void WriteAll(int fd, std::string_view bytes)
         if (n == 0)
             ThrowSystemError(EIO);
         bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
-void WriteAllAt(int fd, std::string_view bytes, off_t at)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), at);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowSystemError(errno);
-        }
-        if (n == 0)
-            ThrowSystemError(EIO);
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-        at += n;
+        if (at)
+            *at += n;
     }
 }
 

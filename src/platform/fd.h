@@ -43,9 +43,8 @@ std::string ReadUpTo(int fd, std::size_t limit, std::size_t sizeHint);
 // The whole content of an open file from its start, whatever the
 // descriptor's offset (pread), however it grows meanwhile.
 std::string ReadAllFromStart(int fd, std::size_t sizeHint);
-// Writes every byte at the descriptor's offset.
-void WriteAll(int fd, std::string_view bytes);
-// Writes every byte from the offset `at`.
-void WriteAllAt(int fd, std::string_view bytes, off_t at);
+// Writes every byte: from the offset `at` (pwrite), or without one at the
+// descriptor's offset (write, which an O_APPEND descriptor puts at the end).
+void WriteAll(int fd, std::string_view bytes, std::optional<off_t> at = std::nullopt);
 
 }  // namespace sorvane::fd_detail

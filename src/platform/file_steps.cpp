@@ -12,7 +12,7 @@
 namespace sorvane::file_detail {
 
 using fd_detail::Fd;
-using fd_detail::WriteAllAt;
+using fd_detail::WriteAll;
 
 void ThrowNotRegular()
 {
@@ -98,6 +98,11 @@ int CreateTemp(int folder, const std::string& beside, std::string& tempName, mod
     return fd;
 }
 
+std::string DescriptorPath(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
 // Gives an open file the name `name` in `folder`; false with errno when it
 // cannot (EEXIST when the name is taken: nothing is ever overwritten).
 // `tempName` is the file's present name there, empty for an unnamed file.
@@ -105,15 +110,13 @@ bool LinkInto(int fd, int folder, const std::string& tempName, const std::string
 {
     if (!tempName.empty())
         return ::linkat(folder, tempName.c_str(), folder, name.c_str(), 0) == 0;
-    char proc[64];
-    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-    return ::linkat(AT_FDCWD, proc, folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    return ::linkat(AT_FDCWD, DescriptorPath(fd).c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 // Puts `bytes` into the open file from its start and cuts it to their length.
 void OverwriteFile(int fd, std::string_view bytes)
 {
-    WriteAllAt(fd, bytes, 0);
+    WriteAll(fd, bytes, 0);
     if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
         ThrowSystemError(errno);
     SyncOrThrow(fd);

@@ -35,6 +35,10 @@ std::string TempNameFor(std::string base);
 // `tempName`). Returns -1 with errno.
 int CreateTemp(int folder, const std::string& beside, std::string& tempName, mode_t mode);
 
+// The name under /proc/self/fd by which the system reaches an open
+// descriptor's file or folder.
+std::string DescriptorPath(int fd);
+
 // Gives an open file the name `name` in `folder`; false with errno when it
 // cannot (EEXIST when the name is taken: nothing is ever overwritten).
 // `tempName` is the file's present name there, empty for an unnamed file.

@@ -25,7 +25,7 @@ namespace sorvane {
 namespace {
 
 using fd_detail::Fd;
-using fd_detail::WriteAllAt;
+using fd_detail::WriteAll;
 using namespace file_detail;
 
 // ---- Recovery copies ------------------------------------------------------
@@ -235,8 +235,8 @@ void RecoveryCopy::Create(const std::string& trailer, std::string_view original)
     // does not take a live copy for a leftover.
     ::flock(fd.get(), LOCK_EX | LOCK_NB);
     try {
-        WriteAllAt(fd.get(), original, 0);
-        WriteAllAt(fd.get(), trailer, static_cast<off_t>(original.size()));
+        WriteAll(fd.get(), original, 0);
+        WriteAll(fd.get(), trailer, static_cast<off_t>(original.size()));
         SyncOrThrow(fd.get());
         for (int attempt = 0; name_.empty(); ++attempt) {
             const std::string name = TempNameFor(std::to_string(::getpid()) + ".rec");

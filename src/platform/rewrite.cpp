@@ -26,7 +26,7 @@ namespace {
 
 using fd_detail::Fd;
 using fd_detail::SystemPathOrThrow;
-using fd_detail::WriteAllAt;
+using fd_detail::WriteAll;
 using namespace file_detail;
 
 
@@ -91,10 +91,8 @@ bool CopyAttributes(int from, int to, bool acl = true)
 // The absolute path of an open folder, as the system shows it.
 std::string PathOfFolder(int folder)
 {
-    char proc[64];
-    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", folder);
     char buffer[PATH_MAX];
-    const ssize_t n = ::readlink(proc, buffer, sizeof buffer - 1);
+    const ssize_t n = ::readlink(DescriptorPath(folder).c_str(), buffer, sizeof buffer - 1);
     if (n <= 0)
         ThrowSystemError(errno);
     return std::string(buffer, static_cast<std::size_t>(n));
@@ -243,7 +241,7 @@ void PendingRewrite::Prepare()
         ThrowSystemError(errno);
     }
     try {
-        WriteAllAt(temp_.get(), bytes_, 0);
+        WriteAll(temp_.get(), bytes_, 0);
         bool keepsEverything = true;
         if (file_.get() >= 0) {
             // The owner goes first: changing it clears set-user-ID and set-group-ID bits.
@@ -373,7 +371,7 @@ CreatedFile CopyOpenFile(int from, const std::u16string& to, const WriteSetup& s
         ThrowSystemError(errno);
     bool linked = false;
     try {
-        WriteAllAt(out.get(), bytes, 0);
+        WriteAll(out.get(), bytes, 0);
         // The owner and group go first: changing them clears set-ID bits.
         const struct stat made = StatFd(out.get());
         bool ownerKept = made.st_uid == st.st_uid;

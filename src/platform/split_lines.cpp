@@ -22,4 +22,18 @@ std::vector<std::u16string> SplitLines(std::u16string_view text)
     return lines;
 }
 
+std::u16string JoinLines(const std::vector<std::u16string>& lines)
+{
+    std::size_t size = 0;
+    for (const auto& line : lines)
+        size += line.size() + 2;
+    std::u16string text;
+    text.reserve(size);
+    for (const auto& line : lines) {
+        text += line;
+        text += u"\r\n";
+    }
+    return text;
+}
+
 }  // namespace sorvane

@@ -84,10 +84,7 @@ void TAppForm::ConnectCommands()
     connect(ListBox1, &FileListBox::removeSelectedRequested, this, removeSelected);
     connect(ListBox1, &FileListBox::pasteRequested, this, Command([this] { PasteListFromClipboard(*this, *this, *this); }));
     connect(ListBox1, &FileListBox::copySelectedRequested, this, Command([this] {
-        std::u16string text;
-        for (std::size_t row : SelectedFiles())
-            text += FileEntry(row).path + u"\r\n";
-        if (!text.empty())
+        if (const std::u16string text = SelectedListText(*this); !text.empty())
             SetClipboardText(text);
     }));
     connect(ListBox1->selectionModel(), &QItemSelectionModel::selectionChanged, ListBox1Model,

@@ -1,6 +1,7 @@
 #include "ui/feedback_form.h"
 
 #include "identity/identity.h"
+#include "ui/form_widgets.h"
 #include "ui/ui_text.h"
 
 #include <QApplication>
@@ -12,12 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyleOptionButton>
-#include <QStylePainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -46,30 +44,6 @@ constexpr int kSendHeight = 33;
 constexpr int kSendGlyphMargin = 5;
 constexpr int kLargePixels = 16;
 constexpr int kSmallPixels = 13;
-
-// "Send": its icon a fixed distance from the left edge and the caption
-// centred in the room right of it. QPushButton centres both together.
-class GlyphButton : public QPushButton {
-public:
-    using QPushButton::QPushButton;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QStylePainter painter(this);
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        option.text.clear();
-        option.icon = QIcon();
-        painter.drawControl(QStyle::CE_PushButton, option);
-        const QSize glyph = iconSize();
-        const int top = (height() - glyph.height()) / 2;
-        icon().paint(&painter, QRect(kSendGlyphMargin, top, glyph.width(), glyph.height()));
-        const QRect room(kSendGlyphMargin + glyph.width(), 0, width() - kSendGlyphMargin - glyph.width(), height());
-        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-        painter.drawText(room, Qt::AlignCenter, text());
-    }
-};
 
 }  // namespace
 
@@ -244,7 +218,7 @@ void TFeedbackForm::CreateControls()
     auto* buttonLayout = new QHBoxLayout(buttonRow);
     buttonLayout->setContentsMargins(kPanelMargin, kPanelMargin, kPanelMargin, kPanelMargin);
     buttonLayout->addStretch(1);
-    BitBtn1 = new GlyphButton(QStringLiteral("Send"), buttonRow);
+    BitBtn1 = new GlyphButton(QStringLiteral("Send"), buttonRow, kSendGlyphMargin);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setFont(PixelFont(QStringLiteral("Tahoma"), kLargePixels));
     BitBtn1->setFixedSize(kSendWidth, kSendHeight);

@@ -147,7 +147,10 @@ void CentreOnScreen(QWidget* window, QSize size)
     window->move(placed.topLeft());
 }
 
-GlyphButton::GlyphButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
+GlyphButton::GlyphButton(const QString& text, QWidget* parent, int glyphMargin)
+    : QPushButton(text, parent), glyphMargin_(glyphMargin)
+{
+}
 
 void GlyphButton::paintEvent(QPaintEvent*)
 {
@@ -164,7 +167,7 @@ void GlyphButton::paintEvent(QPaintEvent*)
     const int shiftX = down ? style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this) : 0;
     const int shiftY = down ? style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this) : 0;
     const QSize glyphSize = iconSize();
-    const QRect glyphRect(kGlyphMargin + shiftX, (height() - glyphSize.height()) / 2 + shiftY, glyphSize.width(),
+    const QRect glyphRect(glyphMargin_ + shiftX, (height() - glyphSize.height()) / 2 + shiftY, glyphSize.width(),
                           glyphSize.height());
     glyph.paint(&painter, glyphRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
 

@@ -88,10 +88,13 @@ class GlyphButton : public QPushButton {
 public:
     static constexpr int kGlyphMargin = 3;
 
-    explicit GlyphButton(const QString& text, QWidget* parent = nullptr);
+    explicit GlyphButton(const QString& text, QWidget* parent = nullptr, int glyphMargin = kGlyphMargin);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    int glyphMargin_;
 };
 
 }  // namespace sorvane

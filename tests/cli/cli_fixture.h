@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,9 @@
 #include <vector>
 
 namespace sorvane::testing {
+
+// The other user of these tests: the system's unprivileged "nobody".
+inline constexpr uid_t kOther = 65534;
 
 // The program's arguments and how it is started.
 struct Launch {
@@ -57,6 +61,20 @@ protected:
     }
     RunResult Run(const Launch& launch) { return Start(launch)->Finish(); }
     RunResult Run(const std::vector<std::string>& args) { return Run(Launch(args)); }
+
+    // Root writes anywhere: a test of what a user cannot do runs the program
+    // as kOther when it runs as root, which takes setpriv.
+    static bool RunsAsRoot() { return ::geteuid() == 0; }
+    static bool CanRunUnprivileged() { return !RunsAsRoot() || ::access("/usr/bin/setpriv", X_OK) == 0; }
+    RunResult RunUnprivileged(const std::vector<std::string>& args)
+    {
+        if (!RunsAsRoot())
+            return Run(args);
+        const std::string id = std::to_string(kOther);
+        std::vector<std::string> full{"--reuid=" + id, "--regid=" + id, "--clear-groups", program};
+        full.insert(full.end(), args.begin(), args.end());
+        return RunProgram("/usr/bin/setpriv", full);
+    }
 };
 
 }  // namespace sorvane::testing

@@ -111,9 +111,6 @@ TEST_F(StartAfterACutShortRun, PutsTheFileBackAndLogsIt)
     EXPECT_EQ(Run({"empty.txt"}).err, "") << "said once";
 }
 
-// The other user of these tests is the system's unprivileged "nobody".
-constexpr uid_t kOther = 65534;
-
 class OtherUserSwapping : public CliFixture, public ::testing::WithParamInterface<bool> {};
 
 // Root runs over another user's folder while that user swaps it for a link

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace sorvane {
 namespace {
@@ -154,6 +156,57 @@ TEST(PostFormFields, RedirectsAreNotFollowed)
     EXPECT_EQ(PostFormFields(Url("http://", service), kFields, 5000), u"moved");
     EXPECT_EQ(service.Requests().size(), 1u);
 }
+
+// The fallback: which attempts are made, in what order, what each failure
+// reports and what comes back.
+struct FallbackRow {
+    const char* name;
+    bool secureReplies;
+    bool plainReplies;
+    std::vector<std::u16string> attempts;
+    std::vector<bool> failures;  // secure or not, in order
+    std::optional<std::u16string> body;
+    bool plain;
+};
+
+class PostHttpsThenHttpTest : public ::testing::TestWithParam<FallbackRow> {};
+
+TEST_P(PostHttpsThenHttpTest, TriesTheSecureAddressFirst)
+{
+    const FallbackRow& row = GetParam();
+    std::vector<std::u16string> attempts;
+    std::vector<bool> failures;
+    const auto reply = PostHttpsThenHttp(
+        u"host/php/x.php",
+        [&](const std::u16string& url) {
+            attempts.push_back(url);
+            if (url.starts_with(u"https://") ? !row.secureReplies : !row.plainReplies)
+                throw PostFailure("no reply");
+            return u"reply to " + url;
+        },
+        [&](bool secure, const PostFailure& failure) {
+            EXPECT_STREQ(failure.what(), "no reply");
+            failures.push_back(secure);
+        });
+    EXPECT_EQ(attempts, row.attempts);
+    EXPECT_EQ(failures, row.failures);
+    ASSERT_EQ(reply.has_value(), row.body.has_value());
+    if (reply) {
+        EXPECT_EQ(reply->body, *row.body);
+        EXPECT_EQ(reply->plain, row.plain);
+    }
+}
+
+const FallbackRow kFallbackRows[] = {
+    {"SecureReplies", true, true, {u"https://host/php/x.php"}, {}, u"reply to https://host/php/x.php", false},
+    {"PlainAfterSecureFails", false, true, {u"https://host/php/x.php", u"http://host/php/x.php"}, {true},
+     u"reply to http://host/php/x.php", true},
+    {"NeitherReplies", false, false, {u"https://host/php/x.php", u"http://host/php/x.php"}, {true, false},
+     std::nullopt, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, PostHttpsThenHttpTest, ::testing::ValuesIn(kFallbackRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace sorvane

@@ -45,5 +45,14 @@ const SplitRow kRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, SplitLinesTest, ::testing::ValuesIn(kRows),
                          [](const auto& row) { return std::string(row.param.name); });
 
+TEST(JoinLines, EveryLineEndsWithCrLfAndTheTextSplitsBack)
+{
+    EXPECT_EQ(JoinLines({}), u"");
+    EXPECT_EQ(JoinLines({u""}), u"\r\n");
+    const std::vector<std::u16string> lines{u"a", u"", u"  \U0001F600 b"};
+    EXPECT_EQ(JoinLines(lines), u"a\r\n\r\n  \U0001F600 b\r\n");
+    EXPECT_EQ(SplitLines(JoinLines(lines)), lines);
+}
+
 }  // namespace
 }  // namespace sorvane

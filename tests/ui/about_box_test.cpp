@@ -57,25 +57,6 @@ protected:
         EXPECT_TRUE(WaitUntil([this] { return box.isNull(); }));
     }
 
-    // Presses the button on `source` at its centre, moves by `offset` and
-    // lets go, all in screen coordinates the way a hand would.
-    void DragBy(QWidget* source, Qt::MouseButton button, QPoint offset)
-    {
-        const QPoint local = source->rect().center();
-        const QPoint global = source->mapToGlobal(local);
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(local), QPointF(global), button, button, Qt::NoModifier);
-        QApplication::sendEvent(source, &press);
-        for (int i = 1; i <= 3; ++i) {
-            const QPoint step = offset * i / 3;
-            QMouseEvent move(QEvent::MouseMove, QPointF(local + step), QPointF(global + step), Qt::NoButton, button,
-                             Qt::NoModifier);
-            QApplication::sendEvent(source, &move);
-        }
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(local + offset), QPointF(global + offset), button,
-                            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(source, &release);
-    }
-
     // Opens the "Info" menu with the mouse and chooses `item` in it.
     void ChooseInfoItem(QAction* item)
     {
@@ -367,16 +348,7 @@ TEST_F(AboutBoxTest, TheInfoMenuOpensBelowItsButton)
 TEST_F(AboutBoxTest, PicturesInALightAndADarkDesktop)
 {
     const QPalette light = QApplication::palette();
-    QPalette dark = light;
-    dark.setColor(QPalette::Window, QColor(45, 45, 48));
-    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Base, QColor(30, 30, 30));
-    dark.setColor(QPalette::Text, QColor(230, 230, 230));
-    dark.setColor(QPalette::Button, QColor(60, 60, 64));
-    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Highlight, QColor(38, 79, 120));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    for (const auto& [name, palette] : {std::pair{"light", light}, std::pair{"dark", dark}}) {
+    for (const auto& [name, palette] : {std::pair{"light", light}, std::pair{"dark", DarkPalette()}}) {
         SCOPED_TRACE(name);
         QApplication::setPalette(palette);
         delete box.data();

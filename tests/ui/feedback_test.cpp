@@ -232,16 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, FeedbackEscape, ::testing::ValuesIn(kEscapeRows),
 TEST_F(FeedbackFormTest, DarkPaletteScreenshot)
 {
     const QPalette light = QApplication::palette();
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(45, 45, 48));
-    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Base, QColor(30, 30, 30));
-    dark.setColor(QPalette::Text, QColor(230, 230, 230));
-    dark.setColor(QPalette::Button, QColor(60, 60, 64));
-    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Highlight, QColor(38, 79, 120));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    QApplication::setPalette(dark);
+    QApplication::setPalette(DarkPalette());
     QTest::mouseClick(form->Panel5, Qt::LeftButton, {}, QPoint(200, 20));
     form->Memo1->setPlainText(QStringLiteral("The dark look of the window."));
     QApplication::processEvents();

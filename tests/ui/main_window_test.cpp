@@ -11,7 +11,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -25,28 +24,6 @@ namespace {
 int Top(QWidget* widget)
 {
     return widget->mapTo(widget->window(), QPoint(0, 0)).y();
-}
-
-void Drag(QWidget* handle, int dy)
-{
-    const QPoint local = handle->rect().center();
-    const QPoint global = handle->mapToGlobal(local);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(local), QPointF(global), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(handle, &press);
-    // In steps, as a hand would, with the layout catching up in between.
-    const int steps = 4;
-    for (int i = 1; i <= steps; ++i) {
-        const QPoint offset(0, dy * i / steps);
-        QMouseEvent move(QEvent::MouseMove, QPointF(local + offset), QPointF(global + offset), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(handle, &move);
-        QApplication::processEvents();
-    }
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(local + QPoint(0, dy)), QPointF(global + QPoint(0, dy)),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(handle, &release);
-    QApplication::processEvents();
 }
 
 TEST_F(FormTest, StripsStandInOrderAtTheirHeights)
@@ -290,16 +267,16 @@ TEST_F(FormTest, SplittersKeepRoomForTheirStripsContentsAndThirtyPixelsForTheLis
     EXPECT_GE(findLeast, 13 + page->Edit2->fontMetrics().lineSpacing() + 28);
     EXPECT_LT(findLeast, find);
 
-    Drag(page->Splitter1, -40);
+    DragBy(page->Splitter1, Qt::LeftButton, QPoint(0, -40));
     EXPECT_EQ(page->FindStrip->height(), find + 40);
     EXPECT_EQ(page->ListBox1->height(), list - 40);
     EXPECT_EQ(page->ReplaceStrip->height(), replace);
 
-    Drag(page->Splitter1, -1000);
+    DragBy(page->Splitter1, Qt::LeftButton, QPoint(0, -1000));
     EXPECT_EQ(page->ListBox1->height(), 30);
     EXPECT_EQ(page->FindStrip->height(), find + list - 30);
 
-    Drag(page->Splitter1, 1000);
+    DragBy(page->Splitter1, Qt::LeftButton, QPoint(0, 1000));
     EXPECT_EQ(page->FindStrip->height(), findLeast);
     EXPECT_EQ(page->ListBox1->height(), list + find - findLeast);
     // At its lowest the strip's parts still stand one below the other, whole.
@@ -309,12 +286,12 @@ TEST_F(FormTest, SplittersKeepRoomForTheirStripsContentsAndThirtyPixelsForTheLis
     EXPECT_EQ(page->CheckBoxCS->parentWidget()->height(), 28);
     SaveScreenshot(form.get(), "main_window_find_strip_lowest");
 
-    Drag(page->Splitter2, -1000);
+    DragBy(page->Splitter2, Qt::LeftButton, QPoint(0, -1000));
     EXPECT_EQ(page->ListBox1->height(), 30);
     EXPECT_EQ(page->ReplaceStrip->height(), replace + list + find - findLeast - 30);
     EXPECT_EQ(page->FindStrip->height(), findLeast);
 
-    Drag(page->Splitter2, 1000);
+    DragBy(page->Splitter2, Qt::LeftButton, QPoint(0, 1000));
     EXPECT_EQ(page->ReplaceStrip->height(), replaceLeast);
     EXPECT_EQ(Top(page->StatusBar1) + page->StatusBar1->height(), form->height());
 

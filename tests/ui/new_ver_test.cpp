@@ -14,7 +14,6 @@
 #include <QAction>
 #include <QLabel>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
@@ -48,23 +47,6 @@ protected:
     {
         window.TimerStartTimer();
         ASSERT_TRUE(WaitUntil([&] { return window.isVisible() && window.size() == QSize(320, 68); }));
-    }
-
-    static void DragBy(QWidget* source, Qt::MouseButton button, QPoint offset)
-    {
-        const QPoint local = source->rect().center();
-        const QPoint global = source->mapToGlobal(local);
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(local), QPointF(global), button, button, Qt::NoModifier);
-        QApplication::sendEvent(source, &press);
-        for (int i = 1; i <= 3; ++i) {
-            const QPoint step = offset * i / 3;
-            QMouseEvent move(QEvent::MouseMove, QPointF(local + step), QPointF(global + step), Qt::NoButton, button,
-                             Qt::NoModifier);
-            QApplication::sendEvent(source, &move);
-        }
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(local + offset), QPointF(global + offset), button,
-                            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(source, &release);
     }
 
     std::int64_t countdown = UpdateNotification::kCloseAfterSeconds;
@@ -213,15 +195,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, NewVerDrag, ::testing::ValuesIn(kDragRows),
 TEST_F(NewVerTest, DarkPaletteScreenshot)
 {
     const QPalette light = QApplication::palette();
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(45, 45, 48));
-    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Base, QColor(30, 30, 30));
-    dark.setColor(QPalette::Text, QColor(230, 230, 230));
-    dark.setColor(QPalette::Button, QColor(60, 60, 64));
-    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    // A lighter highlight than the usual dark one: the link takes it.
+    QPalette dark = DarkPalette();
     dark.setColor(QPalette::Highlight, QColor(80, 150, 230));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
     QApplication::setPalette(dark);
     auto window = Make();
     Appear(*window);

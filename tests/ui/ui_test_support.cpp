@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QTest>
 
 namespace sorvane::testing {
@@ -65,6 +66,59 @@ void SaveScreenshot(QWidget* widget, const std::string& name)
     std::filesystem::create_directories(folder);
     const QString file = QString::fromStdString((folder / (name + ".png")).string());
     EXPECT_TRUE(widget->grab().save(file, "PNG")) << file.toStdString();
+}
+
+void DragBy(QWidget* source, Qt::MouseButton button, QPoint offset)
+{
+    const QPoint local = source->rect().center();
+    const QPoint global = source->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(local), QPointF(global), button, button, Qt::NoModifier);
+    QApplication::sendEvent(source, &press);
+    const int steps = 4;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint step = offset * i / steps;
+        QMouseEvent move(QEvent::MouseMove, QPointF(local + step), QPointF(global + step), Qt::NoButton, button,
+                         Qt::NoModifier);
+        QApplication::sendEvent(source, &move);
+        QApplication::processEvents();
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(local + offset), QPointF(global + offset), button,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(source, &release);
+    QApplication::processEvents();
+}
+
+QPalette DarkPalette()
+{
+    QPalette dark;
+    const QColor window(45, 45, 48), text(230, 230, 230), base(30, 30, 30), button(60, 60, 64), grey(128, 128, 128);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        dark.setColor(group, QPalette::Window, window);
+        dark.setColor(group, QPalette::WindowText, text);
+        dark.setColor(group, QPalette::Base, base);
+        dark.setColor(group, QPalette::AlternateBase, window);
+        dark.setColor(group, QPalette::Text, text);
+        dark.setColor(group, QPalette::Button, button);
+        dark.setColor(group, QPalette::ButtonText, text);
+        dark.setColor(group, QPalette::Highlight, QColor(38, 79, 120));
+        dark.setColor(group, QPalette::HighlightedText, Qt::white);
+        dark.setColor(group, QPalette::Link, QColor(0, 0, 255));
+        dark.setColor(group, QPalette::ToolTipBase, window);
+        dark.setColor(group, QPalette::ToolTipText, text);
+        dark.setColor(group, QPalette::PlaceholderText, QColor(144, 144, 144));
+        dark.setColor(group, QPalette::Light, QColor(80, 80, 84));
+        dark.setColor(group, QPalette::Midlight, QColor(64, 64, 68));
+        dark.setColor(group, QPalette::Mid, QColor(37, 37, 40));
+        dark.setColor(group, QPalette::Dark, QColor(24, 24, 26));
+        dark.setColor(group, QPalette::Shadow, Qt::black);
+    }
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, grey);
+    dark.setColor(QPalette::Disabled, QPalette::Text, grey);
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, grey);
+    dark.setColor(QPalette::Disabled, QPalette::Window, window);
+    dark.setColor(QPalette::Disabled, QPalette::Base, window);
+    dark.setColor(QPalette::Disabled, QPalette::Button, button);
+    return dark;
 }
 
 const AppIdentity& OwnIdentity()

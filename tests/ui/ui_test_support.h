@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPalette>
 #include <QPointer>
 #include <QTimer>
 
@@ -63,6 +64,15 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
 // Writes a PNG of the widget into the build's screenshot folder.
 void SaveScreenshot(QWidget* widget, const std::string& name);
+
+// Presses `button` on `source` at its centre, moves by `offset` in steps and
+// lets go, all in screen coordinates the way a hand would, with the windows
+// catching up after every step.
+void DragBy(QWidget* source, Qt::MouseButton button, QPoint offset);
+
+// A dark desktop's palette, every role the program colours with set (a link
+// colour excepted: a dark theme that forgets it keeps the toolkit's pure blue).
+QPalette DarkPalette();
 
 // The test program's own identity, read once from its version block.
 const AppIdentity& OwnIdentity();

@@ -1,15 +1,12 @@
 // sorvane-cli against what endangers a user's files: other writers, other
 // runs, special files, signals and kills. Every file must end exactly old or
 // exactly new, and nothing of the program's may be left beside it.
-#include "support/temp_dir.h"
+#include "cli/cli_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,29 +14,15 @@
 #include <random>
 #include <thread>
 
-extern char** environ;
-
-namespace sorvane {
+namespace sorvane::testing {
 namespace {
 
-using testing::Exists;
-using testing::ReadBytes;
-using testing::RunProgram;
-using testing::RunResult;
-using testing::TempDir;
-
-class Safety : public ::testing::Test {
+class Safety : public CliFixture {
 protected:
-    TempDir dir;
-    std::string program;
-
     void SetUp() override
     {
-        dir.MakeFolder("bin");
+        CliFixture::SetUp();
         dir.MakeFolder("files");
-        program = dir / "bin/sorvane-cli";
-        std::filesystem::copy_file(SORVANE_CLI, program);
-        ::chmod(program.c_str(), 0755);
         // Two programs starting at the same moment can each see the other's
         // probe file and take the program folder for unwritable: their log
         // then goes to the per-user data folder, kept inside the test.
@@ -68,28 +51,12 @@ protected:
         dir.Write(list + ".replace", replace);
         return {program, dir / list, dir / (list + ".find"), dir / (list + ".replace"), "-execute"};
     }
-    // Starts the program without waiting for it.
-    pid_t Start(const std::vector<std::string>& args)
+    // Starts the command Args gives (the program first) without waiting for it.
+    std::unique_ptr<StartedProgram> Start(const std::vector<std::string>& command)
     {
-        std::vector<char*> argv;
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        return pid;
+        return CliFixture::Start(Launch({command.begin() + 1, command.end()}));
     }
-    static int Wait(pid_t pid)
-    {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    static int Wait(const std::unique_ptr<StartedProgram>& started) { return started->Finish().exitCode; }
     // Files the program left in files/: temporary files (hidden, named
     // after the file) and backups.
     std::vector<std::string> Leftovers() const
@@ -134,8 +101,8 @@ TEST_F(Safety, TwoRunsAtOnceEachFileCarriesBothChanges)
 {
     const std::vector<std::string> files = MakeFiles(400, "first second\n");
     dir.Write("other.txt", ReadBytes(dir / "list.txt"));
-    const pid_t one = Start(Args("first", "FIRST"));
-    const pid_t two = Start(Args("second", "SECOND", "other.txt"));
+    const auto one = Start(Args("first", "FIRST"));
+    const auto two = Start(Args("second", "SECOND", "other.txt"));
     EXPECT_EQ(Wait(one), 0);
     EXPECT_EQ(Wait(two), 0);
     for (const std::string& file : files)
@@ -169,10 +136,10 @@ TEST_F(Safety, SignalStopsBetweenFilesWithTheShellsExitStatus)
     for (int round = 0; round < 6; ++round) {
         const auto& sig = signals[round % 3];
         SCOPED_TRACE("round " + std::to_string(round));
-        const pid_t pid = Start(Args(round % 2 ? "pin" : "needle", round % 2 ? "needle" : "pin"));
+        const auto started = Start(Args(round % 2 ? "pin" : "needle", round % 2 ? "needle" : "pin"));
         std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 300));
-        ::kill(pid, sig.signal);
-        const int status = Wait(pid);
+        ::kill(started->pid(), sig.signal);
+        const int status = Wait(started);
         EXPECT_TRUE(status == sig.status || status == 0) << status;
         const std::string before = round % 2 ? "pin" : "needle";
         const std::string after = round % 2 ? "needle" : "pin";
@@ -212,10 +179,10 @@ TEST_F(Safety, KillAtAnyMomentLeavesEveryFileOldOrNewAndNoDebris)
     std::mt19937 random(11);
     for (int round = 0; round < 30; ++round) {
         const bool forward = round % 2 == 0;
-        const pid_t pid = Start(Args(forward ? "alpha" : "omega", forward ? "omega" : "alpha"));
+        const auto started = Start(Args(forward ? "alpha" : "omega", forward ? "omega" : "alpha"));
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 400));
-        ::kill(pid, SIGKILL);
-        Wait(pid);
+        ::kill(started->pid(), SIGKILL);
+        Wait(started);
         for (const std::string& file : files) {
             const std::string bytes = ReadBytes(file);
             ASSERT_TRUE(bytes == small || bytes == "alpha\r\n" || bytes == "omega\r\n") << file << ": " << bytes;
@@ -238,18 +205,15 @@ protected:
     void SetUp() override
     {
         Safety::SetUp();
-        if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0)
+        if (!CanRunUnprivileged())
             GTEST_SKIP() << "setpriv is needed to drop root privileges";
         ::chmod(dir.path().c_str(), 0755);
-        ::chown((dir / "bin").c_str(), 65534, 65534);
+        ::chown((dir / "bin").c_str(), kOther, kOther);
     }
-    RunResult RunAsUser(const std::vector<std::string>& args)
+    // The command Args gives (the program first), unprivileged.
+    RunResult RunAsUser(const std::vector<std::string>& command)
     {
-        if (::geteuid() != 0)
-            return RunProgram(args[0], {args.begin() + 1, args.end()});
-        std::vector<std::string> full{"--reuid=65534", "--regid=65534", "--clear-groups"};
-        full.insert(full.end(), args.begin(), args.end());
-        return RunProgram("/usr/bin/setpriv", full);
+        return RunUnprivileged({command.begin() + 1, command.end()});
     }
 };
 
@@ -290,4 +254,4 @@ TEST_F(SafetyUnprivileged, BackupThatCannotBeMadeLeavesTheFileAsItWas)
 }
 
 }  // namespace
-}  // namespace sorvane
+}  // namespace sorvane::testing

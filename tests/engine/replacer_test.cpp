@@ -1,16 +1,25 @@
-// The regular-expression and whole-word modes through Replacer: pattern
-// settings, the replace-all loop over the changing subject, and its edges.
+// Every mode through Replacer, one table of cases with the mode in a column:
+// the plain mode (literal find text, exact or by one-to-one upper case), and
+// the whole-word and regular-expression modes (pattern settings, the
+// replace-all loop over the changing subject, and its edges).
 #include "engine/replace.h"
+#include "engine/replace_literal.h"
 #include "platform/error.h"
 #include "platform/text.h"
 
 #include <gtest/gtest.h>
 
+#include <unicode/uchar.h>
+
+#include <random>
 #include <string>
+#include <vector>
 
 namespace sorvane {
 namespace {
 
+constexpr MatchOptions kExact{false, false, true};
+constexpr MatchOptions kCaseless{false, false, false};
 constexpr MatchOptions kRegex{true, false, true};
 constexpr MatchOptions kRegexCaseless{true, false, false};
 constexpr MatchOptions kRegexAndWord{true, true, true};
@@ -25,7 +34,7 @@ std::u16string Apply(const MatchOptions& options, std::u16string_view search, st
 
 struct Row {
     const char* name;
-    MatchOptions options;
+    MatchOptions options;  // the mode
     std::u16string_view search;
     std::u16string_view replacement;
     std::u16string_view subject;
@@ -33,6 +42,38 @@ struct Row {
 };
 
 const Row kRows[] = {
+    // Plain.
+    {"Exact", kExact, u"cat", u"dog", u"Cat cat CAT", u"Cat dog CAT"},
+    {"Caseless", kCaseless, u"cat", u"dog", u"Cat cat CAT", u"dog dog dog"},
+    {"NoOverlap", kExact, u"aa", u"X", u"aaa", u"Xa"},
+    {"NoOverlapCaseless", kCaseless, u"aA", u"X", u"aaaa", u"XX"},
+    {"NothingFound", kExact, u"z", u"y", u"abc", u"abc"},
+    {"EmptyFindText", kExact, u"", u"y", u"abc", u"abc"},
+    {"EmptyFindTextCaseless", kCaseless, u"", u"y", u"abc", u"abc"},
+    {"EmptySubject", kExact, u"a", u"y", u"", u""},
+    {"EmptyReplacement", kExact, u"b", u"", u"abcb", u"ac"},
+    {"ReplacementIsLiteral", kExact, u"a", u"$1\\U1$&", u"a", u"$1\\U1$&"},
+    {"FindTextIsLiteral", kExact, u"a.c", u"X", u"abc a.c", u"abc X"},
+    {"WholeSubject", kExact, u"abc", u"X", u"abc", u"X"},
+    {"OtherCharactersKeepTheirCase", kCaseless, u"b", u"x", u"ABC", u"AxC"},
+    {"AcrossALineBreak", kExact, u"a\r\nb", u"-", u"a\r\nb\r\n", u"-\r\n"},
+    {"SharpSIsNotSs", kCaseless, u"straße", u"X", u"STRASSE", u"STRASSE"},
+    {"SharpSMatchesItselfInCapitals", kCaseless, u"straße", u"X", u"STRAßE", u"X"},
+    {"AccentedCaseless", kCaseless, u"é", u"e", u"É é", u"e e"},
+    {"AccentedFindTextWithAsciiSubjectLetters", kCaseless, u"ÉCOLE", u"x", u"école Ecole", u"x Ecole"},
+    {"DotlessIMatchesI", kCaseless, u"i", u"-", u"iIı", u"---"},
+    {"LongSMatchesS", kCaseless, u"S", u"-", u"sSſ", u"---"},
+    {"DotlessIInALongerFindText", kCaseless, u"bit", u"-", u"BıT bİt", u"- bİt"},
+    {"LongSAtTheEndOfTheFindText", kCaseless, u"as", u"-", u"aſ", u"-"},
+    {"DotlessIFindTextMatchesI", kCaseless, u"ı", u"-", u"iIı", u"---"},
+    {"DotlessIExact", kExact, u"i", u"-", u"iIı", u"-Iı"},
+    {"KelvinSignIsNotK", kCaseless, u"k", u"-", u"kK\u212A", u"--\u212A"},
+    {"KelvinSignFindText", kCaseless, u"\u212A", u"-", u"kK\u212A", u"kK-"},
+    {"SurrogatePair", kExact, u"\U0001F600", u"x", u"a\U0001F600b", u"axb"},
+    {"CaselessOutsideTheBmp", kCaseless, u"\U00010428", u"x", u"\U00010400\U00010428", u"xx"},
+    {"NulInTheFindText", kCaseless, std::u16string_view(u"a\0b", 3), u"x", std::u16string_view(u"A\0B", 3),
+     u"x"},
+    {"CaselessDigitsAndSigns", kCaseless, u"1+1", u"2", u"1+1=2", u"2=2"},
     // Whole word.
     {"WholeWordCat", kWord, u"cat", u"dog", u"cat catalog (cat) concat", u"dog catalog (dog) concat"},
     {"WholeWordKeepsTheDotsMeaning", kWord, u"a.c", u"X", u"abc abcd a-c", u"X abcd X"},
@@ -55,8 +96,8 @@ const Row kRows[] = {
      u"c a\x85" u"c a\u2028" u"c a\u2029" u"c X"},
     {"CrLfPatternMatchesEveryLineBreak", kRegex, u"\\r\\n", u"|", u"a\r\nb\r\n", u"a|b|"},
     {"InlineMultiLineCaret", kRegex, u"(?m)^", u">", u"a\r\nb\nc", u">a\r\n>b\n>c"},
-    {"CaseSensitive", kRegex, u"ABC", u"X", u"abc ABC", u"abc X"},
-    {"Caseless", kRegexCaseless, u"ABC", u"X", u"abc ABC aBc", u"X X X"},
+    {"RegexCaseSensitive", kRegex, u"ABC", u"X", u"abc ABC", u"abc X"},
+    {"RegexCaseless", kRegexCaseless, u"ABC", u"X", u"abc ABC aBc", u"X X X"},
     {"CaselessBeyondAscii", kRegexCaseless, u"é", u"e", u"É é", u"e e"},
     {"WordCharactersAreAsciiOnly", kRegex, u"\\w+", u"X", u"café naïve", u"Xé XïX"},
     {"PropertyEscapes", kRegex, u"\\p{Lu}", u"_", u"aÉbC", u"a_b_"},
@@ -73,12 +114,12 @@ const Row kRows[] = {
     {"TwoDigitReferenceFollowsTheMatchsGroupCount", kRegex, u"(a)(b)?", u"$12", u"a", u"a2"},
     // The loop.
     {"EmptyMatches", kRegex, u"x*", u"-", u"abc\r\n", u"-a-b-c-\r-\n-"},
-    {"EmptySubject", kRegex, u"x*", u"-", u"", u"-"},
+    {"EmptyMatchInAnEmptySubject", kRegex, u"x*", u"-", u"", u"-"},
     {"EmptyMatchAfterAMatch", kRegex, u"a*", u"-", u"baaac", u"-b--c-"},
     {"EmptyMatchAtTheEndAfterAMatch", kRegex, u"a|", u"-", u"a", u"--"},
     {"EmptyMatchBeforeASurrogatePair", kRegex, u"x*", u"-", u"a\U0001F600b", u"-a-\U0001F600-b-"},
     {"SurrogatePairIsOneCharacter", kRegex, u".", u"<$&>", u"\U0001F600a", u"<\U0001F600><a>"},
-    {"NothingFound", kRegex, u"z", u"y", u"abc", u"abc"},
+    {"RegexNothingFound", kRegex, u"z", u"y", u"abc", u"abc"},
     {"ReplacedByItself", kRegex, u"b", u"$&", u"abc", u"abc"},
     // Later searches see the changed subject.
     {"NegativeLookbehindSeesTheReplacement", kRegex, u"(?<!x)a", u"x", u"aaa", u"xax"},
@@ -100,9 +141,9 @@ const Row kRows[] = {
     {"LookbehindCapturesTheReplacement", kRegex, u"(?<=(.))b", u"[$1]", u"abb", u"a[a][]]"},
 };
 
-class ReplaceRegexTest : public ::testing::TestWithParam<Row> {};
+class ReplacerTest : public ::testing::TestWithParam<Row> {};
 
-TEST_P(ReplaceRegexTest, EveryRow)
+TEST_P(ReplacerTest, EveryRow)
 {
     const Row& row = GetParam();
     try {
@@ -112,8 +153,81 @@ TEST_P(ReplaceRegexTest, EveryRow)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ReplaceRegexTest, ::testing::ValuesIn(kRows),
+INSTANTIATE_TEST_SUITE_P(Rows, ReplacerTest, ::testing::ValuesIn(kRows),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// ---- The plain mode.
+
+// The obvious implementation, to compare the vector scan with.
+std::u16string NaiveReplace(std::u16string_view subject, std::u16string_view find, std::u16string_view replacement,
+                            bool caseSensitive)
+{
+    auto same = [&](char16_t a, char16_t b) {
+        return caseSensitive ? a == b : u_toupper(a) == u_toupper(b);
+    };
+    std::u16string out;
+    std::size_t i = 0;
+    while (i < subject.size()) {
+        bool found = i + find.size() <= subject.size();
+        for (std::size_t k = 0; found && k < find.size(); ++k)
+            found = same(subject[i + k], find[k]);
+        if (found) {
+            out += replacement;
+            i += find.size();
+        } else {
+            out += subject[i++];
+        }
+    }
+    return out;
+}
+
+TEST(ReplacePlain, AgreesWithTheObviousImplementation)
+{
+    // Small alphabets make many near misses, the lengths cross the vector
+    // scan's blocks of eight.
+    const std::u16string alphabet = u"aAbBiIıſsS\u212Ak é";
+    std::mt19937 random(12345);
+    auto text = [&](std::size_t length) {
+        std::u16string t;
+        for (std::size_t i = 0; i < length; ++i)
+            t += alphabet[random() % alphabet.size()];
+        return t;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const std::u16string find = text(1 + random() % 4);
+        const std::u16string subject = text(random() % 70);
+        for (bool caseSensitive : {true, false}) {
+            const MatchOptions options{false, false, caseSensitive};
+            ASSERT_EQ(ToUtf8(Apply(options, find, u"<>", subject)),
+                      ToUtf8(NaiveReplace(subject, find, u"<>", caseSensitive)))
+                << "find \"" << ToUtf8(find) << "\" in \"" << ToUtf8(subject) << "\", case "
+                << (caseSensitive ? "sensitive" : "insensitive");
+        }
+    }
+}
+
+TEST(ReplacePlain, FindsFromAPosition)
+{
+    const replace_detail::LiteralSearch exact(u"ab", true);
+    EXPECT_EQ(exact.Find(u"abxxab", 0), 0u);
+    EXPECT_EQ(exact.Find(u"abxxab", 1), 4u);
+    EXPECT_EQ(exact.Find(u"abxxab", 5), std::u16string_view::npos);
+    const replace_detail::LiteralSearch caseless(u"é", false);
+    EXPECT_EQ(caseless.Find(u"xxxxxxxxxxÉ", 0), 10u);
+}
+
+TEST(ReplacePlain, LongSubject)
+{
+    std::u16string subject, expected;
+    for (int i = 0; i < 100000; ++i) {
+        subject += u"Lorem ipsum DOLOR sit ";
+        expected += u"Lorem ipsum [] sit ";
+    }
+    EXPECT_EQ(Apply(kCaseless, u"dolor", u"[]", subject), expected);
+    EXPECT_EQ(Apply(kExact, u"dolor", u"[]", subject), subject);
+}
+
+// ---- The whole-word and regular-expression modes.
 
 struct InvalidPatternRow {
     const char* name;

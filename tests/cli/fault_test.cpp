@@ -2,25 +2,17 @@
 // fails the Nth call of one function): whatever fails, the listed file is
 // exactly old or exactly new, the log has its line exactly when it is new,
 // the counts say no more than happened, and nothing is left beside it.
-#include "support/temp_dir.h"
+#include "cli/cli_fixture.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
-namespace sorvane {
+namespace sorvane::testing {
 namespace {
-
-using testing::Exists;
-using testing::ReadBytes;
-using testing::RunProgram;
-using testing::RunResult;
-using testing::TempDir;
 
 #ifdef SORVANE_FAULT_SHIM
 
@@ -30,21 +22,15 @@ struct FaultRow {
     bool hardLinked;  // a second name makes the write-back go in place, behind a recovery copy
 };
 
-class FaultInjection : public ::testing::TestWithParam<FaultRow> {
+class FaultInjection : public CliFixture, public ::testing::WithParamInterface<FaultRow> {
 protected:
-    TempDir dir;
-    std::string program;
     const std::string oldText = "the cat sat\n";
     const std::string newText = "the dog sat\r\n";
 
     void SetUp() override
     {
-        dir.MakeFolder("bin");
+        CliFixture::SetUp();
         dir.MakeFolder("files");
-        dir.MakeFolder("cwd");
-        program = dir / "bin/sorvane-cli";
-        std::filesystem::copy_file(SORVANE_CLI, program);
-        ::chmod(program.c_str(), 0755);
         dir.Write("list.txt", dir / "files/a.txt" + "\n");
         dir.Write("find.txt", "cat");
         dir.Write("replace.txt", "dog");
@@ -59,7 +45,7 @@ protected:
             std::filesystem::create_hard_link(dir / "files/a.txt", dir / "files/second-name");
         std::filesystem::remove(dir / "bin/log.txt");
         std::filesystem::remove_all(dir / "share");
-        std::filesystem::remove(dir / "cwd/log.txt");
+        std::filesystem::remove(Work("log.txt"));
     }
     RunResult Run(const std::vector<std::string>& env)
     {
@@ -72,10 +58,9 @@ protected:
         std::vector<std::string> full = env;
         full.push_back(std::string("LD_PRELOAD=") + SORVANE_FAULT_SHIM);
         full.push_back("XDG_DATA_HOME=" + dir / "share");
-        // In a folder of its own: a start-up that fails before it has chosen
-        // the data folder writes its log in the current folder.
-        args.insert(args.begin(), {"-C", dir / "cwd", program});
-        return RunProgram("/usr/bin/env", args, full);
+        // In work/, a folder of its own: a start-up that fails before it has
+        // chosen the data folder writes its log in the current folder.
+        return CliFixture::Run(Launch(args).Env(full));
     }
     std::map<std::string, long> CountCalls()
     {
@@ -104,8 +89,7 @@ protected:
         // The log is beside the program, or, when that folder looked
         // unwritable (a failed probe), in the per-user data folder.
         std::string log;
-        for (const std::string& file :
-             {dir / "bin/log.txt", dir / "share/ZANDREL/Sorvane/log.txt", dir / "cwd/log.txt"})
+        for (const std::string& file : {dir / "bin/log.txt", dir / "share/ZANDREL/Sorvane/log.txt", Work("log.txt")})
             log += Exists(file) ? ReadBytes(file) : std::string();
         EXPECT_EQ(log.find(" - cat found in ") != std::string::npos, changed) << log;
         const bool whole =
@@ -159,17 +143,14 @@ INSTANTIATE_TEST_SUITE_P(Rows, FaultInjection, ::testing::ValuesIn(kFaultRows),
 
 // The flush that makes a run's changes durable can fail (an I/O error on
 // the device): the run says so and its status is not success.
-TEST(FaultReported, FailedFlushOfTheChangesIsReported)
+using FaultReported = CliFixture;
+
+TEST_F(FaultReported, FailedFlushOfTheChangesIsReported)
 {
-    TempDir dir;
-    dir.MakeFolder("bin");
-    const std::string program = dir / "bin/sorvane-cli";
-    std::filesystem::copy_file(SORVANE_CLI, program);
-    ::chmod(program.c_str(), 0755);
     const std::string file = dir.Write("a.txt", "the cat sat\n");
     dir.Write("list.txt", file + "\n");
-    const RunResult r = RunProgram(program, {"--find", "cat", "--replace", "dog", dir / "list.txt", "-execute"},
-                                   {std::string("LD_PRELOAD=") + SORVANE_FAULT_SHIM, "SORVANE_FAULT=syncfs:1:EIO"});
+    const RunResult r = Run(Launch({"--find", "cat", "--replace", "dog", dir / "list.txt", "-execute"})
+                                .Env({std::string("LD_PRELOAD=") + SORVANE_FAULT_SHIM, "SORVANE_FAULT=syncfs:1:EIO"}));
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("The changed files may not have reached the disk: Input/output error"), std::string::npos)
         << r.err;
@@ -179,4 +160,4 @@ TEST(FaultReported, FailedFlushOfTheChangesIsReported)
 #endif
 
 }  // namespace
-}  // namespace sorvane
+}  // namespace sorvane::testing

@@ -1,6 +1,6 @@
 // sorvane-cli end to end: a copy of the program in a fresh folder (so its
 // log lands beside it), run on real files, checked byte by byte.
-#include "support/temp_dir.h"
+#include "cli/cli_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,35 +8,17 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
-namespace sorvane {
+namespace sorvane::testing {
 namespace {
 
-using testing::Exists;
-using testing::ReadBytes;
-using testing::RunProgram;
-using testing::RunResult;
-using testing::TempDir;
-
-class Cli : public ::testing::Test {
+class Cli : public CliFixture {
 protected:
-    TempDir dir;
-    std::string program;
-
-    void SetUp() override
-    {
-        dir.MakeFolder("bin");
-        program = dir / "bin/sorvane-cli";
-        std::filesystem::copy_file(SORVANE_CLI, program);
-        ::chmod(program.c_str(), 0755);
-    }
-
     RunResult Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
     {
-        return RunProgram(program, args, env);
+        return CliFixture::Run(Launch(args).Env(env));
     }
     // Writes the list, find and replace files and runs with -execute.
     RunResult Execute(const std::vector<std::string>& files, const std::string& find, const std::string& replace,
@@ -54,7 +36,6 @@ protected:
         args.push_back("-execute");
         return Run(args);
     }
-    std::string Log() const { return Exists(dir / "bin/log.txt") ? ReadBytes(dir / "bin/log.txt") : ""; }
     std::vector<std::string> LogLines() const
     {
         std::vector<std::string> lines;
@@ -225,67 +206,76 @@ TEST_F(Cli, UsageErrorsAndInformation)
     EXPECT_FALSE(Exists(dir / "bin/log.txt")) << "usage and information runs do not start the program";
 }
 
-TEST_F(Cli, ReadOnlyProgramFolderLogsInThePerUserFolder)
+// A program folder that is no place for the log sends it to the per-user data folder.
+struct PerUserLogRow {
+    const char* name;
+    const char* marker;  // the file that makes the program's folder no place for the log
+    const char* markerBytes;
+    const char* dataHome;
+};
+
+class CliPerUserLogTest : public Cli, public ::testing::WithParamInterface<PerUserLogRow> {};
+
+TEST_P(CliPerUserLogTest, LogsInThePerUserFolder)
 {
-    dir.Write("bin/chk.tmp", "");
+    const PerUserLogRow& row = GetParam();
+    dir.Write(row.marker, row.markerBytes);
     const std::string a = dir.Write("a.txt", "x\n");
     dir.Write("list.txt", a);
-    const RunResult r = Run({dir / "list.txt"}, {"XDG_DATA_HOME=" + dir / "share"});
+    const RunResult r = Run({dir / "list.txt"}, {"XDG_DATA_HOME=" + dir / row.dataHome});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(Exists(dir / "bin/log.txt"));
-    EXPECT_TRUE(Exists(dir / "share/ZANDREL/Sorvane/log.txt"));
+    EXPECT_TRUE(Exists(dir / (std::string(row.dataHome) + "/ZANDREL/Sorvane/log.txt")));
 }
 
-TEST_F(Cli, AnInstalledProgramLogsInThePerUserFolder)
-{
-    dir.Write("share/applications/sorvane.desktop", "[Desktop Entry]\n");
-    const std::string a = dir.Write("a.txt", "x\n");
-    dir.Write("list.txt", a);
-    const RunResult r = Run({dir / "list.txt"}, {"XDG_DATA_HOME=" + dir / "data"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_FALSE(Exists(dir / "bin/log.txt"));
-    EXPECT_TRUE(Exists(dir / "data/ZANDREL/Sorvane/log.txt"));
-}
+const PerUserLogRow kPerUserLogRows[] = {
+    // The probe's file already there: the folder looks read-only.
+    {"ReadOnlyProgramFolder", "bin/chk.tmp", "", "share"},
+    {"InstalledProgram", "share/applications/sorvane.desktop", "[Desktop Entry]\n", "data"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, CliPerUserLogTest, ::testing::ValuesIn(kPerUserLogRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Runs the program as an unprivileged user where needed, since root writes anywhere.
 class CliUnprivileged : public Cli {
 protected:
-    bool asRoot = ::geteuid() == 0;
-
     void SetUp() override
     {
         Cli::SetUp();
-        if (asRoot && ::access("/usr/bin/setpriv", X_OK) != 0)
+        if (!CanRunUnprivileged())
             GTEST_SKIP() << "setpriv is needed to drop root privileges";
     }
+    // Replaces "keep" in ro/a.txt ("keep me\n") with `replacement`, run by a
+    // user who may not write the folder ro/, nor, unless `fileWritable`, the file.
+    RunResult ReplaceInReadOnlyFolder(const std::string& replacement, bool fileWritable)
+    {
+        const std::string a = dir.Write("ro/a.txt", "keep me\n");
+        dir.Write("list.txt", a);
+        dir.Write("find.txt", "keep");
+        dir.Write("replace.txt", replacement);
+        GiveAway();
+        if (!fileWritable)
+            ::chmod(a.c_str(), 0444);
+        ::chmod((dir / "ro").c_str(), 0555);
+        return RunUnprivileged({dir / "list.txt", dir / "find.txt", dir / "replace.txt", "-execute"});
+    }
+
+private:
     void GiveAway()
     {
-        if (!asRoot)
+        if (!RunsAsRoot())
             return;
         for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
-            ::lchown(e.path().c_str(), 65534, 65534);
-        ::chown(dir.path().c_str(), 65534, 65534);
-    }
-    RunResult RunAsUser(const std::vector<std::string>& args)
-    {
-        if (!asRoot)
-            return Run(args);
-        std::vector<std::string> full{"--reuid=65534", "--regid=65534", "--clear-groups", program};
-        full.insert(full.end(), args.begin(), args.end());
-        return RunProgram("/usr/bin/setpriv", full);
+            ::lchown(e.path().c_str(), kOther, kOther);
+        ::chown(dir.path().c_str(), kOther, kOther);
     }
 };
 
 TEST_F(CliUnprivileged, FileThatCannotBeWrittenBackStaysIntact)
 {
-    const std::string a = dir.Write("ro/a.txt", "keep me\n");
-    dir.Write("list.txt", a);
-    dir.Write("find.txt", "keep");
-    dir.Write("replace.txt", "lose");
-    GiveAway();
-    ::chmod(a.c_str(), 0444);
-    ::chmod((dir / "ro").c_str(), 0555);
-    const RunResult r = RunAsUser({dir / "list.txt", dir / "find.txt", dir / "replace.txt", "-execute"});
+    const RunResult r = ReplaceInReadOnlyFolder("lose", false);
+    const std::string a = dir / "ro/a.txt";
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(r.err, "Cannot open file: " + a + "!\n");
     EXPECT_EQ(ReadBytes(a), "keep me\n");
@@ -295,16 +285,10 @@ TEST_F(CliUnprivileged, FileThatCannotBeWrittenBackStaysIntact)
 
 TEST_F(CliUnprivileged, ReadOnlyFolderRewritesTheFileInPlace)
 {
-    const std::string a = dir.Write("ro/a.txt", "keep me\n");
-    dir.Write("list.txt", a);
-    dir.Write("find.txt", "keep");
-    dir.Write("replace.txt", "change");
-    GiveAway();
-    ::chmod((dir / "ro").c_str(), 0555);
-    const RunResult r = RunAsUser({dir / "list.txt", dir / "find.txt", dir / "replace.txt", "-execute"});
+    const RunResult r = ReplaceInReadOnlyFolder("change", true);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(ReadBytes(a), "change me\r\n");
+    EXPECT_EQ(ReadBytes(dir / "ro/a.txt"), "change me\r\n");
 }
 
 }  // namespace
-}  // namespace sorvane
+}  // namespace sorvane::testing
