@@ -39,7 +39,66 @@ class FileListModel;
 class StripSplitter;
 class RunWorker;
 
-class TAppForm : public QMainWindow, public AppWindow {
+// The main window's controls and menu items, by the names the rest of the
+// program knows them by. The window holds them as a private base: it keeps
+// them to itself, and tests reach them through their page object.
+struct AppFormControls {
+    QLabel* LabelFileList = nullptr;
+    FileListBox* ListBox1 = nullptr;
+    FileListModel* ListBox1Model = nullptr;
+    QWidget* ButtonRow = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QToolButton* SpeedButton2 = nullptr;
+    StripSplitter* Splitter1 = nullptr;
+    QWidget* FindStrip = nullptr;
+    QLabel* LabelFind = nullptr;
+    QPlainTextEdit* Edit2 = nullptr;
+    QCheckBox* CheckBoxCS = nullptr;
+    QCheckBox* CheckBoxMWW = nullptr;
+    QCheckBox* CheckBoxRegex = nullptr;
+    StripSplitter* Splitter2 = nullptr;
+    QWidget* ReplaceStrip = nullptr;
+    QLabel* LabelReplace = nullptr;
+    QPlainTextEdit* Edit3 = nullptr;
+    QWidget* BottomStrip = nullptr;
+    QCheckBox* CheckBoxBU = nullptr;
+    QCheckBox* CheckBoxDV = nullptr;
+    GlyphButton* BitBtn1 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QTimer* TimerParam = nullptr;
+
+    QMenu* FileMenu = nullptr;
+    QAction* AddFiles2 = nullptr;
+    QAction* AddFilesAdvanced2 = nullptr;
+    QAction* Loadsourcelistfromfile1 = nullptr;
+    QAction* Savesourcelisttofile1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QMenu* HelpMenu = nullptr;
+    QAction* Help2 = nullptr;
+    QAction* UpdateNotifications1 = nullptr;
+    QAction* UpdateNotificationsBar = nullptr;
+    QAction* SendFeedback1 = nullptr;
+    QAction* About1 = nullptr;
+
+    QMenu* PopupMenuAdd = nullptr;
+    QAction* AddFiles1 = nullptr;
+    QAction* AddFilesAdvanced1 = nullptr;
+    QMenu* PopupMenuRemove = nullptr;
+    QAction* RemoveS1 = nullptr;
+    QAction* RemoveA1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* OpenFile1 = nullptr;
+    QAction* OpenFileLocation1 = nullptr;
+    QAction* OpenwithNotepad1 = nullptr;
+    QAction* Copy1 = nullptr;
+    QAction* Paste1 = nullptr;
+    QAction* DeleteSelected1 = nullptr;
+    QAction* RemoveAll1 = nullptr;
+};
+
+class TAppForm : public QMainWindow, public AppWindow, private AppFormControls {
     Q_OBJECT
 public:
     // `arguments` are the program's command-line arguments without the
@@ -109,62 +168,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Controls and menu items, by the names the rest of the program knows them by.
-    // The window keeps them to itself; tests reach them through their page object.
     friend class testing::AppFormPage;
-    QLabel* LabelFileList;
-    FileListBox* ListBox1;
-    FileListModel* ListBox1Model;
-    QWidget* ButtonRow;
-    QPushButton* Button1;
-    QPushButton* Button2;
-    QToolButton* SpeedButton1;
-    QToolButton* SpeedButton2;
-    StripSplitter* Splitter1;
-    QWidget* FindStrip;
-    QLabel* LabelFind;
-    QPlainTextEdit* Edit2;
-    QCheckBox* CheckBoxCS;
-    QCheckBox* CheckBoxMWW;
-    QCheckBox* CheckBoxRegex;
-    StripSplitter* Splitter2;
-    QWidget* ReplaceStrip;
-    QLabel* LabelReplace;
-    QPlainTextEdit* Edit3;
-    QWidget* BottomStrip;
-    QCheckBox* CheckBoxBU;
-    QCheckBox* CheckBoxDV;
-    GlyphButton* BitBtn1;
-    QStatusBar* StatusBar1;
-    QTimer* TimerParam;
-
-    QMenu* FileMenu;
-    QAction* AddFiles2;
-    QAction* AddFilesAdvanced2;
-    QAction* Loadsourcelistfromfile1;
-    QAction* Savesourcelisttofile1;
-    QAction* Exit1;
-    QMenu* HelpMenu;
-    QAction* Help2;
-    QAction* UpdateNotifications1;
-    QAction* UpdateNotificationsBar;
-    QAction* SendFeedback1;
-    QAction* About1;
-
-    QMenu* PopupMenuAdd;
-    QAction* AddFiles1;
-    QAction* AddFilesAdvanced1;
-    QMenu* PopupMenuRemove;
-    QAction* RemoveS1;
-    QAction* RemoveA1;
-    QMenu* PopupMenu1;
-    QAction* OpenFile1;
-    QAction* OpenFileLocation1;
-    QAction* OpenwithNotepad1;
-    QAction* Copy1;
-    QAction* Paste1;
-    QAction* DeleteSelected1;
-    QAction* RemoveAll1;
 
     // Construction, in app_form.cpp.
     void CreateControls();

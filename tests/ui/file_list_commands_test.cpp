@@ -51,7 +51,7 @@ void TypeFileName(QFileDialog* dialog, const std::string& name)
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
-void OpenContextMenu(const AppFormPage& page)
+void OpenContextMenu(const AppFormControls& page)
 {
     QWidget* viewport = page.ListBox1->viewport();
     const QPoint at = viewport->rect().center();
@@ -60,7 +60,7 @@ void OpenContextMenu(const AppFormPage& page)
 }
 
 // Chooses an item of the list's context menu, as a right click and a click would.
-void ChooseFromContextMenu(const AppFormPage& page, QAction* item)
+void ChooseFromContextMenu(const AppFormControls& page, QAction* item)
 {
     auto chooser = WhenPopup([&](QMenu* menu) {
         EXPECT_EQ(menu, page.PopupMenu1);
@@ -71,7 +71,7 @@ void ChooseFromContextMenu(const AppFormPage& page, QAction* item)
     QApplication::processEvents();
 }
 
-void ClickRow(const AppFormPage& page, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+void ClickRow(const AppFormControls& page, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     const QRect rect = page.ListBox1->visualRect(page.ListBox1->model()->index(row, 0));
     QTest::mouseClick(page.ListBox1->viewport(), Qt::LeftButton, modifiers, rect.center());

@@ -233,7 +233,7 @@ protected:
         setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
         context.identity = OwnIdentity();
         form = std::make_unique<TAppForm>(context);
-        page.emplace(*form);
+        page = &AppFormPage::Of(*form);
         form->SetUrlOpener([this](const std::u16string& url) { opened.push_back(url); });
         form->show();
     }
@@ -273,7 +273,7 @@ protected:
     FakeService service {FakeService::Protocol::Http};
     ProgramContext context;
     std::unique_ptr<TAppForm> form;
-    std::optional<AppFormPage> page;
+    AppFormControls* page = nullptr;
     std::vector<std::u16string> opened;
 };
 

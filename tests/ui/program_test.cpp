@@ -93,7 +93,7 @@ protected:
 TEST_F(LifecycleTest, ExitLeavesTheLoopWithoutACloseLine)
 {
     EXPECT_EQ(form.windowTitle(), "ZANDREL - Sorvane");
-    QTimer::singleShot(0, &form, [this] { AppFormPage(form).Exit1->trigger(); });
+    QTimer::singleShot(0, &form, [this] { AppFormPage::Of(form).Exit1->trigger(); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_TRUE(form.isVisible()) << "nothing closed the window";
     const std::string added = Tail(logFile, before);

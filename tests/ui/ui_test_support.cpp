@@ -137,7 +137,7 @@ void FormTest::SetUp()
     std::filesystem::current_path(dir.path());
     context.identity = OwnIdentity();
     form = std::make_unique<TAppForm>(context);
-    page.emplace(*form);
+    page = &AppFormPage::Of(*form);
     form->SetShell(shell);
     form->SetUrlOpener([this](const std::u16string& url) { openedUrls.push_back(url); });
     form->show();
@@ -147,7 +147,7 @@ void FormTest::SetUp()
 
 void FormTest::TearDown()
 {
-    page.reset();
+    page = nullptr;
     form.reset();
     std::filesystem::current_path(previousFolder_);
 }

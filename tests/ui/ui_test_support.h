@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,7 +99,7 @@ protected:
     std::vector<std::u16string> openedUrls;
     ProgramContext context;
     std::unique_ptr<TAppForm> form;
-    std::optional<AppFormPage> page;  // the form's controls
+    AppFormControls* page = nullptr;  // the form's controls
 
 private:
     std::filesystem::path previousFolder_;
