@@ -108,7 +108,7 @@ TEST_F(StartAfterACutShortRun, PutsTheFileBackAndLogsIt)
               std::string::npos)
         << Log();
     EXPECT_FALSE(Exists(dir / "bin/recovery"));
-    EXPECT_EQ(Run({"empty.txt"}).err, "") << "said once";
+    EXPECT_EQ(Run({"-e", "x", "-r", "y", "empty.txt", "-execute"}).err, "") << "said once";
 }
 
 // The other user of these tests is the system's unprivileged "nobody".
