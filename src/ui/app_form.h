@@ -68,6 +68,7 @@ public:
     bool UseRegex() const override;
     bool BackupFiles() const override;
     bool DynamicVariables() const override;
+    bool KeepLineBreaks() const override;
     std::size_t FileCount() const override;
     FileListEntry FileEntry(std::size_t index) const override;
     bool FileListContains(const std::u16string& path) const override;
@@ -126,6 +127,7 @@ public:
     QAction* AddFilesAdvanced2;
     QAction* Loadsourcelistfromfile1;
     QAction* Savesourcelisttofile1;
+    QAction* KeepLineBreaks1;
     QAction* Exit1;
     QMenu* HelpMenu;
     QAction* Help2;
@@ -171,6 +173,7 @@ private:
     void AddFilesAdvanced1Click();
     void SendFeedback1Click();
     void About1Click();
+    void KeepLineBreaks1Click();
     void ListBox1ContextMenu(const QPoint& position);
     void ListBox1FilesDropped(const std::vector<std::u16string>& paths);
     // Runs one command; a failure nothing else caught is shown, and the window goes on.
