@@ -4,7 +4,12 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace sorvane {
 namespace {
@@ -59,6 +64,66 @@ bool SameButBreakKinds(std::u16string_view a, std::u16string_view b)
             return false;
     }
     return i == a.size() && j == b.size();
+}
+
+// How many LF units [from, to) of the text holds. Lines are short and
+// files long, so the whole stretch between two spans is counted at once.
+std::size_t CountLineFeeds(const char16_t* units, std::size_t count)
+{
+    std::size_t found = 0, i = 0;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    for (; count - i >= 8; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        found += static_cast<std::size_t>(
+                     std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, lf))))) /
+            2;
+    }
+#endif
+    for (; i < count; ++i)
+        found += units[i] == u'\n' ? 1 : 0;
+    return found;
+}
+
+// Where the bytes go on after the `n`th (n > 0) `byte` at or after `from`;
+// the end when there are fewer.
+std::size_t AfterNthByte(std::string_view bytes, std::size_t from, char byte, std::size_t n)
+{
+    std::size_t i = from;
+#ifdef __SSE2__
+    const __m128i wanted = _mm_set1_epi8(byte);
+    for (; bytes.size() - i >= 16; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)));
+        const auto here = static_cast<std::size_t>(std::popcount(mask));
+        if (here < n) {
+            n -= here;
+            continue;
+        }
+        for (; n > 1; --n)
+            mask &= mask - 1;
+        return i + static_cast<std::size_t>(std::countr_zero(mask)) + 1;
+    }
+#endif
+    for (; i < bytes.size(); ++i)
+        if (bytes[i] == byte && --n == 0)
+            return i + 1;
+    return bytes.size();
+}
+
+// The byte that every line break of `bytes` holds, so that counting it
+// counts the breaks: LF when no CR stands alone (LF, CR LF), CR when there is
+// no LF; NUL for breaks of mixed kinds.
+char MarkingByte(std::string_view bytes)
+{
+    if (bytes.find('\r') == npos)
+        return '\n';
+    if (bytes.find('\n') == npos)
+        return '\r';
+    for (std::size_t cr = bytes.find('\r'); cr != npos; cr = bytes.find('\r', cr + 1))
+        if (cr + 1 == bytes.size() || bytes[cr + 1] != '\n')
+            return '\0';
+    return '\n';
 }
 
 }  // namespace
@@ -173,12 +238,14 @@ std::string ByteSplicer::Finish() &&
 std::size_t ByteSplicer::ByteAt(std::size_t at)
 {
     // Whole lines: the text's CR LF after each is one break of the bytes.
-    for (;;) {
-        const std::size_t before = UnitsBeforeLineBreak(text_.data() + mappedText_, at - mappedText_);
-        if (mappedText_ + before == at)
-            break;
-        mappedByte_ = AfterLineBreak(mappedByte_);
-        mappedText_ += before + 2;
+    // The start of the line that holds `at`, and how many breaks lie before it.
+    std::size_t lineStart = at;
+    while (lineStart > mappedText_ && text_[lineStart - 1] != u'\n')
+        --lineStart;
+    if (lineStart > mappedText_) {
+        const std::size_t breaks = CountLineFeeds(text_.data() + mappedText_, lineStart - mappedText_);
+        mappedByte_ = AfterLineBreaks(mappedByte_, breaks);
+        mappedText_ = lineStart;
     }
     // The rest of the line must be the bytes as they stand.
     encoded_.clear();
@@ -202,6 +269,17 @@ std::size_t ByteSplicer::NextByte(char byte, std::size_t from, std::optional<std
 char32_t ByteSplicer::Unit(std::size_t at) const
 {
     return UnitAt(body_, at, width_, bigEndian_);
+}
+
+std::size_t ByteSplicer::AfterLineBreaks(std::size_t from, std::size_t count)
+{
+    if (width_ == 1 && !breakByte_)
+        breakByte_ = MarkingByte(body_);
+    if (width_ == 1 && *breakByte_ != '\0')
+        return AfterNthByte(body_, from, *breakByte_, count);
+    for (; count != 0; --count)
+        from = AfterLineBreak(from);
+    return from;
 }
 
 std::size_t ByteSplicer::AfterLineBreak(std::size_t from)

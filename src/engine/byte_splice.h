@@ -54,7 +54,9 @@ private:
     void Flush();
     // The offset in the bytes (after the mark) where the text's offset `at` begins; `at` moves forward only.
     std::size_t ByteAt(std::size_t at);
-    // Where the bytes go on after the line break that ends the line holding `from`.
+    // Where the bytes go on after `count` line breaks from `from` on, and after the one break ending the line holding
+    // `from`.
+    std::size_t AfterLineBreaks(std::size_t from, std::size_t count);
     std::size_t AfterLineBreak(std::size_t from);
     std::size_t NextByte(char byte, std::size_t from, std::optional<std::size_t>& cached) const;
     char32_t Unit(std::size_t at) const;
@@ -71,6 +73,9 @@ private:
     std::size_t mappedText_ = 0, mappedByte_ = 0;
     // The next CR and LF byte at or after the last search, npos for none.
     std::optional<std::size_t> nextCr_, nextLf_;
+    // The byte that marks every line break of the file (LF, or CR in a file
+    // of lone CRs), NUL when none does (mixed breaks); found when first needed.
+    std::optional<char> breakByte_;
     // The span waiting to be written, with its new text: spans that touch
     // (after taking whole breaks and characters) are written as one.
     bool pending_ = false;

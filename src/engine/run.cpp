@@ -208,7 +208,8 @@ private:
             find = ExpandDynamicVariables(variables_, find, path);
             replace = ExpandDynamicVariables(variables_, replace, path);
         }
-        if (inputs_.keepLineEndings && SplicesBytes(file.encoding))
+        const bool splices = file.encoding == TextEncoding::Ansi ? ansiSplices_ : SplicesBytes(file.encoding);
+        if (inputs_.keepLineEndings && splices)
             return SplicedContent(file, find, replace);
         if (!inputs_.keepLineEndings || file.breaks.kind == LineBreakKind::Mixed) {
             // A longer replacement goes to the encoder as it is made, and a
@@ -246,16 +247,19 @@ private:
     std::optional<std::string> SplicedContent(FileText& file, const std::u16string& find,
                                               const std::u16string& replace)
     {
-        ByteSplicer splice(file.bytes, file.encoding, file.text);
-        const bool found = ReplaceAsEdits(
-            context_, file.text, find, replace, [&](std::size_t start, std::size_t end, std::u16string_view by) {
-                if (!file.lossless && file.text.compare(start, end - start, by) != 0)
-                    CheckLossless(file);
-                splice.Replace(start, end, by);
-            });
-        if (!found)
+        // Made at the first match: most files hold none.
+        std::optional<ByteSplicer> splice;
+        ReplaceAsEdits(context_, file.text, find, replace,
+                       [&](std::size_t start, std::size_t end, std::u16string_view by) {
+                           if (!file.lossless && file.text.compare(start, end - start, by) != 0)
+                               CheckLossless(file);
+                           if (!splice)
+                               splice.emplace(file.bytes, file.encoding, file.text);
+                           splice->Replace(start, end, by);
+                       });
+        if (!splice)
             return std::nullopt;
-        std::string bytes = std::move(splice).Finish();
+        std::string bytes = std::move(*splice).Finish();
         if (bytes == file.bytes)
             return std::nullopt;
         return Written(file, std::move(bytes));
@@ -325,6 +329,9 @@ private:
     }
 
     const RunInputs& inputs_;
+    // Whether a file in the ANSI code page can take its replacements in its
+    // bytes; the code page stays the same while a run goes on.
+    const bool ansiSplices_ = SplicesBytes(TextEncoding::Ansi);
     // A preview's changed files and the entries that changed them, in order.
     std::map<FileIdentity, std::vector<std::u16string>> previewed_;
     std::set<std::uint64_t> devices_;

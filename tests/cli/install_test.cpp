@@ -23,9 +23,9 @@ TEST(Install, PutsEveryFileWhereItsReaderLooks)
     TempDir prefix;
     const auto install = RunProgram(SORVANE_CMAKE, {"--install", SORVANE_BUILD_DIR, "--prefix", prefix.path()});
     ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
-    for (const char* file : {"bin/sorvane-cli", "share/bash-completion/completions/sorvane-cli",
-                             "share/zsh/site-functions/_sorvane-cli", "share/man/man1/sorvane-cli.1",
-                             "share/doc/sorvane/license.txt", "share/doc/sorvane/README.md"})
+    for (const char* file :
+         {"bin/sorvane-cli", "share/bash-completion/completions/sorvane-cli", "share/zsh/site-functions/_sorvane-cli",
+          "share/man/man1/sorvane-cli.1", "share/doc/sorvane/license.txt", "share/doc/sorvane/README.md"})
         EXPECT_TRUE(Exists(prefix / file)) << file;
     EXPECT_FALSE(Exists(prefix / "bin/license.txt")) << "bin/ holds programs only";
     EXPECT_EQ(ReadBytes(prefix / "share/bash-completion/completions/sorvane-cli"),

@@ -27,7 +27,7 @@ using testing::TempDir;
 
 struct Block {
     std::string kind;  // the fence's info string
-    int line = 0;      // where it starts in README.md
+    int line = 0;  // where it starts in README.md
     std::vector<std::string> lines;
 };
 
@@ -61,9 +61,12 @@ protected:
         const std::string program = dir / "bin/sorvane-cli";
         std::filesystem::copy_file(SORVANE_CLI, program);
         ::chmod(program.c_str(), 0755);
-        env = {"PATH=" + dir / "bin" + ":/usr/local/bin:/usr/bin:/bin", "HOME=" + dir / "home",
-               "XDG_CONFIG_HOME=" + dir / "home/.config", "XDG_DATA_HOME=" + dir / "home/.local/share",
-               "LC_ALL=C.UTF-8", "TERM=dumb"};
+        env = {"PATH=" + dir / "bin" + ":/usr/local/bin:/usr/bin:/bin",
+               "HOME=" + dir / "home",
+               "XDG_CONFIG_HOME=" + dir / "home/.config",
+               "XDG_DATA_HOME=" + dir / "home/.local/share",
+               "LC_ALL=C.UTF-8",
+               "TERM=dumb"};
     }
 
     // The tree every example starts from, in a folder of its own.
