@@ -14,10 +14,10 @@
 #include "platform/text.h"
 #include "platform/textcodec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -280,7 +280,7 @@ int main(int argc, char** argv)
             cl.given.list = ReadListFromInput(cl.given.nullSeparated);
         ListBacked<FileListView> fileList;
         CommandLineForm form(cl.boxes);
-        // None when a signal came while the list was read from standard input.
+        // Not when a signal came while the list was read from standard input.
         const bool listRead = !cl.listFromInput || cl.given.list;
         const bool execute = listRead && ReadCommandLine(fileList, form, cl.positional, cl.given);
         if (listRead && !execute && !cl.report.dryRun) {

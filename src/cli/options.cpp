@@ -1,6 +1,8 @@
 #include "cli/options.h"
 
+#include "app/application.h"
 #include "platform/error.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <array>
@@ -54,19 +56,15 @@ bool IsShortOptionWord(std::string_view word)
 bool LooksLikeOption(std::string_view word)
 {
     if (word.starts_with("--") && word.size() > 2)
-        return FindOption(word.substr(2, word.find('=') == std::string_view::npos ? word.npos : word.find('=') - 2)) !=
-               nullptr;
+        return FindOption(word.substr(2, word.find('=') - 2)) != nullptr;  // npos - 2 is to the end still
     // A longer word of short options would catch a mistyped switch ("-exectue" is -e "xectue").
     return word.size() == 2 && IsShortOptionWord(word) && FindShortOption(word[1]) != nullptr;
 }
 
-// The words of the -execute switch, in any letter case.
+// The -execute switch, in any letter case.
 bool IsRunSwitch(std::string_view word)
 {
-    constexpr std::string_view kSwitch = "-execute";
-    return word.size() == kSwitch.size() && std::equal(word.begin(), word.end(), kSwitch.begin(), [](char a, char b) {
-               return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-           });
+    return IsExecuteSwitch(FromNativePath(word));
 }
 
 }  // namespace
