@@ -11,6 +11,7 @@
 #   SEED          seed of the generator [20240611]
 #   RUNS          timed runs per variant; the median is shown [3]
 #   WORKLOADS     W1 (a rare token, 1% of the files change) and/or W2 (every file changes) [W1 W2]
+#   VARIANTS      which variants to time (plain always) [all of them]
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -55,6 +56,13 @@ invoke() {
 }
 
 variants=(plain dry-run dry-run-keep keep-line-endings json quiet stdin-list terminal terminal-quiet)
+if [[ -n ${VARIANTS:-} ]]; then
+    read -r -a chosen <<<"$VARIANTS"
+    variants=(plain)
+    for variant in "${chosen[@]}"; do
+        [[ $variant == plain ]] || variants+=("$variant")
+    done
+fi
 
 main() {
     prepare_corpus

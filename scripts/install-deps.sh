@@ -14,6 +14,9 @@ packages=(
   fonts-dejavu-core
   locales
   acl
+  # The tests render the manual page, validate the desktop file and run
+  # README's examples (ripgrep's rg among them).
+  groff-base man-db desktop-file-utils ripgrep
 )
 
 missing=()

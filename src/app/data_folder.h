@@ -14,4 +14,9 @@ bool IsFolderWritable(const std::u16string& folder);
 std::u16string ChooseDataFolder(const std::u16string& exeFolder, const std::u16string& companyName,
                                 const std::u16string& productName);
 
+// The licence the about window shows: license.txt in the program's folder
+// (a build), else in PREFIX/share/doc/sorvane/ beside PREFIX/bin/ (an
+// installed program); the first when neither exists. `programFolder` ends in "/".
+std::u16string LicenseFile(const std::u16string& programFolder);
+
 }  // namespace sorvane

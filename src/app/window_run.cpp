@@ -10,6 +10,7 @@ RunInputs ReadRunInputs(const ReplaceForm& form, std::u16string logFile)
     inputs.match = MatchOptions{form.UseRegex(), form.MatchWholeWord(), form.CaseSensitive()};
     inputs.backup = form.BackupFiles();
     inputs.dynamicVariables = form.DynamicVariables();
+    inputs.keepLineEndings = form.KeepLineBreaks();
     inputs.logFile = std::move(logFile);
     return inputs;
 }

@@ -1,4 +1,5 @@
-// Writes the shell completions of sorvane-cli made from its option table:
+// Writes the shell completions and the manual page of sorvane-cli made from
+// its option table:
 //   sorvane-cli-completion CONTRIB_FOLDER
 #include "cli/options.h"
 
@@ -15,13 +16,17 @@ int main(int argc, char** argv)
     const std::string folder = argv[1];
     const struct {
         const char* name;
-        sorvane::CompletionShell shell;
-    } scripts[] = {{"/sorvane-cli.bash", sorvane::CompletionShell::Bash}, {"/_sorvane-cli", sorvane::CompletionShell::Zsh}};
-    for (const auto& script : scripts) {
-        std::ofstream out(folder + script.name, std::ios::binary | std::ios::trunc);
-        out << sorvane::CompletionScript(script.shell);
+        std::string text;
+    } files[] = {
+        {"/sorvane-cli.bash", sorvane::CompletionScript(sorvane::CompletionShell::Bash)},
+        {"/_sorvane-cli", sorvane::CompletionScript(sorvane::CompletionShell::Zsh)},
+        {"/sorvane-cli.1", sorvane::ManPage()},
+    };
+    for (const auto& file : files) {
+        std::ofstream out(folder + file.name, std::ios::binary | std::ios::trunc);
+        out << file.text;
         if (!out.flush()) {
-            std::fprintf(stderr, "Cannot write %s%s\n", folder.c_str(), script.name);
+            std::fprintf(stderr, "Cannot write %s%s\n", folder.c_str(), file.name);
             return 1;
         }
     }

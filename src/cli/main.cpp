@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "platform/textcodec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -62,6 +63,28 @@ std::u16string FromTerminal(const std::string& bytes)
     return page == "UTF-8" ? FromNativePath(bytes) : DecodeCodePage(page, bytes);
 }
 
+// The argument after the files must be the switch that runs, and stand
+// there: a word the program would pass over is a mistake, said at once.
+// Throws Error naming it.
+void CheckSwitch(const CommandLine& cl, std::size_t files)
+{
+    std::vector<const char*> expected;
+    if (!cl.listFromInput)
+        expected.push_back("LISTFILE");
+    if (!cl.given.find)
+        expected.push_back("FINDFILE (or --find TEXT)");
+    if (!cl.given.replace)
+        expected.push_back("REPLACEFILE (or --replace TEXT)");
+    for (std::size_t at = 0; at < std::min(files, cl.positional.size()); ++at) {
+        if (IsExecuteSwitch(cl.positional[at]))
+            throw Error(std::string("missing ") + expected[at] + " before -execute");
+    }
+    if (cl.positional.size() > files && !IsExecuteSwitch(cl.positional[files]))
+        throw Error("unknown switch '" + ToNativePath(cl.positional[files]) + "' (the one that runs is -execute)");
+    if (cl.positional.size() > files + 1)
+        throw Error("unexpected argument '" + ToNativePath(cl.positional[files + 1]) + "' after -execute");
+}
+
 // Throws Error with the user's mistake.
 CommandLine Interpret(const ParsedCommandLine& parsed)
 {
@@ -93,11 +116,12 @@ CommandLine Interpret(const ParsedCommandLine& parsed)
         cl.positional.erase(cl.positional.begin());
     }
     // With a text given inline, an argument too many is its file given as well.
-    const std::size_t taken = (cl.listFromInput ? 0 : 1) + (cl.given.find ? 0 : 1) + (cl.given.replace ? 0 : 1) + 1;
-    if ((cl.given.find || cl.given.replace) && cl.positional.size() > taken) {
+    const std::size_t files = (cl.listFromInput ? 0 : 1) + (cl.given.find ? 0 : 1) + (cl.given.replace ? 0 : 1);
+    if ((cl.given.find || cl.given.replace) && cl.positional.size() > files + 1) {
         throw Error(std::string("too many arguments: the ") + (cl.given.find ? "Find" : "Replace") +
                     " text comes from --" + (cl.given.find ? "find" : "replace") + ", so its file is not named");
     }
+    CheckSwitch(cl, files);
     return cl;
 }
 
@@ -204,6 +228,13 @@ int RunList(const CommandLine& cl, const FileListStore& list, const CommandLineF
     return run.failed > 0 || run.syncFailed ? kExitEntryFailed : kExitOk;
 }
 
+// A usage error, as GNU programs say one: the problem, then where to read more.
+int UsageError(const std::string& problem)
+{
+    std::fprintf(stderr, "sorvane-cli: %s\nTry 'sorvane-cli --help'.\n", problem.c_str());
+    return OutputWritten() ? kExitUsage : kExitOutputLost;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -212,9 +243,7 @@ int main(int argc, char** argv)
     try {
         cl = Interpret(ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc)));
     } catch (const Error& e) {
-        std::fprintf(stderr, "sorvane-cli: %s\n", e.what());
-        std::fputs(UsageText().c_str(), stderr);
-        return kExitUsage;
+        return UsageError(e.what());
     }
     if (cl.help) {
         std::fputs(UsageText().c_str(), stdout);
@@ -231,10 +260,8 @@ int main(int argc, char** argv)
         PrintLine(stdout, context.identity.Title + u" " + context.identity.Version);
         return OutputWritten() ? kExitOk : kExitOutputLost;
     }
-    if (cl.positional.empty() && !cl.listFromInput) {
-        std::fputs(UsageText().c_str(), stderr);
-        return kExitUsage;
-    }
+    if (cl.positional.empty() && !cl.listFromInput)
+        return UsageError("no LISTFILE given (- reads the list from standard input)");
 
     HoldInstanceLock();
     ConsoleWindow console;
@@ -254,10 +281,16 @@ int main(int argc, char** argv)
             cl.given.list = ReadListFromInput(cl.given.nullSeparated);
         ListBacked<FileListView> fileList;
         CommandLineForm form(cl.boxes);
-        const bool execute =
-            (!cl.listFromInput || cl.given.list) && ReadCommandLine(fileList, form, cl.positional, cl.given);
+        // Not when a signal came while the list was read from standard input.
+        const bool listRead = !cl.listFromInput || cl.given.list;
+        const bool execute = listRead && ReadCommandLine(fileList, form, cl.positional, cl.given);
+        if (listRead && !execute && !cl.report.dryRun) {
+            // Without the switch the files are read and nothing more happens,
+            // which a user should not have to guess.
+            std::fputs("sorvane-cli: no run was asked for: add -execute to run, or --dry-run to preview\n", stderr);
+        }
         // A signal before the run starts ends the program before its first file.
-        if (execute && g_stopSignal == 0)
+        if (listRead && (execute || cl.report.dryRun) && g_stopSignal == 0)
             status = RunList(cl, fileList.list, form, app);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

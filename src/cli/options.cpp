@@ -1,6 +1,8 @@
 #include "cli/options.h"
 
+#include "app/application.h"
 #include "platform/error.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <array>
@@ -8,21 +10,23 @@
 namespace sorvane {
 namespace {
 
+// Short forms follow the field's tools where they have one: grep and
+// ripgrep (-s, -w, -E, -e, -r, -q, -0), sed and make (-n), cp (-b).
 constexpr std::array kOptions{
-    CliOption{"case-sensitive", "", "Case Sensitive"},
-    CliOption{"whole-word", "", "Match Whole Word Only"},
-    CliOption{"regex", "", "Use RegEx"},
-    CliOption{"backup", "", "Backup modifying files"},
-    CliOption{"dynamic-variables", "", "Use Dynamic Variables"},
-    CliOption{"find", "TEXT", "the Find text itself, in place of FINDFILE"},
-    CliOption{"replace", "TEXT", "the Replace text itself, in place of REPLACEFILE"},
-    CliOption{"dry-run", "", "change nothing: print a unified diff of what would change"},
-    CliOption{"keep-line-endings", "", "write changed files with their own kind of line break"},
-    CliOption{"json", "", "report every file as one JSON object a line, then the counts"},
-    CliOption{"quiet", "", "no progress line and no message for each failed file"},
-    CliOption{"null", "", "list names end with NUL (find -print0), not a line break", '0'},
-    CliOption{"help", "", "show this text"},
-    CliOption{"version", "", "show the program's name and version"},
+    CliOption{"case-sensitive", "", "Case Sensitive (matching ignores case without it)", 's'},
+    CliOption{"whole-word", "", "Match Whole Word Only (makes Find a pattern)", 'w'},
+    CliOption{"regex", "", "Use RegEx (PCRE2)", 'E'},
+    CliOption{"backup", "", "Backup modifying files (name.bak, name (2).bak, ...)", 'b'},
+    CliOption{"dynamic-variables", "", "Use Dynamic Variables ($filename, $filedir, ...)"},
+    CliOption{"find", "TEXT", "the Find text itself, in place of FINDFILE", 'e'},
+    CliOption{"replace", "TEXT", "the Replace text itself, in place of REPLACEFILE", 'r'},
+    CliOption{"dry-run", "", "change nothing; print a patch of what would change", 'n'},
+    CliOption{"keep-line-endings", "", "change only what matched; keep every line break"},
+    CliOption{"json", "", "one JSON line for every file, then one of counts"},
+    CliOption{"quiet", "", "no progress line and no message for each failed file", 'q'},
+    CliOption{"null", "", "list names end with NUL, as find -print0 writes", '0'},
+    CliOption{"help", "", "show this text", 'h'},
+    CliOption{"version", "", "show the program's name and version", 'V'},
 };
 
 const CliOption* FindOption(std::string_view name)
@@ -33,15 +37,34 @@ const CliOption* FindOption(std::string_view name)
     return nullptr;
 }
 
-// The option "-X" stands for; none for any other word (which stays an argument).
-const CliOption* FindShortOption(std::string_view word)
+const CliOption* FindShortOption(char name)
 {
-    if (word.size() != 2 || word[0] != '-' || word[1] == '-')
-        return nullptr;
     for (const CliOption& option : kOptions)
-        if (option.shortName == word[1])
+        if (option.shortName == name)
             return &option;
     return nullptr;
+}
+
+// "-s", "-sw0", "-eTEXT": a word of short options (and no lone "-", which
+// names standard input).
+bool IsShortOptionWord(std::string_view word)
+{
+    return word.size() >= 2 && word[0] == '-' && word[1] != '-';
+}
+
+// Whether the word would have been an option before the first file name.
+bool LooksLikeOption(std::string_view word)
+{
+    if (word.starts_with("--") && word.size() > 2)
+        return FindOption(word.substr(2, word.find('=') - 2)) != nullptr;  // npos - 2 is to the end still
+    // A longer word of short options would catch a mistyped switch ("-exectue" is -e "xectue").
+    return word.size() == 2 && IsShortOptionWord(word) && FindShortOption(word[1]) != nullptr;
+}
+
+// The -execute switch, in any letter case.
+bool IsRunSwitch(std::string_view word)
+{
+    return IsExecuteSwitch(FromNativePath(word));
 }
 
 }  // namespace
@@ -75,18 +98,37 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args)
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (!optionsEnded && parsed.arguments.empty()) {
-            if (const CliOption* option = FindShortOption(arg); option && option->argument.empty()) {
-                parsed.options.emplace_back(option->name, std::string());
-                continue;
-            }
-        }
-        if (optionsEnded || !parsed.arguments.empty() || !arg.starts_with("--")) {
+        if (!optionsEnded && !parsed.arguments.empty() && LooksLikeOption(arg))
+            throw Error("option '" + arg + "' must come before the first file name");
+        // The switch is an argument wherever it stands; so is "-" (standard input).
+        if (optionsEnded || !parsed.arguments.empty() || arg == "-" || IsRunSwitch(arg) || !arg.starts_with("-")) {
             parsed.arguments.push_back(arg);
             continue;
         }
         if (arg == "--") {
             optionsEnded = true;
+            continue;
+        }
+        if (IsShortOptionWord(arg)) {
+            // A word of switches; one that takes a value takes the rest of
+            // the word, or the next word.
+            for (std::size_t at = 1; at < arg.size(); ++at) {
+                const CliOption* option = FindShortOption(arg[at]);
+                if (!option)
+                    throw Error(std::string("unknown option '-") + arg[at] + "'");
+                std::string value;
+                if (!option->argument.empty()) {
+                    if (at + 1 < arg.size())
+                        value = arg.substr(at + 1);
+                    else if (i + 1 < args.size())
+                        value = args[++i];
+                    else
+                        throw Error(std::string("option '-") + arg[at] + "' needs a value (" +
+                                    std::string(option->argument) + ")");
+                    at = arg.size();
+                }
+                parsed.options.emplace_back(option->name, std::move(value));
+            }
             continue;
         }
         const std::size_t equals = arg.find('=');
@@ -113,20 +155,23 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args)
 std::string UsageText()
 {
     std::string text =
-        "Usage: sorvane-cli [OPTIONS] [--] LISTFILE [FINDFILE [REPLACEFILE [SWITCH]]]\n"
+        "Usage: sorvane-cli [OPTIONS] [--] LISTFILE [FINDFILE [REPLACEFILE [-execute]]]\n"
+        "Replace a text in every file LISTFILE names, one name a line (- reads the\n"
+        "list from standard input).\n"
         "\n"
-        "Adds every line of LISTFILE (- for standard input) to the file list, takes\n"
-        "the Find text from FINDFILE and the Replace text from REPLACEFILE, and with\n"
-        "SWITCH -execute replaces in every listed file. With --find or --replace the\n"
-        "text's file is left out of the arguments.\n"
+        "The Find text is FINDFILE's content or --find's, the Replace text\n"
+        "REPLACEFILE's or --replace's (the text's file is then left out). Nothing is\n"
+        "changed without -execute; --dry-run shows what would change instead.\n"
+        "\n"
+        "  rg -l0 colour | sorvane-cli -0 -e colour -r color - -execute\n"
         "\n"
         "Options (before the first file name):\n";
     for (const CliOption& option : kOptions) {
-        std::string left = option.shortName ? std::string("  -") + option.shortName + ", --" : std::string("  --");
+        std::string left = option.shortName ? std::string("  -") + option.shortName + ", --" : std::string("      --");
         left += std::string(option.name);
         if (!option.argument.empty())
             left += " " + std::string(option.argument);
-        left.resize(std::max<std::size_t>(left.size() + 2, 26), ' ');
+        left.resize(std::max<std::size_t>(left.size() + 2, 28), ' ');
         text += left + std::string(option.help) + "\n";
     }
     text +=
@@ -134,7 +179,8 @@ std::string UsageText()
         "Exit status: 0 done (or nothing to run), 1 some file failed or the changes\n"
         "could not be made durable, 2 usage error, unreadable list/find/replace file\n"
         "or a warning, 3 standard output or standard error could not be written,\n"
-        "128 + the signal's number when a signal ended the run between two files.\n";
+        "128 + the signal's number when a signal ended the run between two files.\n"
+        "Full documentation: man sorvane-cli, and README.md.\n";
     return text;
 }
 
@@ -142,18 +188,21 @@ std::string CompletionScript(CompletionShell shell)
 {
     std::string script;
     if (shell == CompletionShell::Bash) {
-        std::string all, valued, shorts;  // option words, each followed by a space
+        std::string all, valued, valuedShort;  // option words, each followed by a space; short letters
         for (const CliOption& option : kOptions) {
             all += "--" + std::string(option.name) + " ";
-            if (option.shortName) {
+            if (option.shortName)
                 all += std::string("-") + option.shortName + " ";
-                shorts += std::string("-") + option.shortName + " ";
-            }
-            if (!option.argument.empty())
+            if (!option.argument.empty()) {
                 valued += "--" + std::string(option.name) + " ";
+                if (option.shortName)
+                    valuedShort += option.shortName;
+            }
         }
         // Bash splits "--find=TEXT" into "--find", "=" and "TEXT"; a word
-        // after an option that takes a value (or after its "=") is that value.
+        // after an option that takes a value (or after its "=") is that
+        // value, and so is the word after a group of short options that
+        // ends in one ("-se TEXT", not "-seTEXT").
         script =
             "# bash completion for sorvane-cli (generated from its option table)\n"
             "_sorvane_cli_takes_value()\n"
@@ -161,6 +210,13 @@ std::string CompletionScript(CompletionShell shell)
             "    case \" " + valued + "\" in\n"
             "        *\" $1 \"*) return 0 ;;\n"
             "    esac\n"
+            "    [[ $1 == -[!-]* ]] || return 1\n"
+            "    local i\n"
+            "    for ((i = 1; i < ${#1}; i++)); do\n"
+            "        case " + valuedShort + " in\n"
+            "            *\"${1:i:1}\"*) ((i == ${#1} - 1)); return ;;\n"
+            "        esac\n"
+            "    done\n"
             "    return 1\n"
             "}\n"
             "_sorvane_cli()\n"
@@ -171,11 +227,11 @@ std::string CompletionScript(CompletionShell shell)
             "    if _sorvane_cli_takes_value \"$prev\" || { [[ $prev == = ]] && _sorvane_cli_takes_value \"$before\"; }; then\n"
             "        return 0\n"
             "    fi\n"
-            "    # Options come before the first file name.\n"
+            "    # Options come before the first file name (- is standard input, a file name).\n"
             "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
             "        word=${COMP_WORDS[i]}\n"
             "        [[ $word == -- ]] && break\n"
-            "        [[ $word == --* || $word == = || \" " + shorts + "\" == *\" $word \"* ]] && continue\n"
+            "        [[ $word == -?* || $word == = ]] && continue\n"
             "        _sorvane_cli_takes_value \"${COMP_WORDS[i-1]}\" && continue\n"
             "        [[ ${COMP_WORDS[i-1]} == = ]] && _sorvane_cli_takes_value \"${COMP_WORDS[i-2]}\" && continue\n"
             "        break\n"
@@ -191,7 +247,7 @@ std::string CompletionScript(CompletionShell shell)
         script =
             "#compdef sorvane-cli\n"
             "# zsh completion for sorvane-cli (generated from its option table)\n"
-            "_arguments -S \\\n";
+            "_arguments -s -S \\\n";
         for (const CliOption& option : kOptions) {
             std::string help(option.help);
             // Brackets and colons end a zsh option description.
@@ -201,8 +257,14 @@ std::string CompletionScript(CompletionShell shell)
             // Inside the single quotes of the script.
             for (std::size_t at = help.find('\''); at != std::string::npos; at = help.find('\'', at + 4))
                 help.replace(at, 1, "'\\''");
-            if (option.shortName)
-                script += std::string("  '-") + option.shortName + "[" + help + "]' \\\n";
+            if (option.shortName) {
+                // "-e+": the value may follow at once (-eTEXT) or as the next word.
+                script += std::string("  '-") + option.shortName + (option.argument.empty() ? "" : "+") + "[" + help +
+                          "]";
+                if (!option.argument.empty())
+                    script += ":" + std::string(option.argument) + ": ";
+                script += "' \\\n";
+            }
             script += "  '--" + std::string(option.name) + (option.argument.empty() ? "" : "=") + "[" + help + "]";
             if (!option.argument.empty())
                 script += ":" + std::string(option.argument) + ": ";

@@ -43,4 +43,7 @@ enum class CompletionShell { Bash, Zsh };
 // A completion script for the shell, generated from the table.
 std::string CompletionScript(CompletionShell shell);
 
+// The manual page sorvane-cli.1 (man(7) macros), generated from the table.
+std::string ManPage();
+
 }  // namespace sorvane

@@ -10,6 +10,19 @@
 #include <unistd.h>
 
 namespace sorvane {
+namespace {
+
+// A reason on one line, whatever a name in it holds.
+std::u16string OneLine(std::u16string_view text)
+{
+    std::u16string line(text);
+    for (char16_t& c : line)
+        if (c == u'\r' || c == u'\n')
+            c = u' ';
+    return line;
+}
+
+}  // namespace
 
 RunReport::RunReport(const ReportOptions& options, std::FILE* out, std::FILE* err, std::function<bool()> stop)
     : options_(options),
@@ -29,8 +42,12 @@ void RunReport::Message(const std::u16string& text)
 
 bool RunReport::EntryDone(const EntryOutcome& outcome)
 {
-    if (outcome.status == EntryStatus::Failed && !options_.quiet)
+    if (outcome.status == EntryStatus::Failed && !options_.quiet) {
         Message(FailureNotice(outcome));
+        // The box's line stays as it is; why, in the system's words, goes under it.
+        if (!outcome.reason.empty())
+            Message(u"  " + OneLine(outcome.reason));
+    }
     std::string report;
     if (options_.json) {
         report = JsonEntryLine(outcome) + "\n";
@@ -66,8 +83,11 @@ void RunReport::Summarize(const RunSummary& summary)
         Flush(out_);
         return;
     }
-    // A preview's standard output is the patch alone.
+    // A preview's standard output is the patch alone; it goes out first, so
+    // that the two streams sent to one place read in order.
     std::FILE* counts = options_.dryRun ? err_ : out_;
+    if (options_.dryRun)
+        Flush(out_);
     PrintLine(counts, u"Files searched: " + Ascii16(std::to_string(summary.searched)));
     PrintLine(counts, u"Files found & replaced: " + Ascii16(std::to_string(summary.changed)));
 }

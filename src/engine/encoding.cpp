@@ -318,6 +318,16 @@ std::string EncodeTextFileKeepingBreaks(TextEncoding encoding, std::u16string_vi
     return bytes;
 }
 
+std::string_view MarkBytes(TextEncoding encoding)
+{
+    return MarkOf(encoding);
+}
+
+void AppendEncoded(TextEncoding encoding, std::u16string_view text, std::string& out)
+{
+    Encode(text, encoding, out);
+}
+
 std::string EncodingName(TextEncoding encoding)
 {
     switch (encoding) {

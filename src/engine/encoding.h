@@ -66,6 +66,13 @@ LineBreaks DetectLineBreaks(std::string_view bytes, TextEncoding encoding);
 // of a file that had none.
 std::string EncodeTextFileKeepingBreaks(TextEncoding encoding, std::u16string_view text, LineBreaks breaks);
 
+// The mark a file in the encoding starts with; empty for Ansi and Utf7.
+std::string_view MarkBytes(TextEncoding encoding);
+
+// The text in the encoding, appended to `out`: no mark, every character as
+// it stands (line breaks included).
+void AppendEncoded(TextEncoding encoding, std::u16string_view text, std::string& out);
+
 // The encoding's name for people and reports: the ANSI code page's own name
 // for Ansi, "UTF-8 with BOM", "UTF-16 LE" and so on for the others.
 std::string EncodingName(TextEncoding encoding);

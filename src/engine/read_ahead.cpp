@@ -5,12 +5,15 @@
 
 namespace sorvane {
 
-FileText ReadFileText(const std::u16string& path)
+FileText ReadFileText(const std::u16string& path, bool keepBytes)
 {
     // One read serves the detection and both decoding attempts: the file is
     // the same bytes for all three.
-    const FileContent content = ReadRegularFile(path);
-    return DecodeFileText(content.bytes, content.version);
+    FileContent content = ReadRegularFile(path);
+    FileText file = DecodeFileText(content.bytes, content.version);
+    if (keepBytes)
+        file.bytes = std::move(content.bytes);
+    return file;
 }
 
 FileText DecodeFileText(std::string_view bytes, const FileVersion& version)
@@ -29,8 +32,8 @@ FileText DecodeFileText(std::string_view bytes, const FileVersion& version)
     return file;
 }
 
-ReadAhead::ReadAhead(std::size_t depth, std::size_t budgetUnits)
-    : depth_(depth), budgetUnits_(budgetUnits), worker_([this] { Work(); })
+ReadAhead::ReadAhead(std::size_t depth, std::size_t budgetUnits, bool keepBytes)
+    : depth_(depth), budgetUnits_(budgetUnits), keepBytes_(keepBytes), worker_([this] { Work(); })
 {
 }
 
@@ -73,7 +76,7 @@ void ReadAhead::Read(Job& job)
     // noted after this job's start and so makes the job stale.
     job.identity = IdentityOf(job.path);
     try {
-        job.result = ReadFileText(job.path);
+        job.result = ReadFileText(job.path, keepBytes_);
     } catch (...) {
         job.error = std::current_exception();  // Take reads again and reports it
     }
@@ -135,7 +138,7 @@ FileText ReadAhead::Take(const std::u16string& path)
     std::unique_lock lock(mutex_);
     if (queue_.empty() || queue_.front()->path != path) {
         lock.unlock();
-        return ReadFileText(path);
+        return ReadFileText(path, keepBytes_);
     }
     std::shared_ptr<Job> job = queue_.front();
     queue_.pop_front();
@@ -145,7 +148,7 @@ FileText ReadAhead::Take(const std::u16string& path)
         if (workerIdle_)
             workerWake_.notify_one();  // there is room in the queue again
         lock.unlock();
-        return ReadFileText(path);
+        return ReadFileText(path, keepBytes_);
     }
     while (job->state.load(std::memory_order_acquire) != State::Done) {
         // The worker is reading it right now. Rather than wait, read a later
@@ -169,7 +172,7 @@ FileText ReadAhead::Take(const std::u16string& path)
         workerWake_.notify_one();
     lock.unlock();
     if (stale)
-        return ReadFileText(path);
+        return ReadFileText(path, keepBytes_);
     return std::move(job->result);
 }
 

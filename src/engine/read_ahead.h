@@ -31,18 +31,26 @@ struct FileText {
     FileVersion version;
     bool lossless = true;  // writing the text back keeps every unchanged byte
     LineBreaks breaks;     // the file's own line breaks
+    // The bytes the text was decoded from, when they were asked to be kept
+    // (a run that writes back only what matched splices into them); empty otherwise.
+    std::string bytes;
 };
 // Only regular files are read: a pipe, a device or a socket fails at once.
-FileText ReadFileText(const std::u16string& path);
+// With `keepBytes`, the file's bytes are kept in the result.
+FileText ReadFileText(const std::u16string& path, bool keepBytes = false);
 // The same on the file's bytes already read.
 FileText DecodeFileText(std::string_view bytes, const FileVersion& version);
 
 
 class ReadAhead {
 public:
+    static constexpr std::size_t kDepth = 16;
+    static constexpr std::size_t kBudgetUnits = std::size_t{32} << 20;
+
     // Reads at most `depth` files ahead, and stops reading while the texts
     // read but not yet taken hold `budgetUnits` UTF-16 code units or more.
-    explicit ReadAhead(std::size_t depth = 16, std::size_t budgetUnits = 32u << 20);
+    // With `keepBytes`, every text comes with its file's bytes.
+    explicit ReadAhead(std::size_t depth = kDepth, std::size_t budgetUnits = kBudgetUnits, bool keepBytes = false);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -84,6 +92,7 @@ private:
 
     const std::size_t depth_;
     const std::size_t budgetUnits_;
+    const bool keepBytes_;
     mutable std::mutex mutex_;
     std::condition_variable workerWake_;
     std::condition_variable callerWake_;

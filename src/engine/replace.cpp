@@ -69,6 +69,13 @@ std::optional<bool> Replacer::ApplyInPieces(std::u16string_view text,
     return impl_->literal->ReplaceInPieces(text, impl_->replacement, put);
 }
 
+bool Replacer::ApplyAsEdits(std::u16string_view text, const EditSink& edit) const
+{
+    if (impl_->literal)
+        return impl_->literal->ForEachOccurrence(text, impl_->replacement, edit);
+    return impl_->regex->ReplaceIfFound(text, &edit).has_value();
+}
+
 const std::u16string& Replacer::Search() const { return impl_->search; }
 const std::u16string& Replacer::Replacement() const { return impl_->replacement; }
 const MatchOptions& Replacer::Options() const { return impl_->options; }
@@ -105,6 +112,12 @@ std::optional<bool> ReplaceInPieces(ReplaceContext& context, const std::u16strin
                                     const std::function<void(std::u16string_view)>& put)
 {
     return CachedReplacer(context, find, replacement).ApplyInPieces(text, put);
+}
+
+bool ReplaceAsEdits(ReplaceContext& context, const std::u16string& text, const std::u16string& find,
+                    const std::u16string& replacement, const EditSink& edit)
+{
+    return CachedReplacer(context, find, replacement).ApplyAsEdits(text, edit);
 }
 
 std::optional<std::u16string> ReplaceStrIfChanged(ReplaceContext& context, const std::u16string& text,

@@ -8,6 +8,10 @@
 
 namespace sorvane {
 
+// One replaced span of a text: [start, end) of the text as searched, and
+// the text that takes its place (valid for the call only).
+using EditSink = std::function<void(std::size_t start, std::size_t end, std::u16string_view replacement)>;
+
 struct MatchOptions {
     bool useRegex = false;
     bool wholeWord = false;
@@ -43,6 +47,12 @@ public:
     // text changed.
     std::optional<bool> ApplyInPieces(std::u16string_view text,
                                       const std::function<void(std::u16string_view)>& put) const;
+
+    // Every match handed to `edit`, in order and without overlap, as the
+    // span of `text` it takes and its replacement, instead of a new text
+    // being the result (a pattern still builds it: later matches may look
+    // back on replaced text). Returns whether anything matched.
+    bool ApplyAsEdits(std::u16string_view text, const EditSink& edit) const;
 
     const std::u16string& Search() const;
     const std::u16string& Replacement() const;
@@ -95,5 +105,11 @@ bool ReplaceInPlace(ReplaceContext& context, std::u16string& text, const std::u1
 std::optional<bool> ReplaceInPieces(ReplaceContext& context, const std::u16string& text, const std::u16string& find,
                                     const std::u16string& replacement,
                                     const std::function<void(std::u16string_view)>& put);
+
+// ReplaceStr without logging, each match handed to `edit` as a span of
+// `text` and its replacement (Replacer::ApplyAsEdits). Returns whether
+// anything matched.
+bool ReplaceAsEdits(ReplaceContext& context, const std::u16string& text, const std::u16string& find,
+                    const std::u16string& replacement, const EditSink& edit);
 
 }  // namespace sorvane

@@ -211,6 +211,28 @@ bool LiteralSearch::ReplaceInPieces(std::u16string_view subject, std::u16string_
     return changed;
 }
 
+bool LiteralSearch::ForEachOccurrence(
+    std::u16string_view subject, std::u16string_view replacement,
+    const std::function<void(std::size_t, std::size_t, std::u16string_view)>& edit) const
+{
+    if (subject.empty() || needle_.empty())
+        return false;
+    const std::size_t m = needle_.size();
+    std::u16string converted;
+    const std::u16string_view searched = Prepared(subject, converted);
+    std::size_t p = FindPrepared(searched, 0);
+    if (p == npos)
+        return false;
+    std::size_t produced = 0, copied = 0;
+    for (; p != npos; p = FindPrepared(searched, copied)) {
+        produced += p - copied + replacement.size();
+        CheckResultSize(produced + (subject.size() - p - m), subject.size(), maxUnits_);
+        edit(p, p + m, replacement);
+        copied = p + m;
+    }
+    return true;
+}
+
 bool LiteralSearch::ReplaceInPlace(std::u16string& text, std::u16string_view replacement) const
 {
     if (text.empty() || needle_.empty())

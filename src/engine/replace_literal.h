@@ -58,6 +58,12 @@ public:
     bool ReplaceInPieces(std::u16string_view subject, std::u16string_view replacement,
                          const std::function<void(std::u16string_view)>& put) const;
 
+    // Every occurrence, in order, as the span [start, end) of the subject it
+    // takes; `edit` gets each with the replacement. Returns whether there was
+    // one.
+    bool ForEachOccurrence(std::u16string_view subject, std::u16string_view replacement,
+                           const std::function<void(std::size_t, std::size_t, std::u16string_view)>& edit) const;
+
     // Start of the first occurrence at or after `from`, or npos.
     std::size_t Find(std::u16string_view subject, std::size_t from) const;
 

@@ -192,7 +192,8 @@ RegexReplace::~RegexReplace() = default;
 RegexReplace::RegexReplace(RegexReplace&&) noexcept = default;
 RegexReplace& RegexReplace::operator=(RegexReplace&&) noexcept = default;
 
-std::optional<std::u16string> RegexReplace::ReplaceIfFound(std::u16string_view subject) const
+std::optional<std::u16string> RegexReplace::ReplaceIfFound(
+    std::u16string_view subject, const std::function<void(std::size_t, std::size_t, std::u16string_view)>* edit) const
 {
     Matcher matcher(*this);
     int rc = matcher.Match(subject, 0);
@@ -204,6 +205,7 @@ std::optional<std::u16string> RegexReplace::ReplaceIfFound(std::u16string_view s
     // The first match ran on the subject itself, whose offsets are those of the first window.
     std::u16string_view window = text.Window(0);
     std::size_t searchStart = 0;
+    std::size_t consumed = 0;  // units of the subject kept or dropped so far: where the rest begins in it
     std::u16string replacement;
     for (;;) {
         const std::size_t* offsets = matcher.Offsets();
@@ -212,16 +214,22 @@ std::optional<std::u16string> RegexReplace::ReplaceIfFound(std::u16string_view s
             break;  // only a \K in a lookaround could do this; treated as no match
         replacement.clear();
         template_.Expand(MatchView{window, searchStart, offsets, rc - 1, text.Output()}, replacement);
+        // A match lies in the rest, never in replaced text: its span in the subject is known.
+        if (edit)
+            (*edit)(consumed + (start - searchStart), consumed + (end - searchStart), replacement);
         text.Keep(start - searchStart);
         text.Drop(end - start);
         text.Append(replacement);
+        consumed += end - searchStart;
         if (start == end) {
             // The character after an empty match never starts a match; a
             // surrogate pair is one character and is stepped over whole.
             const std::u16string_view rest = text.Rest();
             if (rest.empty())
                 break;
-            text.Keep(StartsWithPair(rest) ? 2 : 1);
+            const std::size_t step = StartsWithPair(rest) ? 2 : 1;
+            text.Keep(step);
+            consumed += step;
         }
         searchStart = std::min(text.Output().size(), tailMax);
         window = text.Window(searchStart);

@@ -4,6 +4,7 @@
 #include "engine/replace_template.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,7 +28,11 @@ public:
     // changed; nullopt, without copying anything, when nothing matched. Safe
     // to call from several threads at once: the compiled pattern is shared,
     // match data and JIT stack belong to the call.
-    std::optional<std::u16string> ReplaceIfFound(std::u16string_view subject) const;
+    // With `edit`, each match is also handed to it, as the span [start,
+    // end) of the subject it took and the text that took its place.
+    std::optional<std::u16string> ReplaceIfFound(
+        std::u16string_view subject,
+        const std::function<void(std::size_t, std::size_t, std::u16string_view)>* edit = nullptr) const;
 
 private:
     struct Code;

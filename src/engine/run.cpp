@@ -2,6 +2,7 @@
 
 #include "engine/dynvars.h"
 #include "engine/activity_log.h"
+#include "engine/byte_splice.h"
 #include "engine/encoding.h"
 #include "engine/lossless.h"
 #include "engine/read_ahead.h"
@@ -109,7 +110,8 @@ bool EncodesInPieces(TextEncoding encoding, const std::u16string& find, const st
 
 class Run {
 public:
-    explicit Run(const RunInputs& inputs) : inputs_(inputs)
+    explicit Run(const RunInputs& inputs)
+        : ahead(ReadAhead::kDepth, ReadAhead::kBudgetUnits, inputs.keepLineEndings), inputs_(inputs)
     {
         context_.logFile = inputs.logFile;
         context_.options = inputs.match;
@@ -135,7 +137,7 @@ public:
         const FileLock lock(path, kLockPatience, inputs_.files);
         const FileVersion locked = lock.Version();
         if (locked != file.version)
-            file = DecodeFileText(lock.Read(), locked);  // another run changed it since the read
+            file = Decode(lock.Read(), locked);  // another run changed it since the read
 
         encoding = file.encoding;
         std::u16string find, replace;
@@ -180,6 +182,15 @@ private:
     // A preview's changed entry: the file's bytes and the bytes a run would write.
     std::string oldBytes, newBytes;
 
+    // The file's text, with its bytes when the run writes back only what matched.
+    FileText Decode(std::string bytes, const FileVersion& version) const
+    {
+        FileText file = DecodeFileText(bytes, version);
+        if (inputs_.keepLineEndings)
+            file.bytes = std::move(bytes);
+        return file;
+    }
+
     // Other runs of this program hold a file only for the time of one entry.
     static constexpr std::chrono::seconds kLockPatience{30};
 
@@ -196,6 +207,9 @@ private:
             find = ExpandDynamicVariables(variables_, find, path);
             replace = ExpandDynamicVariables(variables_, replace, path);
         }
+        const bool splices = file.encoding == TextEncoding::Ansi ? ansiSplices_ : SplicesBytes(file.encoding);
+        if (inputs_.keepLineEndings && splices)
+            return SplicedContent(file, find, replace);
         if (!inputs_.keepLineEndings || file.breaks.kind == LineBreakKind::Mixed) {
             // A longer replacement goes to the encoder as it is made, and a
             // shorter one is made in place: either way a file's text is held
@@ -227,6 +241,29 @@ private:
         return Written(file, std::move(bytes));
     }
 
+    // The file's own bytes with only the matches replaced: every other byte
+    // stays as it was read.
+    std::optional<std::string> SplicedContent(FileText& file, const std::u16string& find,
+                                              const std::u16string& replace)
+    {
+        // Made at the first match: most files hold none.
+        std::optional<ByteSplicer> splice;
+        ReplaceAsEdits(context_, file.text, find, replace,
+                       [&](std::size_t start, std::size_t end, std::u16string_view by) {
+                           if (!file.lossless && file.text.compare(start, end - start, by) != 0)
+                               CheckLossless(file);
+                           if (!splice)
+                               splice.emplace(file.bytes, file.encoding, file.text);
+                           splice->Replace(start, end, by);
+                       });
+        if (!splice)
+            return std::nullopt;
+        std::string bytes = std::move(*splice).Finish();
+        if (bytes == file.bytes)
+            return std::nullopt;
+        return Written(file, std::move(bytes));
+    }
+
     static void CheckLossless(const FileText& file)
     {
         if (!file.lossless)
@@ -240,6 +277,7 @@ private:
     {
         CheckLossless(file);
         std::u16string().swap(file.text);
+        std::string().swap(file.bytes);
         return bytes;
     }
 
@@ -265,13 +303,13 @@ private:
         FileContent content = ReadRegularFile(path);
         if (earlier != previewed_.end()) {
             for (const std::u16string& before : earlier->second) {
-                FileText state = DecodeFileText(content.bytes, content.version);
+                FileText state = Decode(content.bytes, content.version);
                 if (std::optional<std::string> changed = NewContent(before, state, find, replace))
                     content.bytes = std::move(*changed);
             }
         }
         if (earlier != previewed_.end() || content.version != file.version) {
-            file = DecodeFileText(content.bytes, content.version);
+            file = Decode(content.bytes, content.version);
             encoding = file.encoding;
             bytes = NewContent(path, file, find, replace);
             if (!bytes)
@@ -290,6 +328,9 @@ private:
     }
 
     const RunInputs& inputs_;
+    // Whether a file in the ANSI code page can take its replacements in its
+    // bytes; the code page stays the same while a run goes on.
+    const bool ansiSplices_ = SplicesBytes(TextEncoding::Ansi);
     // A preview's changed files and the entries that changed them, in order.
     std::map<FileIdentity, std::vector<std::u16string>> previewed_;
     std::set<std::uint64_t> devices_;

@@ -23,8 +23,11 @@ struct RunInputs {
     bool backup = false;
     bool dynamicVariables = false;
     std::u16string logFile;  // DataFolder + "log.txt"
-    // A changed file is written with its own kind of line break (when all its
-    // breaks are of one kind), and without a last one when it had none.
+    // A changed file keeps every byte that no match touched (its line breaks
+    // of every kind, a missing last one, bytes that are no text): only the
+    // matches' bytes are replaced, and a line break a replacement brings is
+    // written as the file's own kind. UTF-7 is written whole, with the
+    // file's one kind of break. Otherwise every line ends in CR LF.
     bool keepLineEndings = false;
     // A preview: nothing is written, backed up or logged; each changed entry
     // is reported with the bytes a run would write.

@@ -2,6 +2,7 @@
 // pictures, the hidden picture, the "Info" menu and the link.
 #include "ui/about_box.h"
 
+#include "app/data_folder.h"
 #include "filelist/open_commands.h"
 #include "net/service_host.h"
 #include "platform/fileio.h"
@@ -158,10 +159,7 @@ void TAboutBox::Howtouninstall1Click()
 
 void TAboutBox::LicensePrivacyPolicy1Click()
 {
-    std::u16string path = programFolder_;
-    if (path.empty() || path.back() != u'/')
-        path += u'/';
-    path += u"license.txt";
+    const std::u16string path = LicenseFile(programFolder_);
     if (IsExistingFile(path)) {
         shell_.OpenInTextEditor(path);
         return;

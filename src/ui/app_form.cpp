@@ -1,5 +1,6 @@
 #include "ui/app_form.h"
 
+#include "app/keep_line_breaks.h"
 #include "filelist/open_commands.h"
 #include "platform/shell.h"
 #include "ui/file_list_box.h"
@@ -285,11 +286,16 @@ void TAppForm::CreateMenus()
     Savesourcelisttofile1 = NewAction("Savesourcelisttofile1", QStringLiteral("Save source list to file..."),
                                       "savelist");
     Exit1 = NewAction("Exit1", QStringLiteral("Exit"), "exit");
+    KeepLineBreaks1 = NewAction("KeepLineBreaks1", QStringLiteral("Keep Line Breaks"));
+    KeepLineBreaks1->setCheckable(true);
+    KeepLineBreaks1->setChecked(ReadKeepLineBreaks(ProgramSettingsFile()));
     FileMenu->addAction(AddFiles2);
     FileMenu->addAction(AddFilesAdvanced2);
     FileMenu->addSeparator();
     FileMenu->addAction(Loadsourcelistfromfile1);
     FileMenu->addAction(Savesourcelisttofile1);
+    FileMenu->addSeparator();
+    FileMenu->addAction(KeepLineBreaks1);
     FileMenu->addSeparator();
     FileMenu->addAction(Exit1);
     menuBar()->addMenu(FileMenu);

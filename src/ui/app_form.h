@@ -74,6 +74,7 @@ struct AppFormControls {
     QAction* AddFilesAdvanced2 = nullptr;
     QAction* Loadsourcelistfromfile1 = nullptr;
     QAction* Savesourcelisttofile1 = nullptr;
+    QAction* KeepLineBreaks1 = nullptr;
     QAction* Exit1 = nullptr;
     QMenu* HelpMenu = nullptr;
     QAction* Help2 = nullptr;
@@ -136,6 +137,7 @@ public:
     bool UseRegex() const override;
     bool BackupFiles() const override;
     bool DynamicVariables() const override;
+    bool KeepLineBreaks() const override;
     std::size_t FileCount() const override;
     FileListEntry FileEntry(std::size_t index) const override;
     bool FileListContains(const std::u16string& path) const override;
@@ -186,6 +188,7 @@ private:
     void AddFilesAdvanced1Click();
     void SendFeedback1Click();
     void About1Click();
+    void KeepLineBreaks1Click();
     void ListBox1ContextMenu(const QPoint& position);
     void ListBox1FilesDropped(const std::vector<std::u16string>& paths);
     // Runs one command; a failure nothing else caught is shown, and the window goes on.

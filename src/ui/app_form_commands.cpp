@@ -2,6 +2,7 @@
 // and the handlers that belong to the window itself.
 #include "ui/app_form.h"
 
+#include "app/keep_line_breaks.h"
 #include "filelist/file_list.h"
 #include "filelist/list_transfer.h"
 #include "filelist/open_commands.h"
@@ -76,6 +77,7 @@ void TAppForm::ConnectCommands()
     connect(Help2, &QAction::triggered, this, &TAppForm::Help2Click);
     connect(SendFeedback1, &QAction::triggered, this, &TAppForm::SendFeedback1Click);
     connect(About1, &QAction::triggered, this, &TAppForm::About1Click);
+    connect(KeepLineBreaks1, &QAction::triggered, this, &TAppForm::KeepLineBreaks1Click);
 
     connect(ListBox1, &QWidget::customContextMenuRequested, this, &TAppForm::ListBox1ContextMenu);
     connect(ListBox1, &FileListBox::filesDropped, this, &TAppForm::ListBox1FilesDropped);
@@ -128,6 +130,13 @@ void TAppForm::Exit1Click()
     // write the closing line that this path must not write.
     exiting_ = true;
     QCoreApplication::exit(0);
+}
+
+void TAppForm::KeepLineBreaks1Click()
+{
+    // The mark is the choice; a settings file that cannot be written is
+    // said, and the choice holds for this run of the program all the same.
+    Guarded([this] { WriteKeepLineBreaks(ProgramSettingsFile(), KeepLineBreaks1->isChecked()); });
 }
 
 void TAppForm::Help2Click()

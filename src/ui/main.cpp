@@ -1,6 +1,10 @@
 // sorvane: the desktop program. Without a display it says so and points to
-// the command-line program instead of letting Qt abort.
+// the command-line program instead of letting Qt abort; --help and --version
+// need none.
 #include "app/instance_lock.h"
+#include "identity/identity.h"
+#include "platform/error.h"
+#include "platform/fileio.h"
 #include "platform/text.h"
 #include "ui/app_form.h"
 #include "ui/ui_text.h"
@@ -9,6 +13,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -24,10 +30,46 @@ bool HasDisplay()
     return false;
 }
 
+constexpr const char* kUsage =
+    "Usage: sorvane [LISTFILE [FINDFILE [REPLACEFILE [-execute]]]]\n"
+    "Opens the window with every file LISTFILE names (one a line) in its list,\n"
+    "the Find text from FINDFILE and the Replace text from REPLACEFILE; with\n"
+    "-execute the replacement runs over the list and the window closes.\n"
+    "\n"
+    "  -h, --help     show this text\n"
+    "  -V, --version  show the program's name and version\n"
+    "\n"
+    "Without a display, and for options and previews, use sorvane-cli\n"
+    "(sorvane-cli --help, man sorvane-cli).\n";
+
+// --help or --version as the only argument: answered here, before any
+// window (or display) is needed. Returns the exit status, none for other arguments.
+std::optional<int> AnswerInformation(int argc, char** argv)
+{
+    if (argc != 2)
+        return std::nullopt;
+    const std::string_view argument = argv[1];
+    if (argument == "--help" || argument == "-h")
+        return std::fputs(kUsage, stdout) < 0 || std::fflush(stdout) != 0 ? 3 : 0;
+    if (argument != "--version" && argument != "-V")
+        return std::nullopt;
+    sorvane::AppIdentity identity;
+    try {
+        sorvane::ReadAppIdentity(sorvane::ExecutablePath(), identity);
+    } catch (const sorvane::Error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+    const std::string line = sorvane::ToUtf8(identity.Title + u" " + identity.Version) + "\n";
+    return std::fputs(line.c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 3 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> status = AnswerInformation(argc, argv))
+        return *status;
     if (!HasDisplay()) {
         std::fputs("sorvane: no graphical display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); "
                    "use sorvane-cli to run without one\n",

@@ -21,6 +21,8 @@ public:
     virtual bool UseRegex() const = 0;          // CheckBoxRegex
     virtual bool BackupFiles() const = 0;       // CheckBoxBU
     virtual bool DynamicVariables() const = 0;  // CheckBoxDV
+    // Only the bytes that matched change; off, every changed line ends in CR LF.
+    virtual bool KeepLineBreaks() const { return false; }
 };
 
 // How a run that went through the list (or part of it) ended.

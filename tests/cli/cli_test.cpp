@@ -107,7 +107,7 @@ TEST_F(Cli, FailedEntryIsReportedOnStandardErrorAndTheRunGoesOn)
     const std::string missing = dir / "missing.txt";
     const RunResult r = Execute({missing, a}, "x", "y");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "Cannot open file: " + missing + "!\n");
+    EXPECT_EQ(r.err, "Cannot open file: " + missing + "!\n  No such file or directory\n");
     EXPECT_EQ(r.out, "Files searched: 2\nFiles found & replaced: 1\n");
     EXPECT_EQ(ReadBytes(a), "y\r\n");
 }
@@ -183,9 +183,10 @@ TEST_F(Cli, EmptyListOrNoSwitchRunsNothing)
     EXPECT_EQ(r.out + r.err, "");
 
     dir.Write("list.txt", a);
-    r = Run({dir / "list.txt", dir / "find.txt", dir / "replace.txt", "execute"});
+    r = Run({dir / "list.txt", dir / "find.txt", dir / "replace.txt"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "sorvane-cli: no run was asked for: add -execute to run, or --dry-run to preview\n");
     EXPECT_EQ(ReadBytes(a), "x\n");
     // Each start leaves exactly one start and one close line.
     EXPECT_EQ(LogLines().size(), 4u);
@@ -277,7 +278,7 @@ TEST_F(CliUnprivileged, FileThatCannotBeWrittenBackStaysIntact)
     const RunResult r = ReplaceInReadOnlyFolder("lose", false);
     const std::string a = dir / "ro/a.txt";
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_EQ(r.err, "Cannot open file: " + a + "!\n");
+    EXPECT_EQ(r.err, "Cannot open file: " + a + "!\n  Permission denied\n");
     EXPECT_EQ(ReadBytes(a), "keep me\n");
     // A file whose write-back failed is neither counted nor logged.
     EXPECT_EQ(r.out, "Files searched: 1\nFiles found & replaced: 0\n");

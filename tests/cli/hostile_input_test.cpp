@@ -108,7 +108,7 @@ TEST_F(StartAfterACutShortRun, PutsTheFileBackAndLogsIt)
               std::string::npos)
         << Log();
     EXPECT_FALSE(Exists(dir / "bin/recovery"));
-    EXPECT_EQ(Run({"empty.txt"}).err, "") << "said once";
+    EXPECT_EQ(Run({"-e", "x", "-r", "y", "empty.txt", "-execute"}).err, "") << "said once";
 }
 
 class OtherUserSwapping : public CliFixture, public ::testing::WithParamInterface<bool> {};

@@ -2,6 +2,7 @@
 // completions shipped in contrib/, and the progress line's text.
 #include "cli/options.h"
 #include "cli/progress_line.h"
+#include "platform/error.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,31 @@ TEST(CliOptions, ShippedCompletionsAreTheGeneratedOnes)
         EXPECT_NE(CompletionScript(CompletionShell::Zsh).find("'--" + std::string(option.name)), std::string::npos);
 }
 
+// The shipped manual page is the generated one, and renders without a
+// warning with every option and its short form in it.
+TEST(CliOptions, ManPageIsTheGeneratedOneAndRenders)
+{
+    const std::string page = ManPage();
+    EXPECT_EQ(ReadBytes(std::string(SORVANE_SOURCE_DIR) + "/contrib/sorvane-cli.1"), page)
+        << "regenerate with: build/tools/sorvane-cli-completion contrib";
+    testing::TempDir dir;
+    const std::string file = dir.Write("sorvane-cli.1", page);
+    // Plain text: no overstriking for bold and underline.
+    const auto render = RunProgram("/usr/bin/groff", {"-man", "-Tascii", "-ww", "-P-c", "-P-b", "-P-u", file});
+    ASSERT_EQ(render.exitCode, 0) << render.err;
+    EXPECT_EQ(render.err, "") << "groff's warnings";
+    EXPECT_NE(render.out.find("sorvane-cli - replace a text in many files"), std::string::npos) << render.out;
+    for (const CliOption& option : CliOptions()) {
+        SCOPED_TRACE(std::string(option.name));
+        const std::string name = "--" + std::string(option.name);
+        EXPECT_NE(render.out.find(option.shortName ? std::string("-") + option.shortName + ", " + name : name),
+                  std::string::npos);
+    }
+    const auto man = RunProgram("/usr/bin/man", {"-l", file}, {"MANPAGER=cat", "PAGER=cat", "MANWIDTH=80"});
+    EXPECT_EQ(man.exitCode, 0) << man.err;
+    EXPECT_NE(man.out.find("EXIT STATUS"), std::string::npos);
+}
+
 // What bash offers: options only before the first file name, nothing for an
 // option's value (also when given as --find=TEXT), names with spaces whole.
 TEST(CliOptions, BashCompletesOptionsAndFileNames)
@@ -61,6 +87,11 @@ TEST(CliOptions, BashCompletesOptionsAndFileNames)
         {"sorvane-cli --find foo --j", "[--json]"},
         {"sorvane-cli list.txt --j", "[]"},
         {"sorvane-cli --quiet my", "[my files.txt]"},
+        {"sorvane-cli -e --", "[]"},
+        {"sorvane-cli -se foo --j", "[--json]"},
+        {"sorvane-cli -sq --dr", "[--dry-run]"},
+        {"sorvane-cli -efoo --j", "[--json]"},
+        {"sorvane-cli - --j", "[]"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.words);
@@ -80,6 +111,14 @@ TEST(CliOptions, ParsesValuesAndTheEndOfOptions)
     EXPECT_EQ(parsed.Value("find"), "a b");
     EXPECT_EQ(parsed.Value("replace"), "x=y");
     EXPECT_TRUE(parsed.Has("regex"));
+    const ParsedCommandLine shorts = ParseCommandLine({"-sw", "-etext", "-r", "-x", "-n0", "-", "-EXECUTE"});
+    EXPECT_EQ(shorts.Value("find"), "text");
+    EXPECT_EQ(shorts.Value("replace"), "-x") << "a value may look like an option";
+    for (const char* name : {"case-sensitive", "whole-word", "dry-run", "null"})
+        EXPECT_TRUE(shorts.Has(name)) << name;
+    EXPECT_EQ(shorts.arguments, (std::vector<std::string>{"-", "-EXECUTE"})) << "- is standard input, a file name";
+    EXPECT_THROW(ParseCommandLine({"list.txt", "-q"}), Error) << "an option after the first file name";
+    EXPECT_EQ(ParseCommandLine({"-execute"}).arguments, std::vector<std::string>{"-execute"}) << "never -e xecute";
     EXPECT_FALSE(parsed.Has("json")) << "after --, and after the first argument, nothing is an option";
     EXPECT_EQ(parsed.arguments, (std::vector<std::string>{"--list", "--json"}));
     EXPECT_EQ(ParseCommandLine({"--find", "--regex"}).Value("find"), "--regex") << "a value may look like an option";

@@ -132,7 +132,8 @@ TEST_F(PreviewList, EveryChangedFileGetsItsOwnPatchInListOrder)
     EXPECT_EQ(preview.out,
               "--- b.txt\n+++ b.txt\n@@ -1 +1 @@\n-colour b\n+color b\r\n"
               "--- \"my docs/a file.txt\"\n+++ \"my docs/a file.txt\"\n@@ -1 +1 @@\n-colour a\n+color a\r\n");
-    EXPECT_EQ(preview.err, "Cannot open file: missing.txt!\nFiles searched: 4\nFiles found & replaced: 2\n");
+    EXPECT_EQ(preview.err, "Cannot open file: missing.txt!\n  No such file or directory\n"
+                           "Files searched: 4\nFiles found & replaced: 2\n");
 
     const std::string patchFile = dir.Write("change.patch", preview.out);
     const RunResult patched =

@@ -77,7 +77,9 @@ protected:
 TEST_F(RunReportTest, FailedEntriesAreLinesOnStandardErrorAndTheCountsGoToStandardOutput)
 {
     Report({});
-    EXPECT_EQ(err.Text(), "Cannot open file: /b!\nCannot create backup file: /c.bak!\n");
+    // Each box's line as it stands, the reason indented under it.
+    EXPECT_EQ(err.Text(), "Cannot open file: /b!\n  No such file or directory\n"
+                          "Cannot create backup file: /c.bak!\n  Permission denied\n");
     EXPECT_EQ(out.Text(), "Files searched: 3\nFiles found & replaced: 1\n");
 }
 
@@ -110,7 +112,8 @@ TEST_F(RunReportTest, APreviewPrintsThePatchAloneOnStandardOutput)
     Report(options);
     EXPECT_EQ(out.Text(), "--- /a\n+++ /a\n@@ -1 +1 @@\n-x\n+y\n");
     EXPECT_EQ(err.Text(),
-              "Cannot open file: /b!\nCannot create backup file: /c.bak!\nFiles searched: 3\nFiles found & replaced: 1\n");
+              "Cannot open file: /b!\n  No such file or directory\nCannot create backup file: /c.bak!\n  Permission denied\n"
+              "Files searched: 3\nFiles found & replaced: 1\n");
 }
 
 TEST_F(RunReportTest, TheStopQuestionIsAskedAfterEachEntry)
@@ -134,7 +137,7 @@ TEST(RunReportRun, TheEnginesRunPushesIntoTheReport)
     inputs.logFile = dir.u16("log.txt");
     const RunSummary summary = RunOverList({dir.u16("a.txt"), dir.u16("missing.txt")}, inputs, report);
     report.Summarize(summary);
-    EXPECT_EQ(err.Text(), "Cannot open file: " + dir / "missing.txt" + "!\n");
+    EXPECT_EQ(err.Text(), "Cannot open file: " + dir / "missing.txt" + "!\n  No such file or directory\n");
     EXPECT_EQ(out.Text(), "Files searched: 2\nFiles found & replaced: 1\n");
     EXPECT_EQ(testing::ReadBytes(a), "dog\r\n");
 }

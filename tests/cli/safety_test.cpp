@@ -90,7 +90,8 @@ TEST_F(Safety, PipesAndDevicesFailTheirEntryWithoutWaiting)
     const std::vector<std::string> args = Args("cat", "dog");
     const RunResult r = RunProgram("/usr/bin/timeout", {"20", args[0], args[1], args[2], args[3], args[4]});
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_EQ(r.err, "Cannot open file: " + dir / "files/fifo" + "!\nCannot open file: /dev/zero!\n");
+    EXPECT_EQ(r.err, "Cannot open file: " + dir / "files/fifo" + "!\n  Not a regular file\n"
+                     "Cannot open file: /dev/zero!\n  Not a regular file\n");
     EXPECT_EQ(ReadBytes(a), "dog\r\n");
     struct stat st {};
     ASSERT_EQ(::lstat((dir / "files/fifo").c_str(), &st), 0);
@@ -247,7 +248,7 @@ TEST_F(SafetyUnprivileged, BackupThatCannotBeMadeLeavesTheFileAsItWas)
     const RunResult r = RunAsUser(args);
     ::chmod((dir / "files").c_str(), 0755);
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_EQ(r.err, "Cannot create backup file: " + a + ".bak!\n");
+    EXPECT_EQ(r.err, "Cannot create backup file: " + a + ".bak!\n  Permission denied\n");
     EXPECT_EQ(ReadBytes(a), "cat\n");
     EXPECT_EQ(r.out, "Files searched: 1\nFiles found & replaced: 0\n");
     EXPECT_TRUE(Leftovers().empty());

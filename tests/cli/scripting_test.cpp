@@ -89,8 +89,9 @@ TEST_F(Scripting, UsageErrors)
         SCOPED_TRACE(c.message);
         const RunResult r = Run(c.args);
         EXPECT_EQ(r.exitCode, 2);
+        // One line naming the problem, one saying where to read more.
         EXPECT_EQ(r.err.rfind("sorvane-cli: " + c.message, 0), 0u) << r.err;
-        EXPECT_NE(r.err.find("Usage: sorvane-cli"), std::string::npos);
+        EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), "Try 'sorvane-cli --help'.\n");
         EXPECT_EQ(ReadBytes(Work("f.txt")), "x\n");
     }
 }
@@ -124,7 +125,7 @@ TEST_F(Scripting, JsonReportsEveryEntryThenTheCounts)
               "changed.txt\nsame.txt\nmissing.txt\ncaf\xE9 colour.txt\nwide.txt\nquote\"back\\slash.txt\n");
     const RunResult r = Run({"--json", "--find", "colour", "--replace", "color", "list.txt", "-execute"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "Cannot open file: missing.txt!\n");
+    EXPECT_EQ(r.err, "Cannot open file: missing.txt!\n  No such file or directory\n");
 
     std::vector<nlohmann::json> lines;
     for (std::size_t start = 0, end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1)

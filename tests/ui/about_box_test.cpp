@@ -378,6 +378,15 @@ TEST_F(AboutBoxTest, LicenseOpensTheTextFromTheProgramsFolderInTheTextEditor)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+TEST_F(AboutBoxTest, LicenseOfAnInstalledProgramIsInItsDocumentationFolder)
+{
+    dir.Write("share/doc/sorvane/license.txt", "terms\n");
+    dir.MakeFolder("bin");
+    box->SetProgramFolder(dir.u16("bin/"));
+    ChooseInfoItem(box->LicensePrivacyPolicy1);
+    EXPECT_EQ(shell.calls, std::vector<std::u16string>({u"edit:" + dir.u16("share/doc/sorvane/license.txt")}));
+}
+
 TEST_F(AboutBoxTest, LicenseWithoutTheFileSaysSo)
 {
     QString text, caption;

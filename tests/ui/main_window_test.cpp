@@ -145,7 +145,10 @@ TEST_F(FormTest, MenusHoldTheirItemsInOrder)
                            {"Loadsourcelistfromfile1", "Load source list from file...", true, false, true},
                            {"Savesourcelisttofile1", "Save source list to file...", true, false, true},
                            {"-", "", true, false, false},
+                           {"KeepLineBreaks1", "Keep Line Breaks", true, false, false},
+                           {"-", "", true, false, false},
                            {"Exit1", "Exit", true, false, true}});
+    EXPECT_TRUE(page->KeepLineBreaks1->isCheckable());
     EXPECT_EQ(page->HelpMenu->title(), "&Help");
     check(page->HelpMenu, {{"Help2", "Online Help", true, false, true},
                            {"-", "", true, false, false},

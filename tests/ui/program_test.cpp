@@ -32,6 +32,23 @@ TEST(Program, WithoutADisplayItSaysSoAndPointsToTheCommandLineProgram)
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
+// Help and version are answered on standard output with no display and no window.
+TEST(Program, HelpAndVersionNeedNoDisplay)
+{
+    const std::vector<std::string> noDisplay{"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
+    for (const char* help : {"--help", "-h"}) {
+        const RunResult run = RunProgram(SORVANE_GUI, {help}, noDisplay);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out.rfind("Usage: sorvane [LISTFILE [FINDFILE [REPLACEFILE [-execute]]]]\n", 0), 0u) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
+    for (const char* version : {"--version", "-V"}) {
+        const RunResult run = RunProgram(SORVANE_GUI, {version}, noDisplay);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "ZANDREL - Sorvane 2.3\n");
+    }
+}
+
 TEST(Program, ExecuteRunsTheListAndClosesTheWindowWithBothLogLines)
 {
     TempDir dir;

@@ -1,4 +1,5 @@
 // "Replace All Files" from the button, its warnings, and the results dialog.
+#include "app/keep_line_breaks.h"
 #include "filelist/file_list.h"
 #include "platform/text.h"
 #include "ui/results_form.h"
@@ -62,6 +63,40 @@ TEST_F(FormTest, ReplaceAllFilesShowsTheResultsWithBothCounts)
     EXPECT_NE(log.find("found in \"" + dir / "a.txt" + "\""), std::string::npos);
     EXPECT_NE(log.find("found in \"" + dir / "c.txt" + "\""), std::string::npos);
     EXPECT_EQ(log.find("b.txt"), std::string::npos);
+}
+
+// "Keep Line Breaks" (File menu): off at first, remembered in the settings
+// file, and a run with it changes only the bytes that matched.
+TEST_F(FormTest, KeepLineBreaksIsRememberedAndChangesOnlyWhatMatched)
+{
+    const std::u16string settings = ProgramSettingsFile();
+    struct Off {
+        std::u16string file;
+        ~Off() { WriteKeepLineBreaks(file, false); }  // the next window starts as the user's first
+    } off{settings};
+    EXPECT_FALSE(page->KeepLineBreaks1->isChecked());
+    EXPECT_FALSE(form->KeepLineBreaks());
+
+    page->KeepLineBreaks1->trigger();
+    EXPECT_TRUE(page->KeepLineBreaks1->isChecked());
+    EXPECT_NE(ReadBytes(ToNativePath(settings)).find("KeepLineBreaks=1"), std::string::npos);
+    {
+        TAppForm another(context);
+        EXPECT_TRUE(AppFormPage::Of(another).KeepLineBreaks1->isChecked()) << "read from the settings file";
+    }
+
+    dir.Write("lf.txt", "one foo\ntwo\rthree foo");
+    AddPath(*form, Path("lf.txt"));
+    form->SetFindText(u"foo");
+    form->SetReplaceText(u"bar\r\n");
+    auto results = WhenModal<TRF>([](TRF* dialog) { QTest::mouseClick(dialog->Button2, Qt::LeftButton); });
+    QTest::mouseClick(page->BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(results->answered(), 1);
+    EXPECT_EQ(ReadBytes(dir / "lf.txt"), "one bar\n\ntwo\rthree bar\n");
+
+    page->KeepLineBreaks1->trigger();
+    EXPECT_FALSE(form->KeepLineBreaks());
+    EXPECT_NE(ReadBytes(ToNativePath(settings)).find("KeepLineBreaks=0"), std::string::npos);
 }
 
 TEST_F(FormTest, TheCurrentEntryVisiblyMovesDownTheListDuringARun)

@@ -1,0 +1,89 @@
+#pragma once
+// Writing a file's replacements into its own bytes, so that every byte no
+// match touched stays exactly as it was: each line break of whatever kind,
+// a missing last break, NUL bytes, bytes that are no text.
+//
+// Matching sees the file's text with every line break made CR LF (and a last
+// line given one). Each replaced span of that text is mapped back to the bytes
+// it came from, and only those bytes are replaced by the encoded replacement.
+// The mapping needs no second decoding: a CR LF of the text is one line break
+// of the bytes (CR LF, LF or CR), found with a byte search, so whole lines are
+// stepped over; only within the line where a span begins or ends is the text
+// encoded again, and those bytes must be exactly the file's (the decoders
+// keep what they cannot read as escapes that encode back to their bytes).
+// A line break that the replacement brings is written as the file's own kind.
+#include "engine/encoding.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sorvane {
+
+// Whether a file in the encoding can take replacements in its bytes: every
+// encoding that writes CR and LF as the units of their own code (UTF-8,
+// UTF-16, UTF-32, ASCII-compatible code pages), not UTF-7, whose shifted
+// runs carry state from one character to the next.
+bool SplicesBytes(TextEncoding encoding);
+
+// The kind of line break a replacement's breaks are written as: the one met
+// most often in the file (LF, then CR LF, then CR on a tie), LF when it has
+// none. `body` is the file's bytes after its mark.
+std::u16string_view PrevailingLineBreak(std::string_view body, TextEncoding encoding);
+
+class ByteSplicer {
+public:
+    // `bytes` are the file as read and `text` its text as matching saw it
+    // (DecodeJoinedText of the bytes); both must outlive the splicer.
+    ByteSplicer(std::string_view bytes, TextEncoding encoding, std::u16string_view text);
+
+    // Replaces [start, end) of the text by `replacement`. Spans come in order
+    // and do not overlap. A span that ends between the CR and the LF of a
+    // line break, or between the halves of a surrogate pair, takes the whole
+    // break or character. Throws Error when the bytes of a span's line
+    // cannot be told apart around it (a match inside a character that a
+    // code page writes as one sequence of several characters).
+    void Replace(std::size_t start, std::size_t end, std::u16string_view replacement);
+
+    // The file's new bytes.
+    std::string Finish() &&;
+
+private:
+    std::size_t WholeBefore(std::size_t at) const;
+    std::size_t WholeAfter(std::size_t at) const;
+    void Flush();
+    // The offset in the bytes (after the mark) where the text's offset `at` begins; `at` moves forward only.
+    std::size_t ByteAt(std::size_t at);
+    // Where the bytes go on after `count` line breaks from `from` on, and after the one break ending the line holding
+    // `from`.
+    std::size_t AfterLineBreaks(std::size_t from, std::size_t count);
+    std::size_t AfterLineBreak(std::size_t from);
+    std::size_t NextByte(char byte, std::size_t from, std::optional<std::size_t>& cached) const;
+    char32_t Unit(std::size_t at) const;
+    void PutReplacement(std::u16string_view replacement);
+
+    std::string_view body_;
+    TextEncoding encoding_;
+    std::u16string_view text_;
+    std::size_t width_ = 1;  // bytes of one code unit of CR and LF
+    bool bigEndian_ = false;
+    std::string out_;
+    std::size_t copied_ = 0;  // bytes of the body in `out_` so far
+    // A point where the text and the bytes are known to meet.
+    std::size_t mappedText_ = 0, mappedByte_ = 0;
+    // The next CR and LF byte at or after the last search, npos for none.
+    std::optional<std::size_t> nextCr_, nextLf_;
+    // The byte that marks every line break of the file (LF, or CR in a file
+    // of lone CRs), NUL when none does (mixed breaks); found when first needed.
+    std::optional<char> breakByte_;
+    // The span waiting to be written, with its new text: spans that touch
+    // (after taking whole breaks and characters) are written as one.
+    bool pending_ = false;
+    std::size_t pendingStart_ = 0, pendingEnd_ = 0;
+    std::u16string pendingText_;
+    std::u16string_view lineBreak_;  // the file's kind, found at the first break a replacement brings
+    std::u16string converted_;
+    std::string encoded_;
+};
+
+}  // namespace sorvane
