@@ -187,25 +187,18 @@ std::optional<std::u16string> LiteralSearch::ReplaceIfFound(std::u16string_view 
 bool LiteralSearch::ReplaceInPieces(std::u16string_view subject, std::u16string_view replacement,
                                     const std::function<void(std::u16string_view)>& put) const
 {
-    if (subject.empty() || needle_.empty())
-        return false;
-    const std::size_t m = needle_.size();
-    std::u16string converted;
-    const std::u16string_view searched = Prepared(subject, converted);
-    std::size_t p = FindPrepared(searched, 0);
-    if (p == npos)
-        return false;  // nothing handed over: most files hold no occurrence
     bool changed = false;
-    std::size_t copied = 0, produced = 0;
-    for (; p != npos; p = FindPrepared(searched, copied)) {
-        produced += p - copied + replacement.size();
-        CheckResultSize(produced + (subject.size() - p - m), subject.size(), maxUnits_);
-        if (p != copied)
-            put(subject.substr(copied, p - copied));
-        put(replacement);
-        changed = changed || subject.substr(p, m) != replacement;
-        copied = p + m;
-    }
+    std::size_t copied = 0;
+    const bool found = ForEachOccurrence(
+        subject, replacement, [&](std::size_t begin, std::size_t end, std::u16string_view with) {
+            if (begin != copied)
+                put(subject.substr(copied, begin - copied));
+            put(with);
+            changed = changed || subject.substr(begin, end - begin) != with;
+            copied = end;
+        });
+    if (!found)
+        return false;  // nothing handed over: most files hold no occurrence
     if (copied != subject.size())
         put(subject.substr(copied));
     return changed;
