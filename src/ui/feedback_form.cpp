@@ -1,6 +1,7 @@
 #include "ui/feedback_form.h"
 
 #include "identity/identity.h"
+#include "ui/text_box.h"
 #include "ui/ui_text.h"
 
 #include <QApplication>
@@ -72,40 +73,6 @@ protected:
 };
 
 }  // namespace
-
-class LimitedTextEdit : public QPlainTextEdit {
-public:
-    LimitedTextEdit(int limit, QWidget* parent) : QPlainTextEdit(parent), limit_(limit)
-    {
-        connect(document(), &QTextDocument::contentsChange, this, &LimitedTextEdit::CutExcess);
-    }
-
-private:
-    // Takes back the end of what was just inserted, so the caret stays where
-    // the user left it and nothing already there is lost.
-    void CutExcess(int position, int, int added)
-    {
-        if (cutting_)
-            return;
-        const QString text = toPlainText();
-        const int excess = static_cast<int>(text.size()) - limit_;
-        if (excess <= 0 || added <= 0)
-            return;
-        int from = position + added - std::min(excess, added);
-        // Never leave half of a surrogate pair behind.
-        if (from > 0 && from < text.size() && text[from - 1].isHighSurrogate() && text[from].isLowSurrogate())
-            --from;
-        cutting_ = true;
-        QTextCursor cursor(document());
-        cursor.setPosition(from);
-        cursor.setPosition(position + added, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        cutting_ = false;
-    }
-
-    int limit_;
-    bool cutting_ = false;
-};
 
 ChoicePanel::ChoicePanel(const char* name, const QString& caption, const char* picture, QWidget* parent)
     : QFrame(parent)
@@ -218,7 +185,7 @@ void TFeedbackForm::CreateControls()
     Label2->setContentsMargins(kPanelMargin, 0, 0, 0);
     column->addWidget(Label2);
 
-    Memo1 = new LimitedTextEdit(kMaxFeedbackMessage, this);
+    Memo1 = new TextBox(this, kMaxFeedbackMessage);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -16,7 +16,6 @@
 #include <algorithm>
 
 namespace sorvane {
-
 StripSplitter::StripSplitter(QWidget* strip, QWidget* absorber, QWidget* parent)
     : QWidget(parent), strip_(strip), absorber_(absorber)
 {
@@ -82,7 +81,7 @@ void MemoEdit::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    QPlainTextEdit::keyPressEvent(event);
+    TextBox::keyPressEvent(event);
 }
 
 FileDropCatcher::FileDropCatcher(Handler handler, QObject* parent) : QObject(parent), handler_(std::move(handler))

@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include "ui/text_box.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,10 +46,10 @@ private:
 
 // A text box in which Tab moves the focus on, as in the rest of the window,
 // and Ctrl+Tab types the tab character.
-class MemoEdit : public QPlainTextEdit {
+class MemoEdit : public TextBox {
     Q_OBJECT
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    using TextBox::TextBox;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
