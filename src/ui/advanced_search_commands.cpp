@@ -81,8 +81,13 @@ void TAdvancedFileSearchForm::BitBtn2Click()
         return;
     }
     if (BitBtn2->text() == QStringLiteral("STOP")) {
-        if (control_)
-            control_->StopRequested = true;
+        if (control_ && !control_->StopRequested.exchange(true)) {
+            // The searcher stops at its next entry, but what it found before
+            // may still wait to be taken in, with its own last words behind
+            // it: the window says at once that the user stopped it.
+            ShowStatus(InterruptedText(ElapsedTimeText(control_->SearchStopwatch.Elapsed(), UserDecimalSeparator())));
+            stopShown_ = true;
+        }
         return;
     }
     StartSearch();
@@ -96,7 +101,8 @@ void TAdvancedFileSearchForm::StartSearch()
     SetSearchControlsEnabled(false);
     BitBtn2->setText(QStringLiteral("STOP"));
     model_->StartSearch();
-    SetStatusText(kSearchingText);
+    stopShown_ = false;
+    ShowStatus(kSearchingText);
     control_->SearchStopwatch.Start();
     control_->Searching = true;
     QApplication::processEvents();
@@ -224,6 +230,13 @@ int TAdvancedFileSearchForm::AddPicture(const SearchPicture& picture)
 }
 
 void TAdvancedFileSearchForm::SetStatusText(const std::u16string& text)
+{
+    // After STOP the window's own "Interrupted by user" stands.
+    if (!stopShown_)
+        ShowStatus(text);
+}
+
+void TAdvancedFileSearchForm::ShowStatus(const std::u16string& text)
 {
     StatusPanel->setText(ToQString(text));
 }

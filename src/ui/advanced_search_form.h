@@ -107,6 +107,7 @@ private:
     void StartSearch();
     void SetSearchControlsEnabled(bool enabled);
     void DrainQueue();
+    void ShowStatus(const std::u16string& text);
 
     FileListView& fileList_;
     QVBoxLayout* layout_ = nullptr;
@@ -119,6 +120,7 @@ private:
     // choice, which another window may change meanwhile.
     std::u16string folder_;
     bool closing_ = false;
+    bool stopShown_ = false;  // STOP has put its own status up for the search in hand
 };
 
 }  // namespace sorvane

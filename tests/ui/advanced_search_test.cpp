@@ -19,6 +19,9 @@
 #include <QTableView>
 #include <QTest>
 
+#include <chrono>
+#include <thread>
+
 namespace sorvane::testing {
 namespace {
 
@@ -333,6 +336,43 @@ TEST_F(AdvancedSearchTest, StopKeepsTheRowsFoundSoFar)
     const QString status = window->StatusPanel->text();
     EXPECT_TRUE(status.startsWith("Interrupted by user (Elapsed Time: ")) << status.toStdString();
     EXPECT_LT(window->ListView1->model()->rowCount(), 4000);
+}
+
+// The window takes in what the searcher found only when its event loop runs;
+// holding the loop keeps every row queued. STOP then says at once that the
+// user stopped the search, though the searcher's own end, "Finished" among
+// it, still waits behind thousands of rows.
+TEST_F(AdvancedSearchTest, StopWithRowsStillQueuedShowsTheInterruptionAtOnce)
+{
+    for (int i = 0; i < 3000; ++i)
+        dir.Write("tree/d" + std::to_string(i % 30) + "/f" + std::to_string(i), "");
+    auto* window = OpenSearchWindow();
+    ASSERT_NE(window, nullptr);
+    ChooseFolder(window, dir / "tree");
+    window->BitBtn2->click();
+    const std::shared_ptr<const SearchControl> search = window->CurrentSearch();
+    ASSERT_NE(search, nullptr);
+    // Not the event loop: the rows stay queued while the walk ends.
+    while (search->Searching)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(window->ListView1->model()->rowCount(), 0) << "nothing was taken in yet";
+    ASSERT_EQ(window->StatusPanel->text(), "Searching...");
+
+    window->BitBtn2->click();  // STOP
+    const QString status = window->StatusPanel->text();
+    EXPECT_TRUE(status.startsWith("Interrupted by user (Elapsed Time: ")) << status.toStdString();
+
+    // The rows found so far still come in, and the status stays.
+    ASSERT_TRUE(WaitUntil([&] { return Ended(window); }));
+    EXPECT_EQ(window->StatusPanel->text(), status);
+    EXPECT_EQ(window->ListView1->model()->rowCount(), 3000);
+    EXPECT_TRUE(window->BitBtn3->isEnabled());
+
+    // A new search starts with its own status again.
+    window->BitBtn2->click();
+    EXPECT_EQ(window->StatusPanel->text(), "Searching...");
+    ASSERT_TRUE(WaitUntil([&] { return Ended(window); }));
+    EXPECT_TRUE(window->StatusPanel->text().startsWith("Finished (Elapsed Time: ")) << window->StatusPanel->text().toStdString();
 }
 
 TEST_F(AdvancedSearchTest, ClosingDuringASearchStopsItAndDeliversNothing)
