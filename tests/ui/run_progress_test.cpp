@@ -177,16 +177,21 @@ TEST_F(RunTest, DuringOneSlowFileTheWindowRepaintsAndEscapeStopsTheRunAfterIt)
 struct CloseRow {
     const char* name;
     QMessageBox::StandardButton answer;
-    const char* firstLine;
+    bool closes;
     int searched;
 };
 
 class CloseBoxTest : public RunTest, public ::testing::WithParamInterface<CloseRow> {};
 
-TEST_P(CloseBoxTest, TheCloseBoxAsksWhetherToStopAndKeepsTheWindow)
+// Yes: the run stops after the file in hand and the window closes then, with
+// the log's closing line and without the results. No: the run goes on to its
+// results and the window stays.
+TEST_P(CloseBoxTest, TheCloseBoxAsksWhetherToStopAndClose)
 {
     const CloseRow& row = GetParam();
     ListFiles(4);
+    const std::string logFile = ToUtf8(form->App().LogFile());
+    const std::string logBefore = Exists(logFile) ? ReadBytes(logFile) : std::string();
     QString question;
     auto ask = WhenModal<QMessageBox>([&](QMessageBox* box) {
         question = box->text();
@@ -196,16 +201,26 @@ TEST_P(CloseBoxTest, TheCloseBoxAsksWhetherToStopAndKeepsTheWindow)
     RunAndReadResults();
     EXPECT_EQ(ask->answered(), 1);
     EXPECT_EQ(question, "Stop replacing after the file in hand?");
-    ASSERT_EQ(results, 1);
-    EXPECT_EQ(firstLine, row.firstLine);
-    EXPECT_EQ(searched, QString::number(row.searched));
     EXPECT_EQ(Changed(4), row.searched);
-    EXPECT_TRUE(form->isVisible());
+    const std::string logAdded = (Exists(logFile) ? ReadBytes(logFile) : std::string()).substr(logBefore.size());
+    const bool closeLine = logAdded.find(" - Application Closed\r\n") != std::string::npos;
+    if (row.closes) {
+        EXPECT_EQ(results, 0) << "no results dialog";
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_TRUE(closeLine) << logAdded;
+    } else {
+        ASSERT_EQ(results, 1);
+        EXPECT_EQ(firstLine, "Find and replace successfully finished.");
+        EXPECT_EQ(searched, QString::number(row.searched));
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_FALSE(closeLine) << logAdded;
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, CloseBoxTest,
-                         ::testing::Values(CloseRow{"Yes", QMessageBox::Yes, "Find and replace stopped.", 1},
-                                           CloseRow{"No", QMessageBox::No, "Find and replace successfully finished.", 4}),
+                         ::testing::Values(CloseRow{"Yes", QMessageBox::Yes, true, 1},
+                                           CloseRow{"No", QMessageBox::No, false, 4}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(RunTest, NoOtherInputReachesTheWindowDuringARun)
