@@ -207,7 +207,7 @@ void TAdvancedFileSearchForm::CreateBottom()
     QHBoxLayout* row = nullptr;
     BottomStrip = NewStrip("BottomStrip", kBottomStripHeight, this, row);
     BitBtn3 = NewButton<QPushButton>("BitBtn3", QStringLiteral("Add to List"), nullptr, 230, 36, BottomStrip);
-    ColorAddButtonText();
+    FollowButtonFace();
     BitBtn3->setDefault(true);
     row->addWidget(BitBtn3);
     row->addStretch(1);
@@ -224,21 +224,28 @@ void TAdvancedFileSearchForm::CreateBottom()
 }
 
 // "Add to List" has black text on a light button face; on a dark one black
-// would not be read, so there it keeps the palette's own text colour.
-void TAdvancedFileSearchForm::ColorAddButtonText()
+// would not be read, so there it keeps the palette's own text colour. Only
+// while it can be pressed: disabled, it greys like any other button. The
+// magnifier of "Search" is drawn for the face it stands on.
+void TAdvancedFileSearchForm::FollowButtonFace()
 {
     const QPalette& application = QApplication::palette();
     QPalette palette = BitBtn3->palette();
     const bool lightFace = application.color(QPalette::Button).lightness() >= 128;
-    palette.setColor(QPalette::ButtonText, lightFace ? QColor(Qt::black) : application.color(QPalette::ButtonText));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::ButtonText,
+                         lightFace ? QColor(Qt::black) : application.color(group, QPalette::ButtonText));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText,
+                     application.color(QPalette::Disabled, QPalette::ButtonText));
     BitBtn3->setPalette(palette);
+    BitBtn2->setIcon(NamedIcon(lightFace ? "search" : "search_dark"));
 }
 
 void TAdvancedFileSearchForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
-        ColorAddButtonText();
+        FollowButtonFace();
 }
 
 void TAdvancedFileSearchForm::FormShow()

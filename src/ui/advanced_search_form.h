@@ -103,7 +103,7 @@ private:
     void CreateStrips();
     void CreateResultList();
     void CreateBottom();
-    void ColorAddButtonText();
+    void FollowButtonFace();
     void StartSearch();
     void SetSearchControlsEnabled(bool enabled);
     void DrainQueue();

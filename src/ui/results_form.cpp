@@ -109,15 +109,19 @@ void TRF::SetOutcome(RunOutcome outcome)
     switch (outcome) {
     case RunOutcome::Finished:
         Label5->setText(QStringLiteral("Find and replace successfully finished."));
+        picture_ = QStringLiteral("results_finished");
         break;
     case RunOutcome::FinishedWithErrors:
         Label5->setText(QStringLiteral("Find and replace finished with errors."));
+        picture_ = QStringLiteral("results_errors");
         break;
     case RunOutcome::Stopped:
         Label5->setText(QStringLiteral("Find and replace stopped."));
+        picture_ = QStringLiteral("results_stopped");
         break;
     }
     Label5->adjustSize();
+    PaintImage();
 }
 
 void TRF::showEvent(QShowEvent* event)
@@ -142,7 +146,7 @@ void TRF::PaintImage()
     picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
-    QSvgRenderer(QStringLiteral(":/icons/results.svg")).render(&painter, QRectF(QPointF(0, 0), size));
+    QSvgRenderer(QStringLiteral(":/icons/%1.svg").arg(picture_)).render(&painter, QRectF(QPointF(0, 0), size));
     painter.end();
     Image1->setPixmap(picture);
 }

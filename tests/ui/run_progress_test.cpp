@@ -10,6 +10,10 @@
 #include "ui_test_support.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -84,6 +88,59 @@ TEST_F(RunTest, EscapeStopsTheRunAfterTheFileInHand)
     EXPECT_EQ(searched, "5");
     EXPECT_EQ(Changed(5), 5);
 }
+
+struct OutcomeRow {
+    const char* name;
+    bool missingFile;
+    bool escape;
+    const char* firstLine;
+    const char* picture;
+};
+
+class OutcomeTest : public RunTest, public ::testing::WithParamInterface<OutcomeRow> {};
+
+// The first line and the picture of the results dialog both tell how the run
+// ended: no success tick after a stop or after errors.
+TEST_P(OutcomeTest, TheResultsTellHowTheRunEndedInWordsAndPicture)
+{
+    const OutcomeRow& row = GetParam();
+    ListFiles(3);
+    if (row.missingFile)
+        AddPath(*form, Path("missing.txt"));
+    if (row.escape)
+        QCoreApplication::postEvent(form->ListBox1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QString picture;
+    QImage drawn;
+    auto failure = WhenModal<QMessageBox>([](QMessageBox* box) { ClickBoxButton(box, QMessageBox::Ok); });
+    auto answer = WhenModal<TRF>([&](TRF* dialog) {
+        firstLine = dialog->Label5->text();
+        picture = dialog->PictureName();
+        drawn = dialog->Image1->pixmap().toImage();
+        SaveScreenshot(dialog, std::string("results_") + row.name);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    form->BitBtn1->click();
+    ASSERT_EQ(answer->answered(), 1);
+    EXPECT_EQ(firstLine, row.firstLine);
+    EXPECT_EQ(picture, row.picture);
+    ASSERT_TRUE(QFile::exists(QStringLiteral(":/icons/%1.svg").arg(picture)));
+    // What the panel shows is that picture.
+    QImage expected(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.setDevicePixelRatio(drawn.devicePixelRatio());
+    expected.fill(Qt::transparent);
+    QPainter painter(&expected);
+    QSvgRenderer(QStringLiteral(":/icons/%1.svg").arg(picture))
+        .render(&painter, QRectF(QPointF(0, 0), QSizeF(drawn.size()) / drawn.devicePixelRatio()));
+    painter.end();
+    EXPECT_TRUE(drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied) == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, OutcomeTest,
+    ::testing::Values(OutcomeRow{"Finished", false, false, "Find and replace successfully finished.", "results_finished"},
+                      OutcomeRow{"Errors", true, false, "Find and replace finished with errors.", "results_errors"},
+                      OutcomeRow{"Stopped", false, true, "Find and replace stopped.", "results_stopped"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // A file that takes as long as the test likes: the run's worker stays in
 // entry `slow` (already the window's file in hand) until released.
