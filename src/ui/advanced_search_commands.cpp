@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMimeDatabase>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QTimer>
 
@@ -36,10 +37,20 @@ std::optional<std::u16string> ShowSearchFolderPicker(QWidget* parent, const std:
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Select"));
-    // Opening in the folder itself preselects it: "Select" with no name
-    // typed takes the folder the dialog shows.
-    if (!start.empty())
-        dialog.setDirectory(PathToQt(start));
+    // Opens in the folder itself with its whole path as the name: "Select"
+    // takes it as it is, and entering another folder clears the name.
+    if (!start.empty()) {
+        const QString folder = PathToQt(start);
+        dialog.setDirectory(folder);
+        if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            // Quietly: the dialog would otherwise select the folder in its
+            // list, and that selection would outlive a name typed later.
+            const QSignalBlocker quiet(name);
+            name->setText(folder);
+        } else {
+            dialog.selectFile(folder);
+        }
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     std::u16string folder = PathFromQt(dialog.selectedFiles().first());

@@ -10,13 +10,16 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -76,11 +79,26 @@ Button* NewButton(const char* name, const QString& caption, const char* icon, in
     return button;
 }
 
-QCheckBox* NewCheckBox(const char* name, const QString& caption, int width, bool checked, QWidget* parent)
+// Check boxes whose box grows with their caption's font: the style draws the
+// same small box whatever the size of the text beside it.
+class CaptionSizedBoxes : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        const int base = QProxyStyle::pixelMetric(metric, option, widget);
+        if ((metric == PM_IndicatorWidth || metric == PM_IndicatorHeight) && widget)
+            return std::max(base, QFontMetrics(widget->font()).ascent());
+        return base;
+    }
+};
+
+QCheckBox* NewCheckBox(const char* name, const QString& caption, int width, bool checked, QStyle* style,
+                       QWidget* parent)
 {
     auto* box = new QCheckBox(caption, parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setFont(ControlFont());
+    box->setStyle(style);
     box->setChecked(checked);
     box->setFixedWidth(std::max(width, box->sizeHint().width()));
     return box;
@@ -155,9 +173,11 @@ void TAdvancedFileSearchForm::CreateStrips()
     layout_->addWidget(FilterStrip);
 
     OptionStrip = NewStrip("OptionStrip", kStripHeight, this, row);
-    CheckBox3 = NewCheckBox("CheckBox3", QStringLiteral("Include Subfolders"), 190, true, OptionStrip);
-    CheckBox1 = NewCheckBox("CheckBox1", QStringLiteral("Calculate Filesize (Slower)"), 242, false, OptionStrip);
-    CheckBox4 = NewCheckBox("CheckBox4", QStringLiteral("Show Icons (Slower)"), 210, false, OptionStrip);
+    auto* boxes = new CaptionSizedBoxes;
+    boxes->setParent(this);
+    CheckBox3 = NewCheckBox("CheckBox3", QStringLiteral("Include Subfolders"), 190, true, boxes, OptionStrip);
+    CheckBox1 = NewCheckBox("CheckBox1", QStringLiteral("Calculate Filesize (Slower)"), 242, false, boxes, OptionStrip);
+    CheckBox4 = NewCheckBox("CheckBox4", QStringLiteral("Show Icons (Slower)"), 210, false, boxes, OptionStrip);
     row->setSpacing(0);
     row->addWidget(CheckBox3);
     row->addWidget(CheckBox1);
@@ -199,6 +219,8 @@ void TAdvancedFileSearchForm::CreateResultList()
     header->resizeSection(1, 100);
     header->resizeSection(2, 100);
     ListView1->setMinimumHeight(0);
+    ListView1->setTextElideMode(Qt::ElideRight);
+    ListView1->viewport()->installEventFilter(this);
     layout_->addWidget(ListView1, 1);
 }
 
@@ -246,6 +268,23 @@ void TAdvancedFileSearchForm::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
         FollowButtonFace();
+}
+
+bool TAdvancedFileSearchForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != ListView1->viewport() || event->type() != QEvent::ToolTip)
+        return QWidget::eventFilter(watched, event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = ListView1->indexAt(help->pos());
+    const QRect cell = ListView1->visualRect(index);
+    // The room the text needs with its picture and margins, against the room
+    // its column gives it.
+    if (index.isValid() && ListView1->sizeHintForIndex(index).width() > cell.width()) {
+        QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), ListView1->viewport(), cell);
+    } else {
+        QToolTip::hideText();
+    }
+    return true;
 }
 
 void TAdvancedFileSearchForm::FormShow()

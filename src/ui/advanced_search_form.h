@@ -98,6 +98,8 @@ protected:
     // Enter presses the focused button, or "Add to List", the default button.
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // A result whose text the column cuts off shows it whole as its tooltip.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateStrips();

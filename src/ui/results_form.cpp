@@ -19,6 +19,8 @@ namespace {
 constexpr int kTextPixels = 11;
 constexpr int kCountsTopSearched = 36;
 constexpr int kCountsTopChanged = 57;
+constexpr int kTextLeft = 93;
+constexpr int kFirstLineRightMargin = 6;
 
 QLabel* NewLabel(const char* name, const QString& text, int left, int top, QWidget* parent)
 {
@@ -36,6 +38,26 @@ QPushButton* NewButton(const char* name, const QString& caption, int top, QWidge
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(93, top, 174, 25);
     return button;
+}
+
+// Where the dialog's font is a wider stand-in for the one it was measured
+// for, the first line takes a narrower face, then a smaller size, until it
+// fits `width`: the dialog keeps its size and the line stays whole.
+void FitTextToWidth(QLabel* label, int width)
+{
+    constexpr int kSmallestPixels = 8;
+    const QFont base = label->parentWidget()->font();
+    QFont font = base;
+    auto fits = [&] { return QFontMetrics(font).horizontalAdvance(label->text()) <= width; };
+    for (int stretch : {int(QFont::Unstretched), int(QFont::SemiCondensed), int(QFont::Condensed)}) {
+        font.setStretch(stretch);
+        if (fits())
+            break;
+    }
+    while (!fits() && font.pixelSize() > kSmallestPixels)
+        font.setPixelSize(font.pixelSize() - 1);
+    label->setFont(font);
+    label->adjustSize();
 }
 
 void PlaceCount(QLabel* label, std::uint64_t count, int top)
@@ -65,13 +87,12 @@ TRF::TRF(QWidget* parent)
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(Panel1->contentsRect());
 
-    Label5 = NewLabel("Label5", QStringLiteral("Find and replace successfully finished."), 93, 16, this);
-    Label1 = NewLabel("Label1", QStringLiteral("Files searched:"), 93, kCountsTopSearched, this);
-    Label2 = NewLabel("Label2", QStringLiteral("Files found & replaced:"), 93, kCountsTopChanged, this);
-    // Measured for an 11 px MS Sans Serif. Where a wider face stands in, the
-    // dialog grows to keep the first line whole rather than cut it.
-    setFixedSize(std::max(kClientWidth, Label5->geometry().right() + 1 + kCountRightMargin), kClientHeight);
+    Label5 = NewLabel("Label5", QString(), kTextLeft, 16, this);
+    Label1 = NewLabel("Label1", QStringLiteral("Files searched:"), kTextLeft, kCountsTopSearched, this);
+    Label2 = NewLabel("Label2", QStringLiteral("Files found & replaced:"), kTextLeft, kCountsTopChanged, this);
+    setFixedSize(kClientWidth, kClientHeight);
     setSizeGripEnabled(false);
+    SetOutcome(RunOutcome::Finished);
 
     // The counts stand out in the desktop's link colour (blue on a light
     // desktop), kept readable on the dialog's background.
@@ -120,7 +141,7 @@ void TRF::SetOutcome(RunOutcome outcome)
         picture_ = QStringLiteral("results_stopped");
         break;
     }
-    Label5->adjustSize();
+    FitTextToWidth(Label5, kClientWidth - kTextLeft - kFirstLineRightMargin);
     PaintImage();
 }
 

@@ -20,7 +20,7 @@ class ShellActions;
 class TRF : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int kClientWidth = 289;  // at least; see the constructor
+    static constexpr int kClientWidth = 289;
     static constexpr int kClientHeight = 188;
     static constexpr int kCountRightMargin = 18;
 

@@ -17,7 +17,9 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
+#include <QStyleOptionButton>
 #include <QTest>
+#include <QToolTip>
 
 #include <chrono>
 #include <thread>
@@ -59,14 +61,20 @@ protected:
     }
 
     // Answers the next folder picker with `folder`, or cancels it when empty.
-    std::unique_ptr<Answerer> WhenPicker(const std::string& folder, QString* openedAt = nullptr)
+    std::unique_ptr<Answerer> WhenPicker(const std::string& folder, QString* openedAt = nullptr,
+                                         QString* nameShown = nullptr)
     {
-        return WhenModal<QFileDialog>([folder, openedAt](QFileDialog* dialog) {
+        return WhenModal<QFileDialog>([folder, openedAt, nameShown](QFileDialog* dialog) {
             EXPECT_EQ(dialog->windowTitle(), "Select folder:");
             EXPECT_EQ(dialog->labelText(QFileDialog::Accept), "Select");
             EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
             if (openedAt)
                 *openedAt = dialog->directory().absolutePath();
+            if (nameShown) {
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(name, nullptr);
+                *nameShown = name->text();
+            }
             if (folder.empty()) {
                 dialog->reject();
                 return;
@@ -171,6 +179,14 @@ TEST_F(AdvancedSearchTest, LayoutAtItsPixelSizesWithTheStatusBarLowest)
     EXPECT_TRUE(window->CheckBox3->isChecked());
     EXPECT_FALSE(window->CheckBox1->isChecked());
     EXPECT_FALSE(window->CheckBox4->isChecked());
+    // Their boxes are drawn to the size of their large captions.
+    for (QCheckBox* box : {window->CheckBox3, window->CheckBox1, window->CheckBox4}) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        EXPECT_GE(indicator.height(), QFontMetrics(box->font()).ascent()) << box->objectName().toStdString();
+        EXPECT_GE(indicator.width(), QFontMetrics(box->font()).ascent()) << box->objectName().toStdString();
+    }
     const QHeaderView* header = window->ListView1->horizontalHeader();
     EXPECT_EQ(header->sectionSize(0), 400);
     EXPECT_EQ(header->sectionSize(1), 100);
@@ -315,12 +331,19 @@ TEST_F(AdvancedSearchTest, SecondWindowShowsNoneButItsPickerOpensAtTheLastFolder
     auto* second = OpenSearchWindow();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->Label3->text(), "[None]");
-    QString openedAt;
-    auto picker = WhenPicker("", &openedAt);
+    QString openedAt, nameShown;
+    auto picker = WhenPicker("", &openedAt, &nameShown);
     QTest::mouseClick(second->BitBtn1, Qt::LeftButton);
     EXPECT_EQ(picker->answered(), 1);
     EXPECT_EQ(openedAt.toStdString(), dir / "chosen");
+    EXPECT_EQ(nameShown.toStdString(), dir / "chosen") << "the folder is the preselected name";
     EXPECT_EQ(second->Label3->text(), "[None]");
+
+    // "Select" with the name as it stands takes that folder.
+    auto accept = WhenModal<QFileDialog>([](QFileDialog* dialog) { QMetaObject::invokeMethod(dialog, "accept"); });
+    QTest::mouseClick(second->BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(accept->answered(), 1);
+    EXPECT_EQ(second->Label3->text().toStdString(), dir / "chosen");
 }
 
 TEST_F(AdvancedSearchTest, StopKeepsTheRowsFoundSoFar)
@@ -418,6 +441,37 @@ TEST_F(AdvancedSearchTest, TwoWindowsSearchApartAndStopOnlyTheirOwn)
     EXPECT_EQ(Column(second, 0), std::vector<std::u16string>{dir.u16("small/only.txt")});
     for (const auto& caption : Column(first, 0))
         EXPECT_EQ(caption.rfind(dir.u16("big/"), 0), 0u) << ToUtf8(caption);
+}
+
+// A path the column cuts off shows whole in its tooltip; one that shows
+// whole has none.
+TEST_F(AdvancedSearchTest, ACutOffPathShowsWholeInItsTooltip)
+{
+    const std::string longName = "tree/" + std::string(40, 'n') + "/" + std::string(40, 'm') + ".txt";
+    dir.Write(longName, "");
+    auto* window = OpenSearchWindow();
+    ASSERT_NE(window, nullptr);
+    ChooseFolder(window, dir / "tree");
+    SearchAndWait(window);
+    ASSERT_EQ(window->ListView1->model()->rowCount(), 1);
+    QHeaderView* header = window->ListView1->horizontalHeader();
+    // The tip shown after hovering the cell; "-" when none was (a tip fades
+    // out rather than going at once, so one is put up beforehand).
+    auto tipAt = [window](int column) {
+        const QModelIndex cell = window->ListView1->model()->index(0, column);
+        const QPoint at = window->ListView1->visualRect(cell).center();
+        const QPoint global = window->ListView1->viewport()->mapToGlobal(at);
+        QToolTip::showText(global, QStringLiteral("-"));
+        QHelpEvent help(QEvent::ToolTip, at, global);
+        QApplication::sendEvent(window->ListView1->viewport(), &help);
+        return QToolTip::text().toStdString();
+    };
+    header->resizeSection(0, 200);
+    EXPECT_EQ(tipAt(0), dir / longName);
+    EXPECT_EQ(tipAt(1), "-") << "\"File\" shows whole";
+    header->resizeSection(0, 5000);
+    EXPECT_EQ(tipAt(0), "-");
+    QToolTip::hideText();
 }
 
 TEST_F(AdvancedSearchTest, NameThatIsNotUtf8ReachesTheFileListAsTheSameFile)
