@@ -9,6 +9,7 @@
 #include "search/file_searcher.h"
 #include "search/search_texts.h"
 #include "ui/form_widgets.h"
+#include "ui/screen_fit.h"
 #include "ui/search_results_model.h"
 #include "ui/ui_text.h"
 
@@ -51,6 +52,7 @@ std::optional<std::u16string> ShowSearchFolderPicker(QWidget* parent, const std:
             dialog.selectFile(folder);
         }
     }
+    CentreOnScreen(&dialog, dialog.sizeHint());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     std::u16string folder = PathFromQt(dialog.selectedFiles().first());

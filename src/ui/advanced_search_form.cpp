@@ -3,6 +3,7 @@
 #include "ui/advanced_search_form.h"
 
 #include "ui/form_widgets.h"
+#include "ui/screen_fit.h"
 #include "ui/search_results_model.h"
 #include "ui/ui_text.h"
 
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTableView>
 #include <QTimer>
 #include <QToolTip>
@@ -37,6 +40,11 @@ constexpr int kBaseTextPixels = 11;
 constexpr int kControlTextPixels = 19;
 constexpr int kFolderTextPixels = 13;
 constexpr int kIconPixels = 16;
+constexpr int kNameColumnWidth = 400;
+constexpr int kColumnWidth = 100;
+// In a list narrower than the three columns, the name column gives up width
+// down to this; the names it cuts off end in an ellipsis.
+constexpr int kNameColumnLeast = 100;
 
 QFont ControlFont()
 {
@@ -92,15 +100,59 @@ public:
     }
 };
 
+// An option of the option strip: as wide as the design has it (or as its
+// caption needs in a wider face) where there is room; in a window too narrow
+// for the three, it gives up width and its caption ends in an ellipsis, the
+// whole caption then in its tooltip.
+class OptionBox : public QCheckBox {
+public:
+    OptionBox(const QString& caption, int width, QWidget* parent) : QCheckBox(caption, parent), width_(width) {}
+
+    QSize sizeHint() const override
+    {
+        const QSize natural = QCheckBox::sizeHint();
+        return QSize(std::max(width_, natural.width()), natural.height());
+    }
+    QSize minimumSizeHint() const override
+    {
+        // The box and the start of the caption.
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const int box = style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, this) +
+                        style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, this);
+        return QSize(box + fontMetrics().horizontalAdvance(text().left(3) + QChar(0x2026)), sizeHint().height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QRect room = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
+        option.text = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+        painter.drawControl(QStyle::CE_CheckBox, option);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QCheckBox::resizeEvent(event);
+        setToolTip(width() < QCheckBox::sizeHint().width() ? text() : QString());
+    }
+
+private:
+    int width_;
+};
+
 QCheckBox* NewCheckBox(const char* name, const QString& caption, int width, bool checked, QStyle* style,
                        QWidget* parent)
 {
-    auto* box = new QCheckBox(caption, parent);
+    auto* box = new OptionBox(caption, width, parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setFont(ControlFont());
     box->setStyle(style);
     box->setChecked(checked);
-    box->setFixedWidth(std::max(width, box->sizeHint().width()));
+    box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    box->setMaximumWidth(box->sizeHint().width());
     return box;
 }
 
@@ -138,9 +190,7 @@ TAdvancedFileSearchForm::TAdvancedFileSearchForm(FileListView& fileList, QWidget
     connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &TAdvancedFileSearchForm::ListView1ColumnClick);
 
-    resize(kClientWidth, kClientHeight);
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+    CentreOnScreen(this, QSize(kClientWidth, kClientHeight));
 }
 
 void TAdvancedFileSearchForm::CreateStrips()
@@ -215,9 +265,13 @@ void TAdvancedFileSearchForm::CreateResultList()
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(1);
-    header->resizeSection(0, 400);
-    header->resizeSection(1, 100);
-    header->resizeSection(2, 100);
+    header->resizeSection(0, kNameColumnWidth);
+    header->resizeSection(1, kColumnWidth);
+    header->resizeSection(2, kColumnWidth);
+    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+        if (column == 0 && !fittingColumns_)
+            nameColumnChosen_ = true;
+    });
     ListView1->setMinimumHeight(0);
     ListView1->setTextElideMode(Qt::ElideRight);
     ListView1->viewport()->installEventFilter(this);
@@ -270,8 +324,21 @@ void TAdvancedFileSearchForm::changeEvent(QEvent* event)
         FollowButtonFace();
 }
 
+void TAdvancedFileSearchForm::FitColumns()
+{
+    if (nameColumnChosen_)
+        return;
+    QHeaderView* header = ListView1->horizontalHeader();
+    const int room = ListView1->viewport()->width() - header->sectionSize(1) - header->sectionSize(2);
+    fittingColumns_ = true;
+    header->resizeSection(0, std::clamp(room, kNameColumnLeast, kNameColumnWidth));
+    fittingColumns_ = false;
+}
+
 bool TAdvancedFileSearchForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ListView1->viewport() && event->type() == QEvent::Resize)
+        FitColumns();
     if (watched != ListView1->viewport() || event->type() != QEvent::ToolTip)
         return QWidget::eventFilter(watched, event);
     auto* help = static_cast<QHelpEvent*>(event);

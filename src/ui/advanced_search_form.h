@@ -110,6 +110,9 @@ private:
     void SetSearchControlsEnabled(bool enabled);
     void DrainQueue();
     void ShowStatus(const std::u16string& text);
+    // The name column takes the room the list has, up to its own width,
+    // until the user sizes it.
+    void FitColumns();
 
     FileListView& fileList_;
     QVBoxLayout* layout_ = nullptr;
@@ -123,6 +126,8 @@ private:
     std::u16string folder_;
     bool closing_ = false;
     bool stopShown_ = false;  // STOP has put its own status up for the search in hand
+    bool fittingColumns_ = false;
+    bool nameColumnChosen_ = false;  // the user has sized the name column
 };
 
 }  // namespace sorvane

@@ -1,6 +1,7 @@
 #include "ui/feedback_form.h"
 
 #include "identity/identity.h"
+#include "ui/screen_fit.h"
 #include "ui/text_box.h"
 #include "ui/ui_text.h"
 
@@ -150,9 +151,9 @@ TFeedbackForm::TFeedbackForm(FeedbackService service, QWidget* parent)
     setWindowTitle(ToQString(AppProductName() + u" feedback"));
     setFont(PixelFont(QStringLiteral("Tahoma"), kSmallPixels));
     CreateControls();
-    setFixedSize(kClientWidth, kClientHeight);
-    if (const QScreen* screen = parent ? parent->screen() : QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+    // On a screen too low for it the message box gives up height.
+    setFixedSize(FitOnScreen(this, QSize(kClientWidth, kClientHeight), QSize(kClientWidth, minimumSizeHint().height())));
+    CentreOnScreen(this, size());
     Memo1->setFocus();
 }
 

@@ -1,7 +1,7 @@
 #include "ui/results_form.h"
 
 #include "filelist/open_commands.h"
-#include "ui/form_widgets.h"
+#include "ui/screen_fit.h"
 #include "ui/ui_text.h"
 
 #include <QApplication>

@@ -164,6 +164,8 @@ struct LongMessageRow {
     std::u16string sentMessage;  // what follows the choice's line in the feedback field
 };
 
+void PrintTo(const LongMessageRow& row, std::ostream* out) { *out << row.name; }
+
 class LongMessage : public SendFeedbackTest, public ::testing::WithParamInterface<LongMessageRow> {};
 
 // A window may hand over more than its box holds (a box whose limit let

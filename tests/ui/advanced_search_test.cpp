@@ -202,6 +202,35 @@ TEST_F(AdvancedSearchTest, LayoutAtItsPixelSizesWithTheStatusBarLowest)
         EXPECT_EQ(NextTabStop(order[i]), order[i + 1]) << order[i]->objectName().toStdString();
 }
 
+// In a window narrower than its design the name column gives up width (its
+// names then end in an ellipsis) and takes it back as the window widens,
+// until the user sizes it.
+TEST_F(AdvancedSearchTest, TheNameColumnGivesUpWidthInANarrowWindow)
+{
+    auto* window = OpenSearchWindow();
+    ASSERT_NE(window, nullptr);
+    QHeaderView* header = window->ListView1->horizontalHeader();
+    auto columns = [header] { return header->sectionSize(0) + header->sectionSize(1) + header->sectionSize(2); };
+    window->resize(500, window->height());
+    ASSERT_TRUE(WaitUntil([&] { return window->width() == 500; }));
+    QApplication::processEvents();
+    EXPECT_LT(header->sectionSize(0), 400);
+    EXPECT_LE(columns(), window->ListView1->viewport()->width());
+    EXPECT_EQ(header->sectionSize(1), 100);
+    EXPECT_EQ(header->sectionSize(2), 100);
+    EXPECT_EQ(window->ListView1->textElideMode(), Qt::ElideRight);
+    window->resize(815, window->height());
+    ASSERT_TRUE(WaitUntil([&] { return window->width() == 815; }));
+    QApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(0), 400);
+
+    header->resizeSection(0, 250);  // the user's choice stands
+    window->resize(700, window->height());
+    ASSERT_TRUE(WaitUntil([&] { return window->width() == 700; }));
+    QApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(0), 250);
+}
+
 TEST_F(AdvancedSearchTest, HeaderClicksAreIgnoredWhileSearching)
 {
     for (int i = 0; i < 20; ++i)

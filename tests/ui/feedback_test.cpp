@@ -165,6 +165,8 @@ struct ArrivalRow {
     std::function<void(QPlainTextEdit* memo, const QString& text)> bring;
 };
 
+void PrintTo(const ArrivalRow& row, std::ostream* out) { *out << row.name; }
+
 class MessageArrival : public FeedbackFormTest, public ::testing::WithParamInterface<ArrivalRow> {};
 
 TEST_P(MessageArrival, HoldsTheMessageToTheLimitAndKeepsWhatWasThere)

@@ -97,6 +97,8 @@ struct OutcomeRow {
     const char* picture;
 };
 
+void PrintTo(const OutcomeRow& row, std::ostream* out) { *out << row.name; }
+
 class OutcomeTest : public RunTest, public ::testing::WithParamInterface<OutcomeRow> {};
 
 // The first line and the picture of the results dialog both tell how the run

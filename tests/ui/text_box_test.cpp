@@ -30,6 +30,8 @@ struct PasteRow {
     Way way;
 };
 
+void PrintTo(const PasteRow& row, std::ostream* out) { *out << row.name; }
+
 void FillClipboard(Clipboard content)
 {
     QClipboard* clipboard = QApplication::clipboard();

@@ -4,6 +4,9 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include <cstdlib>
+#include <fstream>
+
 namespace sorvane::testing {
 
 Answerer::Answerer(std::function<QWidget*()> find, std::function<void(QWidget*)> answer, int times)
@@ -63,6 +66,14 @@ void SaveScreenshot(QWidget* widget, const std::string& name)
     std::filesystem::create_directories(folder);
     const QString file = QString::fromStdString((folder / (name + ".png")).string());
     EXPECT_TRUE(widget->grab().save(file, "PNG")) << file.toStdString();
+}
+
+void UseOffscreenScreen(int width, int height, const std::string& folder)
+{
+    const std::string file = folder + "/screens.json";
+    std::ofstream(file) << "{ \"screens\": [ { \"name\": \"Screen\", \"x\": 0, \"y\": 0, \"width\": " << width
+                        << ", \"height\": " << height << ", \"logicalDpi\": 96, \"dpr\": 1 } ] }\n";
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + file).c_str(), 1);
 }
 
 void FormTest::SetUp()

@@ -61,6 +61,11 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 // Writes a PNG of the widget into the build's screenshot folder.
 void SaveScreenshot(QWidget* widget, const std::string& name);
 
+// Before the application is made: Qt's offscreen platform with one screen of
+// `width` x `height` device pixels (its description written into `folder`),
+// whatever platform the environment asked for.
+void UseOffscreenScreen(int width, int height, const std::string& folder);
+
 class RecordingShell : public ShellActions {
 public:
     std::vector<std::u16string> calls;  // "open:<path>", "show:<path>", "edit:<path>"
