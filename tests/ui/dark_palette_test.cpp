@@ -18,40 +18,6 @@
 namespace sorvane::testing {
 namespace {
 
-QPalette DarkPalette()
-{
-    QPalette dark;
-    const QColor window(0x2d, 0x2d, 0x30), text(0xe6, 0xe6, 0xe6), base(0x1e, 0x1e, 0x1e);
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        dark.setColor(group, QPalette::Window, window);
-        dark.setColor(group, QPalette::WindowText, text);
-        dark.setColor(group, QPalette::Base, base);
-        dark.setColor(group, QPalette::AlternateBase, window);
-        dark.setColor(group, QPalette::Text, text);
-        dark.setColor(group, QPalette::Button, QColor(0x3c, 0x3c, 0x3f));
-        dark.setColor(group, QPalette::ButtonText, text);
-        dark.setColor(group, QPalette::Highlight, QColor(0x26, 0x4f, 0x78));
-        dark.setColor(group, QPalette::HighlightedText, Qt::white);
-        // A dark theme that forgets its link colour keeps the toolkit's pure blue.
-        dark.setColor(group, QPalette::Link, QColor(0, 0, 255));
-        dark.setColor(group, QPalette::ToolTipBase, window);
-        dark.setColor(group, QPalette::ToolTipText, text);
-        dark.setColor(group, QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
-        dark.setColor(group, QPalette::Light, QColor(0x50, 0x50, 0x54));
-        dark.setColor(group, QPalette::Midlight, QColor(0x40, 0x40, 0x44));
-        dark.setColor(group, QPalette::Mid, QColor(0x25, 0x25, 0x28));
-        dark.setColor(group, QPalette::Dark, QColor(0x18, 0x18, 0x1a));
-        dark.setColor(group, QPalette::Shadow, Qt::black);
-    }
-    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
-    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
-    dark.setColor(QPalette::Disabled, QPalette::Window, window);
-    dark.setColor(QPalette::Disabled, QPalette::Base, window);
-    dark.setColor(QPalette::Disabled, QPalette::Button, QColor(0x3c, 0x3c, 0x3f));
-    return dark;
-}
-
 struct PaletteRow {
     const char* name;
     bool dark;

@@ -84,7 +84,13 @@ TEST_P(SmallScreenTest, TheWindowLiesInsideTheAvailableAreaWithItsFrame)
             << GetParam().name << ": " << Describe(window->frameGeometry()) << " on " << Describe(available);
         EXPECT_GE(window->width(), window->minimumSizeHint().width());
         EXPECT_GE(window->height(), window->minimumSizeHint().height());
-        SaveScreenshot(window, std::string("small_screen_") + GetParam().name);
+        SaveScreenshot(window, std::string("small_screen_") + GetParam().name + "_light");
+        const QPalette light = QApplication::palette();
+        QApplication::setPalette(DarkPalette());
+        QApplication::processEvents();
+        SaveScreenshot(window, std::string("small_screen_") + GetParam().name + "_dark");
+        QApplication::setPalette(light);
+        QApplication::processEvents();
     });
     EXPECT_EQ(checked, 1);
 }

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPalette>
 #include <QPointer>
 #include <QTimer>
 
@@ -60,6 +61,9 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
 // Writes a PNG of the widget into the build's screenshot folder.
 void SaveScreenshot(QWidget* widget, const std::string& name);
+
+// A dark desktop palette, as a dark theme gives one.
+QPalette DarkPalette();
 
 // Before the application is made: Qt's offscreen platform with one screen of
 // `width` x `height` device pixels (its description written into `folder`),
