@@ -23,7 +23,10 @@ RunSummary DesktopProgram::RunReplacement()
     const RunWindow runWindow{window_, window_, window_, window_};
     const RunSummary summary =
         ReplaceAllFiles(runWindow, app_.RunInputsFrom(window_), !executeFromCommandLine_, carry_);
-    if (summary.wentThroughList && executeFromCommandLine_)
+    // The user's close during the run closes the window once the run has
+    // stopped, whatever it ended with; the switch's run closes it only when
+    // the run went through the list, so that a warning stays readable.
+    if (window_.CloseAfterRun() || (summary.wentThroughList && executeFromCommandLine_))
         window_.CloseWindow();
     return summary;
 }

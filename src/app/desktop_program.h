@@ -21,8 +21,8 @@ public:
     void HandleCommandLine(const std::vector<std::u16string>& args);
 
     // "Replace All Files": the run over the list with the hourglass pointer,
-    // then the results dialog, or, when the command line pressed the button,
-    // the window's close.
+    // then the results dialog, or, when the command line pressed the button
+    // or the user closed the window during the run, the window's close.
     RunSummary RunReplacement();
 
     bool ExecuteFromCommandLine() const { return executeFromCommandLine_; }

@@ -72,7 +72,7 @@ RunSummary ReplaceAllFiles(const RunWindow& window, const RunInputs& inputs, boo
     }
     if (summary.syncFailed)
         window.prompts.ShowMessage(SyncFailureNotice(summary), u"Error", MessageIcon::Error);
-    if (showResults) {
+    if (showResults && !window.view.CloseAfterRun()) {
         window.view.ShowResults(summary.searched, summary.changed, OutcomeOf(summary));
         window.list.SetCurrentFile(0);
     }

@@ -59,8 +59,9 @@ using RunCarrier = std::function<RunSummary(const std::vector<std::u16string>& p
 
 // "Replace All Files" over the window's list, with the hourglass pointer.
 // An empty list does nothing; inputs that do not pass are one warning box.
-// After the last entry (or a stop), with `showResults`, the results dialog
-// shows the counts and the first entry becomes current.
+// After the last entry (or a stop), with `showResults` and unless the window
+// is to close after the run, the results dialog shows the counts and the
+// first entry becomes current.
 RunSummary ReplaceAllFiles(const RunWindow& window, const RunInputs& inputs, bool showResults,
                            const RunCarrier& carry = RunOverList);
 

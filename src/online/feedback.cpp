@@ -29,6 +29,17 @@ const pcre2_code* EmailPattern()
     return code.get();
 }
 
+// The first `limit` code units of `text`, one fewer where the cut would split
+// a surrogate pair.
+std::u16string_view Within(std::u16string_view text, std::size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+    if (limit > 0 && IsHighSurrogate(text[limit - 1]) && IsLowSurrogate(text[limit]))
+        --limit;
+    return text.substr(0, limit);
+}
+
 }  // namespace
 
 FeedbackService DefaultFeedbackService(const AppIdentity& identity, std::string certificateAuthorities)
@@ -100,7 +111,10 @@ bool PostFeedback(const FeedbackService& service, const FormFields& fields)
 
 void SendFeedback(FeedbackWindow& window, const FeedbackService& service)
 {
-    const std::u16string message = TrimControlAndBlank(window.MessageText());
+    // The window holds no more than the limit; whatever a window hands over,
+    // no more than that is posted.
+    const std::u16string message =
+        TrimControlAndBlank(std::u16string(Within(window.MessageText(), kMaxFeedbackMessage)));
     if (message.empty()) {
         window.FocusMessage();
         window.Beep();

@@ -47,8 +47,10 @@ FormFields FeedbackFields(const FeedbackService& service, const std::u16string& 
 // the reply, trimmed, is exactly "OK".
 bool PostFeedback(const FeedbackService& service, const FormFields& fields);
 
-// "Send": validates, posts and tells the user. After a failure the window
-// keeps everything the user entered, so that Send can be tried again.
+// "Send": validates, posts and tells the user. The message is taken at most
+// kMaxFeedbackMessage code units long, whatever the window hands over. After
+// a failure the window keeps everything the user entered, so that Send can be
+// tried again.
 void SendFeedback(FeedbackWindow& window, const FeedbackService& service);
 
 }  // namespace sorvane

@@ -3,6 +3,7 @@
 #include "identity/identity.h"
 #include "net/service_host.h"
 #include "platform/fileio.h"
+#include "ui/screen_fit.h"
 #include "ui/ui_text.h"
 
 #include <QAction>
@@ -110,9 +111,9 @@ TAboutBox::TAboutBox(const AppIdentity& identity, UrlOpener openUrl, ShellAction
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(PixelFont(QStringLiteral("Tahoma"), kTextPixels));
     setPalette(AboutPalette(palette()));
-    setFixedSize(kClientWidth, kClientHeight);
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+    // On a screen too small for it the box gives up rain around the panel.
+    setFixedSize(FitOnScreen(this, QSize(kClientWidth, kClientHeight), kPanel1Place.size()));
+    CentreOnScreen(this, size());
 
     tmTimer = new QTimer(this);
     tmTimer->setObjectName(QStringLiteral("tmTimer"));
@@ -139,7 +140,8 @@ void TAboutBox::CreateControls()
     ImageEgg = NewPicture("ImageEgg", kEggPicturePlace, PanelEgg);
 
     Panel1 = NewPanel("Panel1", this);
-    Panel1->setGeometry(kPanel1Place);
+    // Where the box is, less what a small screen took from it on either side.
+    Panel1->setGeometry(kPanel1Place.translated(-(kClientWidth - width()) / 2, -(kClientHeight - height() + 1) / 2));
     Image2 = NewPicture("Image2", kLogoPlace, Panel1);
 
     Bevel1 = new QFrame(Panel1);

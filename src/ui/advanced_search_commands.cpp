@@ -9,6 +9,7 @@
 #include "search/file_searcher.h"
 #include "search/search_texts.h"
 #include "ui/form_widgets.h"
+#include "ui/screen_fit.h"
 #include "ui/search_results_model.h"
 #include "ui/ui_text.h"
 
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QMimeDatabase>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QTimer>
 
@@ -36,10 +38,21 @@ std::optional<std::u16string> ShowSearchFolderPicker(QWidget* parent, const std:
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Select"));
-    // Opening in the folder itself preselects it: "Select" with no name
-    // typed takes the folder the dialog shows.
-    if (!start.empty())
-        dialog.setDirectory(PathToQt(start));
+    // Opens in the folder itself with its whole path as the name: "Select"
+    // takes it as it is, and entering another folder clears the name.
+    if (!start.empty()) {
+        const QString folder = PathToQt(start);
+        dialog.setDirectory(folder);
+        if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            // Quietly: the dialog would otherwise select the folder in its
+            // list, and that selection would outlive a name typed later.
+            const QSignalBlocker quiet(name);
+            name->setText(folder);
+        } else {
+            dialog.selectFile(folder);
+        }
+    }
+    CentreOnScreen(&dialog, dialog.sizeHint());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     std::u16string folder = PathFromQt(dialog.selectedFiles().first());
@@ -81,8 +94,13 @@ void TAdvancedFileSearchForm::BitBtn2Click()
         return;
     }
     if (BitBtn2->text() == QStringLiteral("STOP")) {
-        if (control_)
-            control_->StopRequested = true;
+        if (control_ && !control_->StopRequested.exchange(true)) {
+            // The searcher stops at its next entry, but what it found before
+            // may still wait to be taken in, with its own last words behind
+            // it: the window says at once that the user stopped it.
+            ShowStatus(InterruptedText(ElapsedTimeText(control_->SearchStopwatch.Elapsed(), UserDecimalSeparator())));
+            stopShown_ = true;
+        }
         return;
     }
     StartSearch();
@@ -96,7 +114,8 @@ void TAdvancedFileSearchForm::StartSearch()
     SetSearchControlsEnabled(false);
     BitBtn2->setText(QStringLiteral("STOP"));
     model_->StartSearch();
-    SetStatusText(kSearchingText);
+    stopShown_ = false;
+    ShowStatus(kSearchingText);
     control_->SearchStopwatch.Start();
     control_->Searching = true;
     QApplication::processEvents();
@@ -224,6 +243,13 @@ int TAdvancedFileSearchForm::AddPicture(const SearchPicture& picture)
 }
 
 void TAdvancedFileSearchForm::SetStatusText(const std::u16string& text)
+{
+    // After STOP the window's own "Interrupted by user" stands.
+    if (!stopShown_)
+        ShowStatus(text);
+}
+
+void TAdvancedFileSearchForm::ShowStatus(const std::u16string& text)
 {
     StatusPanel->setText(ToQString(text));
 }

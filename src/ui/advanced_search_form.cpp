@@ -3,6 +3,7 @@
 #include "ui/advanced_search_form.h"
 
 #include "ui/form_widgets.h"
+#include "ui/screen_fit.h"
 #include "ui/search_results_model.h"
 #include "ui/ui_text.h"
 
@@ -10,13 +11,18 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTableView>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -34,6 +40,11 @@ constexpr int kBaseTextPixels = 11;
 constexpr int kControlTextPixels = 19;
 constexpr int kFolderTextPixels = 13;
 constexpr int kIconPixels = 16;
+constexpr int kNameColumnWidth = 400;
+constexpr int kColumnWidth = 100;
+// In a list narrower than the three columns, the name column gives up width
+// down to this; the names it cuts off end in an ellipsis.
+constexpr int kNameColumnLeast = 100;
 
 QFont ControlFont()
 {
@@ -76,13 +87,72 @@ Button* NewButton(const char* name, const QString& caption, const char* icon, in
     return button;
 }
 
-QCheckBox* NewCheckBox(const char* name, const QString& caption, int width, bool checked, QWidget* parent)
+// Check boxes whose box grows with their caption's font: the style draws the
+// same small box whatever the size of the text beside it.
+class CaptionSizedBoxes : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        const int base = QProxyStyle::pixelMetric(metric, option, widget);
+        if ((metric == PM_IndicatorWidth || metric == PM_IndicatorHeight) && widget)
+            return std::max(base, QFontMetrics(widget->font()).ascent());
+        return base;
+    }
+};
+
+// An option of the option strip: as wide as the design has it (or as its
+// caption needs in a wider face) where there is room; in a window too narrow
+// for the three, it gives up width and its caption ends in an ellipsis, the
+// whole caption then in its tooltip.
+class OptionBox : public QCheckBox {
+public:
+    OptionBox(const QString& caption, int width, QWidget* parent) : QCheckBox(caption, parent), width_(width) {}
+
+    QSize sizeHint() const override
+    {
+        const QSize natural = QCheckBox::sizeHint();
+        return QSize(std::max(width_, natural.width()), natural.height());
+    }
+    QSize minimumSizeHint() const override
+    {
+        // The box and the start of the caption.
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const int box = style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, this) +
+                        style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, this);
+        return QSize(box + fontMetrics().horizontalAdvance(text().left(3) + QChar(0x2026)), sizeHint().height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QRect room = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
+        option.text = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+        painter.drawControl(QStyle::CE_CheckBox, option);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QCheckBox::resizeEvent(event);
+        setToolTip(width() < QCheckBox::sizeHint().width() ? text() : QString());
+    }
+
+private:
+    int width_;
+};
+
+QCheckBox* NewCheckBox(const char* name, const QString& caption, int width, bool checked, QStyle* style,
+                       QWidget* parent)
 {
-    auto* box = new QCheckBox(caption, parent);
+    auto* box = new OptionBox(caption, width, parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setFont(ControlFont());
+    box->setStyle(style);
     box->setChecked(checked);
-    box->setFixedWidth(std::max(width, box->sizeHint().width()));
+    box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    box->setMaximumWidth(box->sizeHint().width());
     return box;
 }
 
@@ -120,9 +190,7 @@ TAdvancedFileSearchForm::TAdvancedFileSearchForm(FileListView& fileList, std::u1
     connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &TAdvancedFileSearchForm::ListView1ColumnClick);
 
-    resize(kClientWidth, kClientHeight);
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+    CentreOnScreen(this, QSize(kClientWidth, kClientHeight));
 }
 
 void TAdvancedFileSearchForm::CreateStrips()
@@ -155,9 +223,11 @@ void TAdvancedFileSearchForm::CreateStrips()
     layout_->addWidget(FilterStrip);
 
     OptionStrip = NewStrip("OptionStrip", kStripHeight, this, row);
-    CheckBox3 = NewCheckBox("CheckBox3", QStringLiteral("Include Subfolders"), 190, true, OptionStrip);
-    CheckBox1 = NewCheckBox("CheckBox1", QStringLiteral("Calculate Filesize (Slower)"), 242, false, OptionStrip);
-    CheckBox4 = NewCheckBox("CheckBox4", QStringLiteral("Show Icons (Slower)"), 210, false, OptionStrip);
+    auto* boxes = new CaptionSizedBoxes;
+    boxes->setParent(this);
+    CheckBox3 = NewCheckBox("CheckBox3", QStringLiteral("Include Subfolders"), 190, true, boxes, OptionStrip);
+    CheckBox1 = NewCheckBox("CheckBox1", QStringLiteral("Calculate Filesize (Slower)"), 242, false, boxes, OptionStrip);
+    CheckBox4 = NewCheckBox("CheckBox4", QStringLiteral("Show Icons (Slower)"), 210, false, boxes, OptionStrip);
     row->setSpacing(0);
     row->addWidget(CheckBox3);
     row->addWidget(CheckBox1);
@@ -195,10 +265,16 @@ void TAdvancedFileSearchForm::CreateResultList()
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(1);
-    header->resizeSection(0, 400);
-    header->resizeSection(1, 100);
-    header->resizeSection(2, 100);
+    header->resizeSection(0, kNameColumnWidth);
+    header->resizeSection(1, kColumnWidth);
+    header->resizeSection(2, kColumnWidth);
+    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+        if (column == 0 && !fittingColumns_)
+            nameColumnChosen_ = true;
+    });
     ListView1->setMinimumHeight(0);
+    ListView1->setTextElideMode(Qt::ElideRight);
+    ListView1->viewport()->installEventFilter(this);
     layout_->addWidget(ListView1, 1);
 }
 
@@ -207,7 +283,7 @@ void TAdvancedFileSearchForm::CreateBottom()
     QHBoxLayout* row = nullptr;
     BottomStrip = NewStrip("BottomStrip", kBottomStripHeight, this, row);
     BitBtn3 = NewButton<QPushButton>("BitBtn3", QStringLiteral("Add to List"), nullptr, 230, 36, BottomStrip);
-    ColorAddButtonText();
+    FollowButtonFace();
     BitBtn3->setDefault(true);
     row->addWidget(BitBtn3);
     row->addStretch(1);
@@ -224,21 +300,58 @@ void TAdvancedFileSearchForm::CreateBottom()
 }
 
 // "Add to List" has black text on a light button face; on a dark one black
-// would not be read, so there it keeps the palette's own text colour.
-void TAdvancedFileSearchForm::ColorAddButtonText()
+// would not be read, so there it keeps the palette's own text colour. Only
+// while it can be pressed: disabled, it greys like any other button. The
+// magnifier of "Search" is drawn for the face it stands on.
+void TAdvancedFileSearchForm::FollowButtonFace()
 {
     const QPalette& application = QApplication::palette();
     QPalette palette = BitBtn3->palette();
     const bool lightFace = application.color(QPalette::Button).lightness() >= 128;
-    palette.setColor(QPalette::ButtonText, lightFace ? QColor(Qt::black) : application.color(QPalette::ButtonText));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::ButtonText,
+                         lightFace ? QColor(Qt::black) : application.color(group, QPalette::ButtonText));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText,
+                     application.color(QPalette::Disabled, QPalette::ButtonText));
     BitBtn3->setPalette(palette);
+    BitBtn2->setIcon(NamedIcon(lightFace ? "search" : "search_dark"));
 }
 
 void TAdvancedFileSearchForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
-        ColorAddButtonText();
+        FollowButtonFace();
+}
+
+void TAdvancedFileSearchForm::FitColumns()
+{
+    if (nameColumnChosen_)
+        return;
+    QHeaderView* header = ListView1->horizontalHeader();
+    const int room = ListView1->viewport()->width() - header->sectionSize(1) - header->sectionSize(2);
+    fittingColumns_ = true;
+    header->resizeSection(0, std::clamp(room, kNameColumnLeast, kNameColumnWidth));
+    fittingColumns_ = false;
+}
+
+bool TAdvancedFileSearchForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ListView1->viewport() && event->type() == QEvent::Resize)
+        FitColumns();
+    if (watched != ListView1->viewport() || event->type() != QEvent::ToolTip)
+        return QWidget::eventFilter(watched, event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = ListView1->indexAt(help->pos());
+    const QRect cell = ListView1->visualRect(index);
+    // The room the text needs with its picture and margins, against the room
+    // its column gives it.
+    if (index.isValid() && ListView1->sizeHintForIndex(index).width() > cell.width()) {
+        QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), ListView1->viewport(), cell);
+    } else {
+        QToolTip::hideText();
+    }
+    return true;
 }
 
 void TAdvancedFileSearchForm::FormShow()

@@ -100,15 +100,21 @@ protected:
     // Enter presses the focused button, or "Add to List", the default button.
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // A result whose text the column cuts off shows it whole as its tooltip.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateStrips();
     void CreateResultList();
     void CreateBottom();
-    void ColorAddButtonText();
+    void FollowButtonFace();
     void StartSearch();
     void SetSearchControlsEnabled(bool enabled);
     void DrainQueue();
+    void ShowStatus(const std::u16string& text);
+    // The name column takes the room the list has, up to its own width,
+    // until the user sizes it.
+    void FitColumns();
 
     FileListView& fileList_;
     std::u16string& lastFolder_;
@@ -122,6 +128,9 @@ private:
     // choice, which another window may change meanwhile.
     std::u16string folder_;
     bool closing_ = false;
+    bool stopShown_ = false;  // STOP has put its own status up for the search in hand
+    bool fittingColumns_ = false;
+    bool nameColumnChosen_ = false;  // the user has sized the name column
 };
 
 }  // namespace sorvane

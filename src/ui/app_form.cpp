@@ -5,6 +5,7 @@
 #include "platform/shell.h"
 #include "ui/file_list_box.h"
 #include "ui/form_widgets.h"
+#include "ui/screen_fit.h"
 #include "ui/ui_text.h"
 #include "ui/update_checker.h"
 
@@ -189,8 +190,8 @@ void TAppForm::CreateControls()
     SpeedButton2->setAutoRaise(true);
     column->addWidget(ButtonRow);
 
-    FindStrip = new QWidget(central);
-    FindStrip->setFixedHeight(kFindStripHeight);
+    auto* findStrip = new Strip(kFindStripHeight, central);
+    FindStrip = findStrip;
     auto* find = new QVBoxLayout(FindStrip);
     find->setContentsMargins(0, 0, 0, 0);
     find->setSpacing(0);
@@ -203,13 +204,13 @@ void TAppForm::CreateControls()
     find->addWidget(Edit2, 1);
     find->addWidget(NewOptionRow(kFindOptionRowHeight, {CheckBoxCS, CheckBoxMWW, CheckBoxRegex}, FindStrip));
 
-    Splitter1 = new StripSplitter(FindStrip, ListBox1, central);
+    Splitter1 = new StripSplitter(findStrip, ListBox1, central);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     column->addWidget(Splitter1);
     column->addWidget(FindStrip);
 
-    ReplaceStrip = new QWidget(central);
-    ReplaceStrip->setFixedHeight(kReplaceStripHeight);
+    auto* replaceStrip = new Strip(kReplaceStripHeight, central);
+    ReplaceStrip = replaceStrip;
     auto* replace = new QVBoxLayout(ReplaceStrip);
     replace->setContentsMargins(0, 0, 0, 0);
     replace->setSpacing(0);
@@ -218,7 +219,7 @@ void TAppForm::CreateControls()
     replace->addWidget(LabelReplace);
     replace->addWidget(Edit3, 1);
 
-    Splitter2 = new StripSplitter(ReplaceStrip, ListBox1, central);
+    Splitter2 = new StripSplitter(replaceStrip, ListBox1, central);
     Splitter2->setObjectName(QStringLiteral("Splitter2"));
     column->addWidget(Splitter2);
     column->addWidget(ReplaceStrip);

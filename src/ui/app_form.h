@@ -157,6 +157,7 @@ public:
     void SetClipboardText(const std::u16string& text) override;
     void ShowProgress(std::uint64_t done, std::uint64_t total, std::uint64_t changed) override;
     bool StopRequested() override;
+    bool CloseAfterRun() override { return closeAfterRun_; }
     void ShowResults(std::uint64_t searched, std::uint64_t changed, RunOutcome outcome) override;
     void ProcessPendingEvents() override;
     void PressReplaceButton() override;
@@ -214,13 +215,15 @@ private:
     void BeginRun();
     void EndRun();
     void RequestStop();
-    // Asked when the close box is used during a run: Yes stops it. The run
+    // Asked when the close box is used during a run: Yes stops it after the
+    // file in hand and closes the window then, without the results. The run
     // waits before its next entry while the question is open.
     void AskToStopRun();
     RunWorker* runWorker_ = nullptr;  // the run in progress, if any
     RunSink* runObserver_ = nullptr;
     bool runInProgress_ = false;
     bool stopRequested_ = false;
+    bool closeAfterRun_ = false;
     bool closingFromLogic_ = false;
     QPointer<QWidget> focusBeforeRun_;
     std::vector<QAction*> disabledForRun_;  // the window's own commands a run turned off

@@ -189,9 +189,9 @@ void TAppForm::ListBox1FilesDropped(const std::vector<std::u16string>& paths)
 
 void TAppForm::closeEvent(QCloseEvent* event)
 {
-    // The close box during a run stops the run after the file in hand (when
-    // the user confirms) and leaves the window open for its results. The
-    // run's own close, at the end of a command-line run, goes on.
+    // The close box during a run asks; Yes stops the run after the file in
+    // hand, and the run closes the window once it has stopped (CloseAfterRun).
+    // The run's own close, after it ends, goes on.
     if (runInProgress_ && !closingFromLogic_) {
         event->ignore();
         AskToStopRun();

@@ -1,7 +1,7 @@
 // A replace run as the main window lives through it: the run goes on a
 // worker, the window stays painted and resizable, the status bar counts the
-// entries, Escape or the close box stop the run between two files, and no
-// other input reaches the window.
+// entries, Escape or the close box stop the run between two files (the close
+// box then closes the window), and no other input reaches the window.
 #include "ui/app_form.h"
 
 #include "ui/run_worker.h"
@@ -39,6 +39,7 @@ void TAppForm::BeginRun()
 {
     runInProgress_ = true;
     stopRequested_ = false;
+    closeAfterRun_ = false;
     focusBeforeRun_ = focusWidget();
     centralWidget()->setEnabled(false);
     menuBar()->setEnabled(false);
@@ -97,8 +98,10 @@ void TAppForm::AskToStopRun()
     if (runWorker_)
         runWorker_->Hold(true);
     // The answer is in before the run is let go.
-    if (AskYesNo(kApplicationTitle, u"Stop replacing after the file in hand?"))
+    if (AskYesNo(kApplicationTitle, u"Stop replacing after the file in hand?")) {
+        closeAfterRun_ = true;
         RequestStop();
+    }
     if (runWorker_)
         runWorker_->Hold(false);
 }

@@ -5,6 +5,7 @@
 #include "ui/file_list_box.h"
 #include "ui/form_widgets.h"
 #include "ui/results_form.h"
+#include "ui/screen_fit.h"
 #include "ui/ui_text.h"
 
 #include <QApplication>

@@ -2,6 +2,8 @@
 
 #include "identity/identity.h"
 #include "ui/form_widgets.h"
+#include "ui/screen_fit.h"
+#include "ui/text_box.h"
 #include "ui/ui_text.h"
 
 #include <QApplication>
@@ -46,40 +48,6 @@ constexpr int kLargePixels = 16;
 constexpr int kSmallPixels = 13;
 
 }  // namespace
-
-class LimitedTextEdit : public QPlainTextEdit {
-public:
-    LimitedTextEdit(int limit, QWidget* parent) : QPlainTextEdit(parent), limit_(limit)
-    {
-        connect(document(), &QTextDocument::contentsChange, this, &LimitedTextEdit::CutExcess);
-    }
-
-private:
-    // Takes back the end of what was just inserted, so the caret stays where
-    // the user left it and nothing already there is lost.
-    void CutExcess(int position, int, int added)
-    {
-        if (cutting_)
-            return;
-        const QString text = toPlainText();
-        const int excess = static_cast<int>(text.size()) - limit_;
-        if (excess <= 0 || added <= 0)
-            return;
-        int from = position + added - std::min(excess, added);
-        // Never leave half of a surrogate pair behind.
-        if (from > 0 && from < text.size() && text[from - 1].isHighSurrogate() && text[from].isLowSurrogate())
-            --from;
-        cutting_ = true;
-        QTextCursor cursor(document());
-        cursor.setPosition(from);
-        cursor.setPosition(position + added, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        cutting_ = false;
-    }
-
-    int limit_;
-    bool cutting_ = false;
-};
 
 ChoicePanel::ChoicePanel(const char* name, const QString& caption, const char* picture, QWidget* parent)
     : QFrame(parent)
@@ -157,9 +125,9 @@ TFeedbackForm::TFeedbackForm(const AppIdentity& identity, FeedbackService servic
     setWindowTitle(ToQString(identity.ProductName + u" feedback"));
     setFont(PixelFont(QStringLiteral("Tahoma"), kSmallPixels));
     CreateControls();
-    setFixedSize(kClientWidth, kClientHeight);
-    if (const QScreen* screen = parent ? parent->screen() : QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+    // On a screen too low for it the message box gives up height.
+    setFixedSize(FitOnScreen(this, QSize(kClientWidth, kClientHeight), QSize(kClientWidth, minimumSizeHint().height())));
+    CentreOnScreen(this, size());
     Memo1->setFocus();
 }
 
@@ -192,7 +160,7 @@ void TFeedbackForm::CreateControls()
     Label2->setContentsMargins(kPanelMargin, 0, 0, 0);
     column->addWidget(Label2);
 
-    Memo1 = new LimitedTextEdit(kMaxFeedbackMessage, this);
+    Memo1 = new TextBox(this, kMaxFeedbackMessage);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

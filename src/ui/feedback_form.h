@@ -38,10 +38,6 @@ private:
     bool applyingLooks_ = false;
 };
 
-// A plain-text box that holds at most `limit` UTF-16 code units however the
-// text arrives: typed, pasted, dropped or composed.
-class LimitedTextEdit;
-
 class TFeedbackForm : public QDialog, public FeedbackWindow {
     Q_OBJECT
 public:

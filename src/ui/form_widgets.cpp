@@ -8,7 +8,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <qdrawutil.h>
@@ -16,8 +15,26 @@
 #include <algorithm>
 
 namespace sorvane {
+Strip::Strip(int height, QWidget* parent) : QWidget(parent), chosen_(height)
+{
+    setMaximumHeight(height);
+}
 
-StripSplitter::StripSplitter(QWidget* strip, QWidget* absorber, QWidget* parent)
+void Strip::SetChosenHeight(int height)
+{
+    chosen_ = height;
+    // At most the chosen height; what it gives up in a low window it takes
+    // back as the window grows, and the list takes the rest.
+    setMaximumHeight(height);
+    updateGeometry();
+}
+
+QSize Strip::sizeHint() const
+{
+    return QSize(QWidget::sizeHint().width(), chosen_);
+}
+
+StripSplitter::StripSplitter(Strip* strip, QWidget* absorber, QWidget* parent)
     : QWidget(parent), strip_(strip), absorber_(absorber)
 {
     setFixedHeight(kThickness);
@@ -61,7 +78,7 @@ void StripSplitter::mouseMoveEvent(QMouseEvent* event)
     const int least = std::min(StripMinimum(), stripAtPress_);
     const int height = std::clamp(wanted, least, std::max(most, least));
     if (height != strip_->height())
-        strip_->setFixedHeight(height);
+        strip_->SetChosenHeight(height);
     event->accept();
 }
 
@@ -82,7 +99,7 @@ void MemoEdit::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    QPlainTextEdit::keyPressEvent(event);
+    TextBox::keyPressEvent(event);
 }
 
 FileDropCatcher::FileDropCatcher(Handler handler, QObject* parent) : QObject(parent), handler_(std::move(handler))
@@ -122,29 +139,6 @@ bool FileDropCatcher::eventFilter(QObject*, QEvent* event)
     default:
         return false;
     }
-}
-
-QRect PlaceInside(QRect wanted, const QRect& available)
-{
-    wanted.setSize(wanted.size().boundedTo(available.size()));
-    wanted.moveLeft(std::clamp(wanted.left(), available.left(), available.right() + 1 - wanted.width()));
-    wanted.moveTop(std::clamp(wanted.top(), available.top(), available.bottom() + 1 - wanted.height()));
-    return wanted;
-}
-
-void CentreOnScreen(QWidget* window, QSize size)
-{
-    const QScreen* screen = window->screen();
-    if (!screen) {
-        window->resize(size);
-        return;
-    }
-    const QRect available = screen->availableGeometry();
-    QRect wanted(QPoint(), size);
-    wanted.moveCenter(available.center());
-    const QRect placed = PlaceInside(wanted, available);
-    window->resize(placed.size());
-    window->move(placed.topLeft());
 }
 
 GlyphButton::GlyphButton(const QString& text, QWidget* parent, int glyphMargin)

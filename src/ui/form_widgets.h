@@ -5,11 +5,29 @@
 #include <QRect>
 #include <QWidget>
 
+#include "ui/text_box.h"
+
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace sorvane {
+
+// A strip of stacked controls whose height is chosen (the design's, or the
+// user's with a StripSplitter) but not insisted on: in a window too low for
+// it, it gives up height down to what its contents need.
+class Strip : public QWidget {
+    Q_OBJECT
+public:
+    Strip(int height, QWidget* parent = nullptr);
+
+    int ChosenHeight() const { return chosen_; }
+    void SetChosenHeight(int height);
+    QSize sizeHint() const override;
+
+private:
+    int chosen_;
+};
 
 // A horizontal bar between stacked strips that resizes only the strip below
 // it; the file list above takes up the difference. QSplitter would share the
@@ -21,7 +39,7 @@ public:
     static constexpr int kThickness = 5;
     static constexpr int kMinimumRoom = 30;  // for the strip and for the list alike
 
-    StripSplitter(QWidget* strip, QWidget* absorber, QWidget* parent = nullptr);
+    StripSplitter(Strip* strip, QWidget* absorber, QWidget* parent = nullptr);
 
     // The least height of the strip: kMinimumRoom, or what its contents
     // need when that is more.
@@ -34,7 +52,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QWidget* strip_;
+    Strip* strip_;
     QWidget* absorber_;
     bool dragging_ = false;
     int pressY_ = 0;
@@ -44,10 +62,10 @@ private:
 
 // A text box in which Tab moves the focus on, as in the rest of the window,
 // and Ctrl+Tab types the tab character.
-class MemoEdit : public QPlainTextEdit {
+class MemoEdit : public TextBox {
     Q_OBJECT
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    using TextBox::TextBox;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -70,15 +88,6 @@ protected:
 private:
     Handler handler_;
 };
-
-// `wanted` moved (and, when it is larger, cut) to lie inside `available`,
-// keeping its centre where it can: a window placed so is never above the top
-// edge with its menu out of reach, whatever the screen's size and scaling.
-QRect PlaceInside(QRect wanted, const QRect& available);
-
-// Gives a top-level window `size` (at most the screen's available area) and
-// centres it on the available area of its screen.
-void CentreOnScreen(QWidget* window, QSize size);
 
 // A push button whose icon sits a fixed margin from its left edge while the
 // caption stays centred in the room right of it, as on a bitmap button;

@@ -1,7 +1,7 @@
 #include "ui/results_form.h"
 
 #include "filelist/open_commands.h"
-#include "ui/form_widgets.h"
+#include "ui/screen_fit.h"
 #include "ui/ui_text.h"
 
 #include <QApplication>
@@ -19,6 +19,8 @@ namespace {
 constexpr int kTextPixels = 11;
 constexpr int kCountsTopSearched = 36;
 constexpr int kCountsTopChanged = 57;
+constexpr int kTextLeft = 93;
+constexpr int kFirstLineRightMargin = 6;
 
 QLabel* NewLabel(const char* name, const QString& text, int left, int top, QWidget* parent)
 {
@@ -36,6 +38,26 @@ QPushButton* NewButton(const char* name, const QString& caption, int top, QWidge
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(93, top, 174, 25);
     return button;
+}
+
+// Where the dialog's font is a wider stand-in for the one it was measured
+// for, the first line takes a narrower face, then a smaller size, until it
+// fits `width`: the dialog keeps its size and the line stays whole.
+void FitTextToWidth(QLabel* label, int width)
+{
+    constexpr int kSmallestPixels = 8;
+    const QFont base = label->parentWidget()->font();
+    QFont font = base;
+    auto fits = [&] { return QFontMetrics(font).horizontalAdvance(label->text()) <= width; };
+    for (int stretch : {int(QFont::Unstretched), int(QFont::SemiCondensed), int(QFont::Condensed)}) {
+        font.setStretch(stretch);
+        if (fits())
+            break;
+    }
+    while (!fits() && font.pixelSize() > kSmallestPixels)
+        font.setPixelSize(font.pixelSize() - 1);
+    label->setFont(font);
+    label->adjustSize();
 }
 
 void PlaceCount(QLabel* label, std::uint64_t count, int top)
@@ -65,13 +87,12 @@ TRF::TRF(QWidget* parent)
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(Panel1->contentsRect());
 
-    Label5 = NewLabel("Label5", QStringLiteral("Find and replace successfully finished."), 93, 16, this);
-    Label1 = NewLabel("Label1", QStringLiteral("Files searched:"), 93, kCountsTopSearched, this);
-    Label2 = NewLabel("Label2", QStringLiteral("Files found & replaced:"), 93, kCountsTopChanged, this);
-    // Measured for an 11 px MS Sans Serif. Where a wider face stands in, the
-    // dialog grows to keep the first line whole rather than cut it.
-    setFixedSize(std::max(kClientWidth, Label5->geometry().right() + 1 + kCountRightMargin), kClientHeight);
+    Label5 = NewLabel("Label5", QString(), kTextLeft, 16, this);
+    Label1 = NewLabel("Label1", QStringLiteral("Files searched:"), kTextLeft, kCountsTopSearched, this);
+    Label2 = NewLabel("Label2", QStringLiteral("Files found & replaced:"), kTextLeft, kCountsTopChanged, this);
+    setFixedSize(kClientWidth, kClientHeight);
     setSizeGripEnabled(false);
+    SetOutcome(RunOutcome::Finished);
 
     // The counts stand out in the desktop's link colour (blue on a light
     // desktop), kept readable on the dialog's background.
@@ -109,15 +130,19 @@ void TRF::SetOutcome(RunOutcome outcome)
     switch (outcome) {
     case RunOutcome::Finished:
         Label5->setText(QStringLiteral("Find and replace successfully finished."));
+        picture_ = QStringLiteral("results_finished");
         break;
     case RunOutcome::FinishedWithErrors:
         Label5->setText(QStringLiteral("Find and replace finished with errors."));
+        picture_ = QStringLiteral("results_errors");
         break;
     case RunOutcome::Stopped:
         Label5->setText(QStringLiteral("Find and replace stopped."));
+        picture_ = QStringLiteral("results_stopped");
         break;
     }
-    Label5->adjustSize();
+    FitTextToWidth(Label5, kClientWidth - kTextLeft - kFirstLineRightMargin);
+    PaintImage();
 }
 
 void TRF::showEvent(QShowEvent* event)
@@ -142,7 +167,7 @@ void TRF::PaintImage()
     picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
-    QSvgRenderer(QStringLiteral(":/icons/results.svg")).render(&painter, QRectF(QPointF(0, 0), size));
+    QSvgRenderer(QStringLiteral(":/icons/%1.svg").arg(picture_)).render(&painter, QRectF(QPointF(0, 0), size));
     painter.end();
     Image1->setPixmap(picture);
 }

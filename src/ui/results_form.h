@@ -4,6 +4,7 @@
 #include "window/replace_form.h"
 
 #include <QDialog>
+#include <QString>
 
 #include <cstdint>
 #include <string>
@@ -19,7 +20,7 @@ class ShellActions;
 class TRF : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int kClientWidth = 289;  // at least; see the constructor
+    static constexpr int kClientWidth = 289;
     static constexpr int kClientHeight = 188;
     static constexpr int kCountRightMargin = 18;
 
@@ -29,6 +30,9 @@ public:
     void SetCounts(std::uint64_t searched, std::uint64_t changed);
     // The first line: finished, finished with errors, or stopped.
     void SetOutcome(RunOutcome outcome);
+    // The panel's picture for that outcome: "results_finished",
+    // "results_errors" or "results_stopped", one of our own pictures.
+    const QString& PictureName() const { return picture_; }
     void SetLogFile(const std::u16string& logFile) { logFile_ = logFile; }
     void SetShell(ShellActions& shell) { shell_ = &shell; }
 
@@ -54,6 +58,7 @@ private:
 
     std::u16string logFile_;
     ShellActions* shell_;
+    QString picture_ = QStringLiteral("results_finished");
 };
 
 }  // namespace sorvane

@@ -45,6 +45,10 @@ public:
 
     // The results dialog (modal): entries searched and files changed, and how the run ended.
     virtual void ShowResults(std::uint64_t searched, std::uint64_t changed, RunOutcome outcome) = 0;
+    // Asked once the run has ended: true when the user asked during the run
+    // to close the window and to stop after the file in hand. The run then
+    // shows no results, and the window is closed.
+    virtual bool CloseAfterRun() { return false; }
 };
 
 }  // namespace sorvane

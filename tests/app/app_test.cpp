@@ -342,6 +342,29 @@ TEST(ReplaceAllFilesPress, UserPressShowsTheResultsAndKeepsTheWindow)
     EXPECT_NE(ReadBytes(dir / "log.txt").find("x found in"), std::string::npos);
 }
 
+TEST(ReplaceAllFilesPress, ACloseDuringTheRunClosesTheWindowWithoutTheResults)
+{
+    TempDir dir;
+    FakeWindow window;
+    ProgramContext context;
+    Application program(window, context, FromNativePath(dir / ""));
+    DesktopProgram app(window, program);
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        window.AppendFile({FromNativePath(dir.Write(name, "x")), EntryColor::Black});
+    window.findText = u"x";
+    window.replaceText = u"y";
+    // The close box and Yes during the first file: the run stops after it.
+    window.stopBeforeEntry = 1;
+    window.closeAfterRun = true;
+    const RunSummary summary = app.RunReplacement();
+    EXPECT_TRUE(summary.stopped);
+    EXPECT_EQ(summary.searched, 1u);
+    EXPECT_FALSE(window.results) << "no results dialog";
+    EXPECT_EQ(window.closed, 1);
+    EXPECT_EQ(ReadBytes(dir / "a.txt"), "y\r\n");
+    EXPECT_EQ(ReadBytes(dir / "b.txt"), "x");
+}
+
 TEST(OnlineHelp, AddressUsesTheLowerCaseHyphenatedProductName)
 {
     ::setenv("SORVANE_SERVICE_HOST", "127.0.0.1:8080", 1);

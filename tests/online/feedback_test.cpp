@@ -157,6 +157,63 @@ TEST_F(SendFeedbackTest, WithoutAnAddressNoEmailFieldIsSent)
     EXPECT_EQ(service.Requests()[0].fields, expected);
 }
 
+struct LongMessageRow {
+    const char* name;
+    std::u16string message;
+    FeedbackChoice choice;
+    std::u16string sentMessage;  // what follows the choice's line in the feedback field
+};
+
+void PrintTo(const LongMessageRow& row, std::ostream* out) { *out << row.name; }
+
+class LongMessage : public SendFeedbackTest, public ::testing::WithParamInterface<LongMessageRow> {};
+
+// A window may hand over more than its box holds (a box whose limit let
+// something through): the service still receives no more than the limit.
+TEST_P(LongMessage, NoMoreThanTheLimitIsPosted)
+{
+    service.ReplyWith("OK");
+    window.message = GetParam().message;
+    window.choice = GetParam().choice;
+    Send();
+    const std::vector<testing::RecordedRequest> requests = service.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& fields = requests[0].fields;
+    ASSERT_EQ(fields.size(), 4u);
+    EXPECT_EQ(fields[3].first, "feedback");
+    // Compared by size and content apart, so that a failure stays readable.
+    const std::u16string sent = FromUtf8(fields[3].second);
+    const std::u16string expected = FeedbackText(GetParam().choice, GetParam().sentMessage);
+    EXPECT_EQ(sent.size(), expected.size());
+    EXPECT_TRUE(sent == expected);
+}
+
+const LongMessageRow kLongMessageRows[] = {
+    {"AtTheLimit", std::u16string(10000, u'a'), FeedbackChoice::None, std::u16string(10000, u'a')},
+    {"OverTheLimit", std::u16string(73999, u'b'), FeedbackChoice::None, std::u16string(10000, u'b')},
+    {"OverTheLimitWithAChoice", std::u16string(20000, u'c'), FeedbackChoice::Like, std::u16string(10000, u'c')},
+    // Lines of paths: the line breaks count as they stand.
+    {"ManyLines", [] {
+         std::u16string lines;
+         while (lines.size() < 30000)
+             lines += u"/home/user/file.txt\r\n";
+         return lines;
+     }(),
+     FeedbackChoice::Dislike,
+     [] {
+         std::u16string lines;
+         while (lines.size() < 30000)
+             lines += u"/home/user/file.txt\r\n";
+         // Cut at the limit, then trimmed of the line break the cut may end in.
+         return TrimControlAndBlank(lines.substr(0, 10000));
+     }()},
+    // A pair of surrogates is never cut in two.
+    {"PairAtTheCut", std::u16string(9999, u'd') + u"\U0001F600" + u"tail", FeedbackChoice::None,
+     std::u16string(9999, u'd')},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, LongMessage, ::testing::ValuesIn(kLongMessageRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 struct ReplyRow {
     const char* name;
     std::string reply;

@@ -144,7 +144,15 @@ FakeService::FakeService(Protocol protocol) : folder_(MakeFolder())
         server_ = std::make_unique<httplib::Server>();
     }
     ReplyWith("");
-    const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+    // The body is read here rather than by the server, which turns away a
+    // form over 8 KiB: the service must see what a client really sends.
+    const auto handler = [this](const httplib::Request& request, httplib::Response& response,
+                                const httplib::ContentReader& reader) {
+        std::string body;
+        reader([&body](const char* data, std::size_t length) {
+            body.append(data, length);
+            return true;
+        });
         RecordedRequest recorded;
         recorded.method = request.method;
         recorded.path = request.path;
@@ -154,8 +162,8 @@ FakeService::FakeService(Protocol protocol) : folder_(MakeFolder())
                 ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
             recorded.headers.emplace(lower, value);
         }
-        recorded.body = request.body;
-        recorded.fields = DecodeForm(request.body);
+        recorded.body = std::move(body);
+        recorded.fields = DecodeForm(recorded.body);
         Record(std::move(recorded));
         Answer answer;
         {

@@ -37,6 +37,7 @@ public:
     std::optional<RunOutcome> outcome;
     std::vector<std::array<std::uint64_t, 3>> progress;  // every ShowProgress: done, total, changed
     std::optional<std::size_t> stopBeforeEntry;         // StopRequested from this entry on
+    bool closeAfterRun = false;                         // the user closed the window during the run
     std::u16string caption, hint;
     int eventsProcessed = 0, closed = 0;
     std::function<void()> onPressReplace;
@@ -71,6 +72,7 @@ public:
         progress.push_back({done, total, changed});
     }
     bool StopRequested() override { return stopBeforeEntry && progress.size() >= *stopBeforeEntry; }
+    bool CloseAfterRun() override { return closeAfterRun; }
     void ProcessPendingEvents() override { ++eventsProcessed; }
     void PressReplaceButton() override;
     void SetCaption(const std::u16string& text) override { caption = text; }

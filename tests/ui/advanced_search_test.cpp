@@ -17,7 +17,12 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
+#include <QStyleOptionButton>
 #include <QTest>
+#include <QToolTip>
+
+#include <chrono>
+#include <thread>
 
 namespace sorvane::testing {
 namespace {
@@ -50,14 +55,20 @@ protected:
     }
 
     // Answers the next folder picker with `folder`, or cancels it when empty.
-    std::unique_ptr<Answerer> WhenPicker(const std::string& folder, QString* openedAt = nullptr)
+    std::unique_ptr<Answerer> WhenPicker(const std::string& folder, QString* openedAt = nullptr,
+                                         QString* nameShown = nullptr)
     {
-        return WhenModal<QFileDialog>([folder, openedAt](QFileDialog* dialog) {
+        return WhenModal<QFileDialog>([folder, openedAt, nameShown](QFileDialog* dialog) {
             EXPECT_EQ(dialog->windowTitle(), "Select folder:");
             EXPECT_EQ(dialog->labelText(QFileDialog::Accept), "Select");
             EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
             if (openedAt)
                 *openedAt = dialog->directory().absolutePath();
+            if (nameShown) {
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(name, nullptr);
+                *nameShown = name->text();
+            }
             if (folder.empty()) {
                 dialog->reject();
                 return;
@@ -162,6 +173,14 @@ TEST_F(AdvancedSearchTest, LayoutAtItsPixelSizesWithTheStatusBarLowest)
     EXPECT_TRUE(window->CheckBox3->isChecked());
     EXPECT_FALSE(window->CheckBox1->isChecked());
     EXPECT_FALSE(window->CheckBox4->isChecked());
+    // Their boxes are drawn to the size of their large captions.
+    for (QCheckBox* box : {window->CheckBox3, window->CheckBox1, window->CheckBox4}) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        EXPECT_GE(indicator.height(), QFontMetrics(box->font()).ascent()) << box->objectName().toStdString();
+        EXPECT_GE(indicator.width(), QFontMetrics(box->font()).ascent()) << box->objectName().toStdString();
+    }
     const QHeaderView* header = window->ListView1->horizontalHeader();
     EXPECT_EQ(header->sectionSize(0), 400);
     EXPECT_EQ(header->sectionSize(1), 100);
@@ -175,6 +194,35 @@ TEST_F(AdvancedSearchTest, LayoutAtItsPixelSizesWithTheStatusBarLowest)
                                       window->CheckBox4, window->BitBtn2,   window->ListView1, window->BitBtn3};
     for (std::size_t i = 0; i + 1 < order.size(); ++i)
         EXPECT_EQ(NextTabStop(order[i]), order[i + 1]) << order[i]->objectName().toStdString();
+}
+
+// In a window narrower than its design the name column gives up width (its
+// names then end in an ellipsis) and takes it back as the window widens,
+// until the user sizes it.
+TEST_F(AdvancedSearchTest, TheNameColumnGivesUpWidthInANarrowWindow)
+{
+    auto* window = OpenSearchWindow();
+    ASSERT_NE(window, nullptr);
+    QHeaderView* header = window->ListView1->horizontalHeader();
+    auto columns = [header] { return header->sectionSize(0) + header->sectionSize(1) + header->sectionSize(2); };
+    window->resize(500, window->height());
+    ASSERT_TRUE(WaitUntil([&] { return window->width() == 500; }));
+    QApplication::processEvents();
+    EXPECT_LT(header->sectionSize(0), 400);
+    EXPECT_LE(columns(), window->ListView1->viewport()->width());
+    EXPECT_EQ(header->sectionSize(1), 100);
+    EXPECT_EQ(header->sectionSize(2), 100);
+    EXPECT_EQ(window->ListView1->textElideMode(), Qt::ElideRight);
+    window->resize(815, window->height());
+    ASSERT_TRUE(WaitUntil([&] { return window->width() == 815; }));
+    QApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(0), 400);
+
+    header->resizeSection(0, 250);  // the user's choice stands
+    window->resize(700, window->height());
+    ASSERT_TRUE(WaitUntil([&] { return window->width() == 700; }));
+    QApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(0), 250);
 }
 
 TEST_F(AdvancedSearchTest, HeaderClicksAreIgnoredWhileSearching)
@@ -306,12 +354,19 @@ TEST_F(AdvancedSearchTest, SecondWindowShowsNoneButItsPickerOpensAtTheLastFolder
     auto* second = OpenSearchWindow();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->Label3->text(), "[None]");
-    QString openedAt;
-    auto picker = WhenPicker("", &openedAt);
+    QString openedAt, nameShown;
+    auto picker = WhenPicker("", &openedAt, &nameShown);
     QTest::mouseClick(second->BitBtn1, Qt::LeftButton);
     EXPECT_EQ(picker->answered(), 1);
     EXPECT_EQ(openedAt.toStdString(), dir / "chosen");
+    EXPECT_EQ(nameShown.toStdString(), dir / "chosen") << "the folder is the preselected name";
     EXPECT_EQ(second->Label3->text(), "[None]");
+
+    // "Select" with the name as it stands takes that folder.
+    auto accept = WhenModal<QFileDialog>([](QFileDialog* dialog) { QMetaObject::invokeMethod(dialog, "accept"); });
+    QTest::mouseClick(second->BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(accept->answered(), 1);
+    EXPECT_EQ(second->Label3->text().toStdString(), dir / "chosen");
 }
 
 TEST_F(AdvancedSearchTest, StopKeepsTheRowsFoundSoFar)
@@ -327,6 +382,43 @@ TEST_F(AdvancedSearchTest, StopKeepsTheRowsFoundSoFar)
     const QString status = window->StatusPanel->text();
     EXPECT_TRUE(status.startsWith("Interrupted by user (Elapsed Time: ")) << status.toStdString();
     EXPECT_LT(window->ListView1->model()->rowCount(), 4000);
+}
+
+// The window takes in what the searcher found only when its event loop runs;
+// holding the loop keeps every row queued. STOP then says at once that the
+// user stopped the search, though the searcher's own end, "Finished" among
+// it, still waits behind thousands of rows.
+TEST_F(AdvancedSearchTest, StopWithRowsStillQueuedShowsTheInterruptionAtOnce)
+{
+    for (int i = 0; i < 3000; ++i)
+        dir.Write("tree/d" + std::to_string(i % 30) + "/f" + std::to_string(i), "");
+    auto* window = OpenSearchWindow();
+    ASSERT_NE(window, nullptr);
+    ChooseFolder(window, dir / "tree");
+    window->BitBtn2->click();
+    const std::shared_ptr<const SearchControl> search = window->CurrentSearch();
+    ASSERT_NE(search, nullptr);
+    // Not the event loop: the rows stay queued while the walk ends.
+    while (search->Searching)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(window->ListView1->model()->rowCount(), 0) << "nothing was taken in yet";
+    ASSERT_EQ(window->StatusPanel->text(), "Searching...");
+
+    window->BitBtn2->click();  // STOP
+    const QString status = window->StatusPanel->text();
+    EXPECT_TRUE(status.startsWith("Interrupted by user (Elapsed Time: ")) << status.toStdString();
+
+    // The rows found so far still come in, and the status stays.
+    ASSERT_TRUE(WaitUntil([&] { return Ended(window); }));
+    EXPECT_EQ(window->StatusPanel->text(), status);
+    EXPECT_EQ(window->ListView1->model()->rowCount(), 3000);
+    EXPECT_TRUE(window->BitBtn3->isEnabled());
+
+    // A new search starts with its own status again.
+    window->BitBtn2->click();
+    EXPECT_EQ(window->StatusPanel->text(), "Searching...");
+    ASSERT_TRUE(WaitUntil([&] { return Ended(window); }));
+    EXPECT_TRUE(window->StatusPanel->text().startsWith("Finished (Elapsed Time: ")) << window->StatusPanel->text().toStdString();
 }
 
 TEST_F(AdvancedSearchTest, ClosingDuringASearchStopsItAndDeliversNothing)
@@ -372,6 +464,37 @@ TEST_F(AdvancedSearchTest, TwoWindowsSearchApartAndStopOnlyTheirOwn)
     EXPECT_EQ(Column(second, 0), std::vector<std::u16string>{dir.u16("small/only.txt")});
     for (const auto& caption : Column(first, 0))
         EXPECT_EQ(caption.rfind(dir.u16("big/"), 0), 0u) << ToUtf8(caption);
+}
+
+// A path the column cuts off shows whole in its tooltip; one that shows
+// whole has none.
+TEST_F(AdvancedSearchTest, ACutOffPathShowsWholeInItsTooltip)
+{
+    const std::string longName = "tree/" + std::string(40, 'n') + "/" + std::string(40, 'm') + ".txt";
+    dir.Write(longName, "");
+    auto* window = OpenSearchWindow();
+    ASSERT_NE(window, nullptr);
+    ChooseFolder(window, dir / "tree");
+    SearchAndWait(window);
+    ASSERT_EQ(window->ListView1->model()->rowCount(), 1);
+    QHeaderView* header = window->ListView1->horizontalHeader();
+    // The tip shown after hovering the cell; "-" when none was (a tip fades
+    // out rather than going at once, so one is put up beforehand).
+    auto tipAt = [window](int column) {
+        const QModelIndex cell = window->ListView1->model()->index(0, column);
+        const QPoint at = window->ListView1->visualRect(cell).center();
+        const QPoint global = window->ListView1->viewport()->mapToGlobal(at);
+        QToolTip::showText(global, QStringLiteral("-"));
+        QHelpEvent help(QEvent::ToolTip, at, global);
+        QApplication::sendEvent(window->ListView1->viewport(), &help);
+        return QToolTip::text().toStdString();
+    };
+    header->resizeSection(0, 200);
+    EXPECT_EQ(tipAt(0), dir / longName);
+    EXPECT_EQ(tipAt(1), "-") << "\"File\" shows whole";
+    header->resizeSection(0, 5000);
+    EXPECT_EQ(tipAt(0), "-");
+    QToolTip::hideText();
 }
 
 TEST_F(AdvancedSearchTest, NameThatIsNotUtf8ReachesTheFileListAsTheSameFile)

@@ -1,6 +1,7 @@
 // The main window and the results dialog under a light and a dark palette:
 // every text the program colours itself stays readable on its background.
 #include "filelist/file_list.h"
+#include "ui/advanced_search_form.h"
 #include "ui/file_list_box.h"
 #include "ui/form_widgets.h"
 #include "ui/results_form.h"
@@ -9,6 +10,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTest>
@@ -131,6 +133,59 @@ TEST_P(PaletteTest, TheWindowDuringARun)
     page->BitBtn1->click();
     EXPECT_EQ(duringRun, "Replacing 2 of 4 files, 2 replaced");
     EXPECT_EQ(results->answered(), 1);
+}
+
+// The advanced search window's buttons: "Add to List" greys while a search
+// runs (its own black text is for when it can be pressed), and the magnifier
+// of "Search" stands out from the button's face.
+TEST_P(PaletteTest, SearchWindowButtonsShowTheirState)
+{
+    for (int i = 0; i < 50; ++i)
+        dir.Write("tree/f" + std::to_string(i), "");
+    page->AddFilesAdvanced2->trigger();
+    const auto windows = form->findChildren<TAdvancedFileSearchForm*>();
+    ASSERT_EQ(windows.size(), 1);
+    TAdvancedFileSearchForm* window = windows.first();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->AddMyFolder(dir.u16("tree"));
+
+    // The face "Add to List" is drawn on, and how many of its pixels stand out
+    // from it as text does.
+    auto ink = [window](QPalette::ColorGroup group) {
+        const QColor face = window->BitBtn3->palette().color(group, QPalette::Button);
+        const QImage image = window->BitBtn3->grab().toImage();
+        return ReadablePixels(image, window->BitBtn3->rect().adjusted(4, 4, -4, -4), face);
+    };
+    window->BitBtn2->click();
+    ASSERT_FALSE(window->BitBtn3->isEnabled()) << "searching";
+    EXPECT_EQ(window->BitBtn3->palette().color(QPalette::Disabled, QPalette::ButtonText),
+              QApplication::palette().color(QPalette::Disabled, QPalette::ButtonText));
+    const int disabledInk = ink(QPalette::Disabled);
+    SaveScreenshot(window, Shot("advanced_search_searching"));
+    ASSERT_TRUE(WaitUntil([&] { return window->BitBtn2->text() == "Start"; }));
+    ASSERT_TRUE(window->BitBtn3->isEnabled());
+    const int enabledInk = ink(QPalette::Active);
+    EXPECT_GT(enabledInk, 20);
+    EXPECT_LT(disabledInk, enabledInk / 10) << "disabled, the caption no longer reads like a live button's";
+
+    // The handle of the magnifier, the lower right of the picture, against
+    // the button's face.
+    const qreal ratio = window->BitBtn2->devicePixelRatioF();
+    const QImage glyph = window->BitBtn2->icon().pixmap(QSize(16, 16), ratio).toImage();
+    const QColor face = window->BitBtn2->palette().color(QPalette::Active, QPalette::Button);
+    int handle = 0, standing = 0;
+    for (int y = int(10 * ratio); y < glyph.height(); ++y)
+        for (int x = int(10 * ratio); x < glyph.width(); ++x) {
+            const QColor pixel = glyph.pixelColor(x, y);
+            if (pixel.alpha() < 200)
+                continue;
+            ++handle;
+            standing += ContrastRatio(pixel, face) >= 3 ? 1 : 0;
+        }
+    ASSERT_GT(handle, 5);
+    EXPECT_GE(standing * 10, handle * 9) << standing << " of " << handle << " pixels of the handle stand out";
+    SaveScreenshot(window, Shot("advanced_search_found"));
+    window->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, PaletteTest, ::testing::Values(PaletteRow{"Light", false}, PaletteRow{"Dark", true}),

@@ -4,12 +4,16 @@
 
 #include "identity/identity.h"
 #include "platform/fileio.h"
+#include "platform/text.h"
+#include "support/fake_service.h"
 #include "ui_test_support.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -18,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -142,6 +147,114 @@ TEST_F(FeedbackFormTest, TheMessageTakesAtMostTenThousandCharactersTypedOrPasted
     form->Memo1->paste();
     EXPECT_EQ(form->Memo1->toPlainText().size(), 10000);
     EXPECT_TRUE(form->Memo1->toPlainText().endsWith(QStringLiteral("END")));
+}
+
+// 2,000 paths as "Copy All" puts them on the clipboard: far over the limit,
+// in many lines.
+QString ManyPaths()
+{
+    QString text;
+    for (int i = 0; i < 2000; ++i)
+        text += QStringLiteral("/home/user/projects/site/pages/page%1.html\r\n").arg(i, 4, 10, QLatin1Char('0'));
+    return text;
+}
+
+struct ArrivalRow {
+    const char* name;
+    std::function<void(QPlainTextEdit* memo, const QString& text)> bring;
+};
+
+void PrintTo(const ArrivalRow& row, std::ostream* out) { *out << row.name; }
+
+class MessageArrival : public FeedbackFormTest, public ::testing::WithParamInterface<ArrivalRow> {};
+
+TEST_P(MessageArrival, HoldsTheMessageToTheLimitAndKeepsWhatWasThere)
+{
+    form->Memo1->setPlainText(QStringLiteral("start "));
+    form->Memo1->moveCursor(QTextCursor::End);
+    const QString text = ManyPaths();
+    GetParam().bring(form->Memo1, text);
+    const QString held = form->Memo1->toPlainText();
+    EXPECT_EQ(held.size(), 10000);
+    EXPECT_TRUE(held.startsWith(QStringLiteral("start /home/user/projects/site/pages/page0000.html\n")))
+        << held.left(80).toStdString();
+}
+
+void DropText(QPlainTextEdit* memo, const QString& text)
+{
+    QMimeData data;
+    data.setText(text);
+    const QPoint at = memo->viewport()->rect().bottomRight() - QPoint(2, 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(memo->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(memo->viewport(), &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(memo->viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+}
+
+const ArrivalRow kArrivalRows[] = {
+    {"PastedByTheShortcut",
+     [](QPlainTextEdit* memo, const QString& text) {
+         QApplication::clipboard()->setText(text);
+         QTest::keySequence(memo, QKeySequence::Paste);
+     }},
+    {"PastedByTheProgram",
+     [](QPlainTextEdit* memo, const QString& text) {
+         QApplication::clipboard()->setText(text);
+         memo->paste();
+     }},
+    {"Dropped", DropText},
+    {"InsertedByTheProgram", [](QPlainTextEdit* memo, const QString& text) { memo->insertPlainText(text); }},
+    {"SetByTheProgram",
+     [](QPlainTextEdit* memo, const QString& text) { memo->setPlainText(QStringLiteral("start ") + text); }},
+    {"ComposedByAnInputMethod",
+     [](QPlainTextEdit* memo, const QString& text) {
+         QInputMethodEvent event;
+         event.setCommitString(text);
+         QApplication::sendEvent(memo, &event);
+     }},
+    {"Typed",
+     [](QPlainTextEdit* memo, const QString& text) {
+         memo->insertPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).left(9994 - 6));
+         QTest::keyClicks(memo, QStringLiteral("/home/user"));
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(Ways, MessageArrival, ::testing::ValuesIn(kArrivalRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// The whole road: a clipboard far over the limit pasted into the box and sent
+// to a service on this machine, which receives no more than the limit.
+TEST_F(FeedbackFormTest, TheServiceReceivesNoMoreThanTheLimitAfterAPaste)
+{
+    FakeService target(FakeService::Protocol::Http);
+    target.ReplyWith("OK");
+    FeedbackService service;
+    service.AppTitle = u"ZANDREL - Sorvane";
+    service.AppVersion = u"2.3";
+    service.Address = FromUtf8(target.Host() + "/php/feedback.php");
+    QPointer<TFeedbackForm> sending = new TFeedbackForm(OwnIdentity(), service);
+    sending->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sending.data()));
+    QApplication::clipboard()->setText(ManyPaths());
+    sending->Memo1->setFocus();
+    QTest::keySequence(sending->Memo1, QKeySequence::Paste);
+    QTest::mouseClick(sending->Panel5, Qt::LeftButton, {}, QPoint(200, 20));
+    auto answer = WhenModal<QMessageBox>([](QMessageBox* box) { ClickBoxButton(box, QMessageBox::Ok); });
+    QTest::mouseClick(sending->BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return answer->answered() == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return sending.isNull(); })) << "delivered";
+
+    const std::vector<RecordedRequest> requests = target.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_EQ(requests[0].fields.size(), 4u);
+    EXPECT_EQ(requests[0].fields[3].first, "feedback");
+    const std::u16string feedback = FromUtf8(requests[0].fields[3].second);
+    const std::u16string choice = u"I dislike it!\r";
+    ASSERT_EQ(feedback.substr(0, choice.size()), choice);
+    EXPECT_LE(feedback.size() - choice.size(), 10000u);
+    EXPECT_EQ(feedback.substr(choice.size(), 20), u"/home/user/projects/");
 }
 
 TEST_F(FeedbackFormTest, TheAddressTakesAtMostOneHundredCharactersTypedOrPasted)

@@ -6,6 +6,7 @@
 #include "ui/file_list_box.h"
 #include "ui/form_widgets.h"
 #include "ui/results_form.h"
+#include "ui/screen_fit.h"
 #include "ui_test_support.h"
 
 #include <QCheckBox>
@@ -247,6 +248,48 @@ INSTANTIATE_TEST_SUITE_P(
                  QRect(865, 523, 415, 501)},
         PlaceRow{"SecondScreen", QRect(1800, 100, 415, 501), QRect(1920, 0, 1280, 1024),
                  QRect(1920, 100, 415, 501)}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct FitRow {
+    const char* name;
+    QSize wanted, minimum;
+    QMargins frame;
+    QRect available;
+    QSize fitted;
+    bool inside;  // otherwise the frame's top-left corner is at the area's
+};
+
+void PrintTo(const FitRow& row, std::ostream* out) { *out << row.name; }
+
+class FitOnScreenTest : public ::testing::TestWithParam<FitRow> {};
+
+// A window's size on a screen and its place there, centred with its frame.
+TEST_P(FitOnScreenTest, TheFrameLiesOnTheAvailableArea)
+{
+    const FitRow& row = GetParam();
+    const QSize size = FitOnScreen(row.wanted, row.minimum, row.frame, row.available);
+    EXPECT_EQ(size, row.fitted);
+    const QRect client = CentredOnScreen(size, row.frame, row.available);
+    EXPECT_EQ(client.size(), size);
+    const QRect outer = client.marginsAdded(row.frame);
+    if (row.inside) {
+        EXPECT_TRUE(row.available.contains(outer));
+        EXPECT_LE(std::abs(outer.center().x() - row.available.center().x()), 1);
+        EXPECT_LE(std::abs(outer.center().y() - row.available.center().y()), 1);
+    } else {
+        EXPECT_EQ(outer.topLeft(), row.available.topLeft()) << "the title bar stays within reach";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, FitOnScreenTest,
+    ::testing::Values(
+        FitRow{"RoomEnough", {415, 501}, {200, 300}, {4, 30, 4, 4}, {0, 0, 1920, 1080}, {415, 501}, true},
+        // 1280 x 800 at a scale of 2, with a panel of 30 device pixels at the top.
+        FitRow{"ScaleTwoWithAPanel", {815, 459}, {231, 265}, {1, 19, 1, 1}, {0, 15, 640, 385}, {638, 365}, true},
+        FitRow{"OnlyTheHeightIsShort", {415, 501}, {250, 320}, {1, 19, 1, 1}, {0, 0, 640, 400}, {415, 380}, true},
+        FitRow{"SmallerThanTheMinimum", {815, 459}, {700, 420}, {1, 19, 1, 1}, {0, 0, 640, 400}, {700, 420}, false},
+        FitRow{"SecondScreen", {446, 374}, {350, 291}, {2, 24, 2, 2}, {1920, 0, 1280, 800}, {446, 374}, true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(FormTest, F1OpensTheHelpPageFromAnywhereInTheWindow)

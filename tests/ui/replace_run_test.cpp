@@ -185,9 +185,16 @@ TEST_F(ResultsTest, LayoutAndTexts)
 {
     Show(4, 2);
     EXPECT_EQ(dialog.windowTitle(), "Results...");
-    // 289 wide, or as wide as the first line needs in a wider stand-in font.
-    EXPECT_EQ(dialog.size(), QSize(std::max(289, dialog.Label5->geometry().right() + 1 + 18), 188));
-    EXPECT_GE(dialog.Label5->width(), dialog.Label5->sizeHint().width());
+    EXPECT_EQ(dialog.size(), QSize(289, 188));
+    // Whatever face stands in for the one the dialog was measured for, every
+    // first line stays whole within the dialog.
+    for (RunOutcome outcome : {RunOutcome::FinishedWithErrors, RunOutcome::Stopped, RunOutcome::Finished}) {
+        dialog.SetOutcome(outcome);
+        EXPECT_GE(dialog.Label5->width(), dialog.Label5->sizeHint().width());
+        EXPECT_LE(dialog.Label5->geometry().right() + 1, 289 - 6) << dialog.Label5->text().toStdString();
+        EXPECT_GE(dialog.Label5->font().pixelSize(), 8);
+    }
+    EXPECT_EQ(dialog.size(), QSize(289, 188));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     const Qt::WindowFlags flags = dialog.windowFlags();
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);

@@ -10,6 +10,10 @@
 #include "ui_test_support.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -84,6 +88,61 @@ TEST_F(RunTest, EscapeStopsTheRunAfterTheFileInHand)
     EXPECT_EQ(searched, "5");
     EXPECT_EQ(Changed(5), 5);
 }
+
+struct OutcomeRow {
+    const char* name;
+    bool missingFile;
+    bool escape;
+    const char* firstLine;
+    const char* picture;
+};
+
+void PrintTo(const OutcomeRow& row, std::ostream* out) { *out << row.name; }
+
+class OutcomeTest : public RunTest, public ::testing::WithParamInterface<OutcomeRow> {};
+
+// The first line and the picture of the results dialog both tell how the run
+// ended: no success tick after a stop or after errors.
+TEST_P(OutcomeTest, TheResultsTellHowTheRunEndedInWordsAndPicture)
+{
+    const OutcomeRow& row = GetParam();
+    ListFiles(3);
+    if (row.missingFile)
+        AddPath(*form, Path("missing.txt"));
+    if (row.escape)
+        QCoreApplication::postEvent(page->ListBox1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QString picture;
+    QImage drawn;
+    auto failure = WhenModal<QMessageBox>([](QMessageBox* box) { ClickBoxButton(box, QMessageBox::Ok); });
+    auto answer = WhenModal<TRF>([&](TRF* dialog) {
+        firstLine = dialog->Label5->text();
+        picture = dialog->PictureName();
+        drawn = dialog->Image1->pixmap().toImage();
+        SaveScreenshot(dialog, std::string("results_") + row.name);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    page->BitBtn1->click();
+    ASSERT_EQ(answer->answered(), 1);
+    EXPECT_EQ(firstLine, row.firstLine);
+    EXPECT_EQ(picture, row.picture);
+    ASSERT_TRUE(QFile::exists(QStringLiteral(":/icons/%1.svg").arg(picture)));
+    // What the panel shows is that picture.
+    QImage expected(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.setDevicePixelRatio(drawn.devicePixelRatio());
+    expected.fill(Qt::transparent);
+    QPainter painter(&expected);
+    QSvgRenderer(QStringLiteral(":/icons/%1.svg").arg(picture))
+        .render(&painter, QRectF(QPointF(0, 0), QSizeF(drawn.size()) / drawn.devicePixelRatio()));
+    painter.end();
+    EXPECT_TRUE(drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied) == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, OutcomeTest,
+    ::testing::Values(OutcomeRow{"Finished", false, false, "Find and replace successfully finished.", "results_finished"},
+                      OutcomeRow{"Errors", true, false, "Find and replace finished with errors.", "results_errors"},
+                      OutcomeRow{"Stopped", false, true, "Find and replace stopped.", "results_stopped"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // A file that takes as long as the test likes: the run's worker stays in
 // entry `slow` (already the window's file in hand) until released.
@@ -177,16 +236,21 @@ TEST_F(RunTest, DuringOneSlowFileTheWindowRepaintsAndEscapeStopsTheRunAfterIt)
 struct CloseRow {
     const char* name;
     QMessageBox::StandardButton answer;
-    const char* firstLine;
+    bool closes;
     int searched;
 };
 
 class CloseBoxTest : public RunTest, public ::testing::WithParamInterface<CloseRow> {};
 
-TEST_P(CloseBoxTest, TheCloseBoxAsksWhetherToStopAndKeepsTheWindow)
+// Yes: the run stops after the file in hand and the window closes then, with
+// the log's closing line and without the results. No: the run goes on to its
+// results and the window stays.
+TEST_P(CloseBoxTest, TheCloseBoxAsksWhetherToStopAndClose)
 {
     const CloseRow& row = GetParam();
     ListFiles(4);
+    const std::string logFile = ToUtf8(form->App().LogFile());
+    const std::string logBefore = Exists(logFile) ? ReadBytes(logFile) : std::string();
     QString question;
     auto ask = WhenModal<QMessageBox>([&](QMessageBox* box) {
         question = box->text();
@@ -196,16 +260,26 @@ TEST_P(CloseBoxTest, TheCloseBoxAsksWhetherToStopAndKeepsTheWindow)
     RunAndReadResults();
     EXPECT_EQ(ask->answered(), 1);
     EXPECT_EQ(question, "Stop replacing after the file in hand?");
-    ASSERT_EQ(results, 1);
-    EXPECT_EQ(firstLine, row.firstLine);
-    EXPECT_EQ(searched, QString::number(row.searched));
     EXPECT_EQ(Changed(4), row.searched);
-    EXPECT_TRUE(form->isVisible());
+    const std::string logAdded = (Exists(logFile) ? ReadBytes(logFile) : std::string()).substr(logBefore.size());
+    const bool closeLine = logAdded.find(" - Application Closed\r\n") != std::string::npos;
+    if (row.closes) {
+        EXPECT_EQ(results, 0) << "no results dialog";
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_TRUE(closeLine) << logAdded;
+    } else {
+        ASSERT_EQ(results, 1);
+        EXPECT_EQ(firstLine, "Find and replace successfully finished.");
+        EXPECT_EQ(searched, QString::number(row.searched));
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_FALSE(closeLine) << logAdded;
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, CloseBoxTest,
-                         ::testing::Values(CloseRow{"Yes", QMessageBox::Yes, "Find and replace stopped.", 1},
-                                           CloseRow{"No", QMessageBox::No, "Find and replace successfully finished.", 4}),
+                         ::testing::Values(CloseRow{"Yes", QMessageBox::Yes, true, 1},
+                                           CloseRow{"No", QMessageBox::No, false, 4}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(RunTest, NoOtherInputReachesTheWindowDuringARun)

@@ -8,20 +8,25 @@
 #include <QWidget>
 
 #include "support/temp_dir.h"
+#include "ui_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Every main window starts the update check a second after it opens:
     // it must reach nothing but a closed port here, and keep its settings
     // away from the user's. Tests that want a service start their own.
     const sorvane::testing::TempDir settingsHome;
+    // A desktop screen with room for every window at its design size (the
+    // small-screen tests have their own program).
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (!platform || std::string(platform) == "offscreen")
+        sorvane::testing::UseOffscreenScreen(1920, 1080, settingsHome.path());
     setenv("XDG_CONFIG_HOME", settingsHome.path().c_str(), 1);
     setenv("SORVANE_SERVICE_HOST", "127.0.0.1:9", 1);
     QApplication application(argc, argv);

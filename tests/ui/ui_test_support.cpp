@@ -7,6 +7,9 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include <cstdlib>
+#include <fstream>
+
 namespace sorvane::testing {
 
 Answerer::Answerer(std::function<QWidget*()> find, std::function<void(QWidget*)> answer, int times)
@@ -129,6 +132,14 @@ const AppIdentity& OwnIdentity()
         return read;
     }();
     return identity;
+}
+
+void UseOffscreenScreen(int width, int height, const std::string& folder)
+{
+    const std::string file = folder + "/screens.json";
+    std::ofstream(file) << "{ \"screens\": [ { \"name\": \"Screen\", \"x\": 0, \"y\": 0, \"width\": " << width
+                        << ", \"height\": " << height << ", \"logicalDpi\": 96, \"dpr\": 1 } ] }\n";
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + file).c_str(), 1);
 }
 
 void FormTest::SetUp()

@@ -76,6 +76,11 @@ QPalette DarkPalette();
 // The test program's own identity, read once from its version block.
 const AppIdentity& OwnIdentity();
 
+// Before the application is made: Qt's offscreen platform with one screen of
+// `width` x `height` device pixels (its description written into `folder`),
+// whatever platform the environment asked for.
+void UseOffscreenScreen(int width, int height, const std::string& folder);
+
 class RecordingShell : public ShellActions {
 public:
     std::vector<std::u16string> calls;  // "open:<path>", "show:<path>", "edit:<path>"
