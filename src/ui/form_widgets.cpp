@@ -15,6 +15,7 @@
 #include <algorithm>
 
 namespace sorvane {
+
 Strip::Strip(int height, QWidget* parent) : QWidget(parent), chosen_(height)
 {
     setMaximumHeight(height);

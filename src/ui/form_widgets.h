@@ -1,11 +1,11 @@
 #pragma once
-// Two controls the main window needs and Qt does not have in this shape.
+// Controls the windows need and Qt does not have in this shape.
+#include "ui/text_box.h"
+
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRect>
 #include <QWidget>
-
-#include "ui/text_box.h"
 
 #include <functional>
 #include <string>
@@ -19,7 +19,7 @@ namespace sorvane {
 class Strip : public QWidget {
     Q_OBJECT
 public:
-    Strip(int height, QWidget* parent = nullptr);
+    explicit Strip(int height, QWidget* parent = nullptr);
 
     int ChosenHeight() const { return chosen_; }
     void SetChosenHeight(int height);
