@@ -10,9 +10,14 @@ FileText ReadFileText(const std::u16string& path, bool keepBytes)
     // One read serves the detection and both decoding attempts: the file is
     // the same bytes for all three.
     FileContent content = ReadRegularFile(path);
-    FileText file = DecodeFileText(content.bytes, content.version);
+    return DecodeFileText(std::move(content.bytes), content.version, keepBytes);
+}
+
+FileText DecodeFileText(std::string&& bytes, const FileVersion& version, bool keepBytes)
+{
+    FileText file = DecodeFileText(std::string_view(bytes), version);
     if (keepBytes)
-        file.bytes = std::move(content.bytes);
+        file.bytes = std::move(bytes);
     return file;
 }
 

@@ -40,6 +40,9 @@ struct FileText {
 FileText ReadFileText(const std::u16string& path, bool keepBytes = false);
 // The same on the file's bytes already read.
 FileText DecodeFileText(std::string_view bytes, const FileVersion& version);
+// The same, keeping the file's bytes in the result when `keepBytes` (a run
+// that writes back only what matched splices into them).
+FileText DecodeFileText(std::string&& bytes, const FileVersion& version, bool keepBytes);
 
 
 class ReadAhead {

@@ -136,8 +136,8 @@ public:
             return PreviewEntry(path, std::move(file));
         const FileLock lock(path, kLockPatience, inputs_.files);
         const FileVersion locked = lock.Version();
-        if (locked != file.version)
-            file = Decode(lock.Read(), locked);  // another run changed it since the read
+        if (locked != file.version)  // another run changed it since the read
+            file = DecodeFileText(lock.Read(), locked, inputs_.keepLineEndings);
 
         encoding = file.encoding;
         std::u16string find, replace;
@@ -181,15 +181,6 @@ private:
     std::optional<TextEncoding> encoding;
     // A preview's changed entry: the file's bytes and the bytes a run would write.
     std::string oldBytes, newBytes;
-
-    // The file's text, with its bytes when the run writes back only what matched.
-    FileText Decode(std::string bytes, const FileVersion& version) const
-    {
-        FileText file = DecodeFileText(bytes, version);
-        if (inputs_.keepLineEndings)
-            file.bytes = std::move(bytes);
-        return file;
-    }
 
     // Other runs of this program hold a file only for the time of one entry.
     static constexpr std::chrono::seconds kLockPatience{30};
@@ -303,13 +294,14 @@ private:
         FileContent content = ReadRegularFile(path);
         if (earlier != previewed_.end()) {
             for (const std::u16string& before : earlier->second) {
-                FileText state = Decode(content.bytes, content.version);
+                FileText state =
+                    DecodeFileText(std::string(content.bytes), content.version, inputs_.keepLineEndings);
                 if (std::optional<std::string> changed = NewContent(before, state, find, replace))
                     content.bytes = std::move(*changed);
             }
         }
         if (earlier != previewed_.end() || content.version != file.version) {
-            file = Decode(content.bytes, content.version);
+            file = DecodeFileText(std::string(content.bytes), content.version, inputs_.keepLineEndings);
             encoding = file.encoding;
             bytes = NewContent(path, file, find, replace);
             if (!bytes)
