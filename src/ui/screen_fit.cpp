@@ -11,20 +11,6 @@
 
 namespace sorvane {
 
-QRect PlaceInside(QRect wanted, const QRect& available)
-{
-    wanted.setSize(wanted.size().boundedTo(available.size()));
-    wanted.moveLeft(std::clamp(wanted.left(), available.left(), available.right() + 1 - wanted.width()));
-    wanted.moveTop(std::clamp(wanted.top(), available.top(), available.bottom() + 1 - wanted.height()));
-    return wanted;
-}
-
-QSize FitOnScreen(QSize wanted, QSize minimum, const QMargins& frame, const QRect& available)
-{
-    const QSize room = available.marginsRemoved(frame).size();
-    return wanted.boundedTo(room).expandedTo(minimum);
-}
-
 namespace {
 
 // `outer` moved to lie inside `available`; where it is larger, its top-left
@@ -37,6 +23,18 @@ QRect MovedInside(QRect outer, const QRect& available)
 }
 
 }  // namespace
+
+QRect PlaceInside(QRect wanted, const QRect& available)
+{
+    wanted.setSize(wanted.size().boundedTo(available.size()));
+    return MovedInside(wanted, available);
+}
+
+QSize FitOnScreen(QSize wanted, QSize minimum, const QMargins& frame, const QRect& available)
+{
+    const QSize room = available.marginsRemoved(frame).size();
+    return wanted.boundedTo(room).expandedTo(minimum);
+}
 
 QRect CentredOnScreen(QSize size, const QMargins& frame, const QRect& available)
 {
