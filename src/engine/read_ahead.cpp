@@ -5,16 +5,26 @@
 
 namespace sorvane {
 
-FileText ReadFileText(const std::u16string& path, bool keepBytes)
+FileText ReadFileText(const std::u16string& path, bool keepBytes, const ByteScreen* screen)
 {
     // One read serves the detection and both decoding attempts: the file is
     // the same bytes for all three.
     FileContent content = ReadRegularFile(path);
-    return DecodeFileText(std::move(content.bytes), content.version, keepBytes);
+    return DecodeFileText(std::move(content.bytes), content.version, keepBytes, screen);
 }
 
-FileText DecodeFileText(std::string&& bytes, const FileVersion& version, bool keepBytes)
+FileText DecodeFileText(std::string&& bytes, const FileVersion& version, bool keepBytes, const ByteScreen* screen)
 {
+    if (screen) {
+        const TextEncoding encoding = DetectEncoding(bytes);
+        if (!screen->MayMatch(bytes, encoding)) {
+            FileText file;
+            file.version = version;
+            file.encoding = encoding;
+            file.screenedOut = true;
+            return file;
+        }
+    }
     FileText file = DecodeFileText(std::string_view(bytes), version);
     if (keepBytes)
         file.bytes = std::move(bytes);
@@ -37,8 +47,8 @@ FileText DecodeFileText(std::string_view bytes, const FileVersion& version)
     return file;
 }
 
-ReadAhead::ReadAhead(std::size_t depth, std::size_t budgetUnits, bool keepBytes)
-    : depth_(depth), budgetUnits_(budgetUnits), keepBytes_(keepBytes), worker_([this] { Work(); })
+ReadAhead::ReadAhead(std::size_t depth, std::size_t budgetUnits, bool keepBytes, const ByteScreen* screen)
+    : depth_(depth), budgetUnits_(budgetUnits), keepBytes_(keepBytes), screen_(screen), worker_([this] { Work(); })
 {
 }
 
@@ -77,11 +87,13 @@ void ReadAhead::NoteWrite(const std::optional<FileIdentity>& identity)
 
 void ReadAhead::Read(Job& job)
 {
-    // The identity is taken before the read: a write that lands in between is
-    // noted after this job's start and so makes the job stale.
-    job.identity = IdentityOf(job.path);
+    // The identity is that of the file opened, which the job's start comes
+    // before: a write noted since then that replaced the file that was read,
+    // or rewrote it in place, names this identity and makes the job stale; a
+    // rename that landed before the open was read as it left the file.
     try {
-        job.result = ReadFileText(job.path, keepBytes_);
+        job.result = ReadFileText(job.path, keepBytes_, screen_);
+        job.identity = job.result.version.identity;
     } catch (...) {
         job.error = std::current_exception();  // Take reads again and reports it
     }
@@ -143,7 +155,7 @@ FileText ReadAhead::Take(const std::u16string& path)
     std::unique_lock lock(mutex_);
     if (queue_.empty() || queue_.front()->path != path) {
         lock.unlock();
-        return ReadFileText(path, keepBytes_);
+        return ReadFileText(path, keepBytes_, screen_);
     }
     std::shared_ptr<Job> job = queue_.front();
     queue_.pop_front();
@@ -153,7 +165,7 @@ FileText ReadAhead::Take(const std::u16string& path)
         if (workerIdle_)
             workerWake_.notify_one();  // there is room in the queue again
         lock.unlock();
-        return ReadFileText(path, keepBytes_);
+        return ReadFileText(path, keepBytes_, screen_);
     }
     while (job->state.load(std::memory_order_acquire) != State::Done) {
         // The worker is reading it right now. Rather than wait, read a later
@@ -177,7 +189,7 @@ FileText ReadAhead::Take(const std::u16string& path)
         workerWake_.notify_one();
     lock.unlock();
     if (stale)
-        return ReadFileText(path, keepBytes_);
+        return ReadFileText(path, keepBytes_, screen_);
     return std::move(job->result);
 }
 

@@ -5,6 +5,7 @@
 // thread in list order, a read that the run's own writes may have made stale
 // is done again at its turn, and a failed read is tried again at its turn so
 // that its failure is reported there.
+#include "engine/byte_screen.h"
 #include "engine/encoding.h"
 #include "platform/fileio.h"
 #include "platform/rewrite.h"
@@ -34,15 +35,20 @@ struct FileText {
     // The bytes the text was decoded from, when they were asked to be kept
     // (a run that writes back only what matched splices into them); empty otherwise.
     std::string bytes;
+    // The screen showed that the text holds no match: it was not decoded
+    // (text, bytes and breaks are empty; the encoding is the detected one).
+    bool screenedOut = false;
 };
 // Only regular files are read: a pipe, a device or a socket fails at once.
-// With `keepBytes`, the file's bytes are kept in the result.
-FileText ReadFileText(const std::u16string& path, bool keepBytes = false);
+// With `keepBytes`, the file's bytes are kept in the result; with a screen,
+// a file it rules out is not decoded.
+FileText ReadFileText(const std::u16string& path, bool keepBytes = false, const ByteScreen* screen = nullptr);
 // The same on the file's bytes already read.
 FileText DecodeFileText(std::string_view bytes, const FileVersion& version);
 // The same, keeping the file's bytes in the result when `keepBytes` (a run
 // that writes back only what matched splices into them).
-FileText DecodeFileText(std::string&& bytes, const FileVersion& version, bool keepBytes);
+FileText DecodeFileText(std::string&& bytes, const FileVersion& version, bool keepBytes,
+                        const ByteScreen* screen = nullptr);
 
 
 class ReadAhead {
@@ -52,8 +58,10 @@ public:
 
     // Reads at most `depth` files ahead, and stops reading while the texts
     // read but not yet taken hold `budgetUnits` UTF-16 code units or more.
-    // With `keepBytes`, every text comes with its file's bytes.
-    explicit ReadAhead(std::size_t depth = kDepth, std::size_t budgetUnits = kBudgetUnits, bool keepBytes = false);
+    // With `keepBytes`, every text comes with its file's bytes; with a
+    // screen (which must outlive the object), a file it rules out is not decoded.
+    explicit ReadAhead(std::size_t depth = kDepth, std::size_t budgetUnits = kBudgetUnits, bool keepBytes = false,
+                       const ByteScreen* screen = nullptr);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -96,6 +104,7 @@ private:
     const std::size_t depth_;
     const std::size_t budgetUnits_;
     const bool keepBytes_;
+    const ByteScreen* const screen_;
     mutable std::mutex mutex_;
     std::condition_variable workerWake_;
     std::condition_variable callerWake_;

@@ -80,6 +80,13 @@ const std::u16string& Replacer::Search() const { return impl_->search; }
 const std::u16string& Replacer::Replacement() const { return impl_->replacement; }
 const MatchOptions& Replacer::Options() const { return impl_->options; }
 
+std::optional<char16_t> Replacer::RequiredUnit() const
+{
+    if (!impl_->regex)
+        return std::nullopt;
+    return impl_->regex->RequiredUnit();
+}
+
 std::u16string ReplaceStr(ReplaceContext& context, const std::u16string& text, const std::u16string& find,
                           const std::u16string& replacement, bool logIfChanged)
 {

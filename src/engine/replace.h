@@ -58,6 +58,11 @@ public:
     const std::u16string& Replacement() const;
     const MatchOptions& Options() const;
 
+    // A code unit that every match of the pattern holds, when the compiled
+    // pattern shows one (the regular-expression and whole-word modes); none
+    // in the plain mode, whose find text is all of that.
+    std::optional<char16_t> RequiredUnit() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -188,6 +188,20 @@ RegexReplace::RegexReplace(std::u16string_view search, bool wholeWord, bool case
     template_ = ReplacementTemplate(replacement, ReadGroupNames(code_->code));
 }
 
+std::optional<char16_t> RegexReplace::RequiredUnit() const
+{
+    std::uint32_t type = 0;
+    std::uint32_t unit = 0;
+    if (pcre2_pattern_info(code_->code, PCRE2_INFO_LASTCODETYPE, &type) == 0 && type == 1 &&
+        pcre2_pattern_info(code_->code, PCRE2_INFO_LASTCODEUNIT, &unit) == 0)
+        return static_cast<char16_t>(unit);
+    // Type 2 only says a match starts a line: no unit.
+    if (pcre2_pattern_info(code_->code, PCRE2_INFO_FIRSTCODETYPE, &type) == 0 && type == 1 &&
+        pcre2_pattern_info(code_->code, PCRE2_INFO_FIRSTCODEUNIT, &unit) == 0)
+        return static_cast<char16_t>(unit);
+    return std::nullopt;
+}
+
 RegexReplace::~RegexReplace() = default;
 RegexReplace::RegexReplace(RegexReplace&&) noexcept = default;
 RegexReplace& RegexReplace::operator=(RegexReplace&&) noexcept = default;

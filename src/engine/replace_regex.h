@@ -34,6 +34,11 @@ public:
         std::u16string_view subject,
         const std::function<void(std::size_t, std::size_t, std::u16string_view)>* edit = nullptr) const;
 
+    // A code unit every match holds (PCRE2's first or last required code
+    // unit), none when the pattern has no such unit. Under a caseless match
+    // the unit stands for its other cases too.
+    std::optional<char16_t> RequiredUnit() const;
+
 private:
     struct Code;
     class Matcher;

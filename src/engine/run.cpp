@@ -2,6 +2,7 @@
 
 #include "engine/dynvars.h"
 #include "engine/activity_log.h"
+#include "engine/byte_screen.h"
 #include "engine/byte_splice.h"
 #include "engine/encoding.h"
 #include "engine/lossless.h"
@@ -12,6 +13,7 @@
 #include "platform/paths.h"
 #include "platform/rewrite.h"
 #include "platform/text.h"
+#include "platform/textcodec.h"
 
 #include <algorithm>
 #include <chrono>
@@ -111,7 +113,8 @@ bool EncodesInPieces(TextEncoding encoding, const std::u16string& find, const st
 class Run {
 public:
     explicit Run(const RunInputs& inputs)
-        : ahead(ReadAhead::kDepth, ReadAhead::kBudgetUnits, inputs.keepLineEndings), inputs_(inputs)
+        : screen_(ScreenFor(inputs)),
+          ahead(ReadAhead::kDepth, ReadAhead::kBudgetUnits, inputs.keepLineEndings, &screen_), inputs_(inputs)
     {
         context_.logFile = inputs.logFile;
         context_.options = inputs.match;
@@ -134,16 +137,23 @@ public:
     {
         if (inputs_.dryRun)
             return PreviewEntry(path, std::move(file));
-        const FileLock lock(path, kLockPatience, inputs_.files);
-        const FileVersion locked = lock.Version();
-        if (locked != file.version)  // another run changed it since the read
-            file = DecodeFileText(lock.Read(), locked, inputs_.keepLineEndings);
-
+        // Most files hold no match: they are told so from what was read,
+        // without a lock. A file that changes is locked, and made again from
+        // the locked file when that is no longer the version read.
         encoding = file.encoding;
         std::u16string find, replace;
         std::optional<std::string> bytes = NewContent(path, file, find, replace);
         if (!bytes)
             return EntryStatus::Unchanged;
+        FileLock lock(path, kLockPatience, inputs_.files);
+        const FileVersion locked = lock.Version();
+        if (locked != file.version) {  // another run changed it since the read
+            file = DecodeFileText(lock.Read(), locked, inputs_.keepLineEndings, &screen_);
+            encoding = file.encoding;
+            bytes = NewContent(path, file, find, replace);
+            if (!bytes)
+                return EntryStatus::Unchanged;
+        }
 
         BackupCopy backup(inputs_.backup ? UniqueFileName(path + u".bak") : std::u16string(), lock, ahead);
         PendingRewrite rewrite(lock, std::move(*bytes));
@@ -163,6 +173,8 @@ public:
         }
         backup.Keep();
         NoteWritten(path, rewrite.Device());
+        if (rewrite.Renamed())
+            lock.CloseWith(closer_);
         return EntryStatus::Changed;
     }
 
@@ -176,6 +188,19 @@ private:
     bool Report(std::size_t index, const std::u16string& path, EntryStatus status, const std::u16string& reason,
                 const std::u16string& backup, RunSink& sink);
 
+    // Rules out, from their bytes, files whose text holds no match; it
+    // rules out nothing when the find text changes from file to file.
+    static ByteScreen ScreenFor(const RunInputs& inputs)
+    {
+        if (inputs.dynamicVariables)
+            return ByteScreen();
+        return ByteScreen(Replacer(inputs.find, inputs.replace, inputs.match), AnsiIsUtf8());
+    }
+
+    const ByteScreen screen_;
+    // Closes the files that renames replaced, so that freeing their blocks
+    // does not hold up the next entry.
+    fd_detail::BackgroundCloser closer_;
     ReadAhead ahead;
     // The encoding of the entry in hand, once its file was read.
     std::optional<TextEncoding> encoding;
@@ -191,6 +216,8 @@ private:
     std::optional<std::string> NewContent(const std::u16string& path, FileText& file, std::u16string& find,
                                           std::u16string& replace)
     {
+        if (file.screenedOut)
+            return std::nullopt;
         context_.entryPath = path;
         find = inputs_.find;
         replace = inputs_.replace;
@@ -295,13 +322,13 @@ private:
         if (earlier != previewed_.end()) {
             for (const std::u16string& before : earlier->second) {
                 FileText state =
-                    DecodeFileText(std::string(content.bytes), content.version, inputs_.keepLineEndings);
+                    DecodeFileText(std::string(content.bytes), content.version, inputs_.keepLineEndings, &screen_);
                 if (std::optional<std::string> changed = NewContent(before, state, find, replace))
                     content.bytes = std::move(*changed);
             }
         }
         if (earlier != previewed_.end() || content.version != file.version) {
-            file = DecodeFileText(std::string(content.bytes), content.version, inputs_.keepLineEndings);
+            file = DecodeFileText(std::string(content.bytes), content.version, inputs_.keepLineEndings, &screen_);
             encoding = file.encoding;
             bytes = NewContent(path, file, find, replace);
             if (!bytes)

@@ -28,6 +28,7 @@ public:
     explicit CodePage(std::string name);
     void Decode(std::string_view bytes, TextSink& sink) const;
     void Encode(std::u16string_view text, std::string& out) const;
+    bool IsUtf8() const { return utf8_; }
 
 private:
     void BuildEncodeTable(UConverter* converter);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <system_error>
 #include <unistd.h>
 
 namespace sorvane::fd_detail {
@@ -37,6 +38,54 @@ int Fd::release()
     const int fd = fd_;
     fd_ = -1;
     return fd;
+}
+
+BackgroundCloser::~BackgroundCloser()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable())
+        thread_.join();
+    for (const int fd : pending_)
+        ::close(fd);
+}
+
+void BackgroundCloser::Close(Fd fd)
+{
+    if (fd.get() < 0)
+        return;
+    std::unique_lock lock(mutex_);
+    if (pending_.size() >= kPending)
+        return;  // fd closes here, on the caller's thread
+    if (!thread_.joinable()) {
+        try {
+            thread_ = std::thread([this] { Work(); });
+        } catch (const std::system_error&) {
+            return;  // no thread to be had: fd closes here
+        }
+    }
+    pending_.push_back(fd.release());
+    lock.unlock();
+    wake_.notify_one();
+}
+
+void BackgroundCloser::Work()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || !pending_.empty(); });
+        if (pending_.empty())
+            return;  // stopped, and nothing left
+        std::vector<int> batch;
+        batch.swap(pending_);
+        lock.unlock();
+        for (const int fd : batch)
+            ::close(fd);
+        lock.lock();
+    }
 }
 
 namespace {

@@ -1,11 +1,15 @@
 #pragma once
 // Open file descriptors, for the file layer's own use: ownership, and reads
 // and writes that go on until done (or fail with the system's error).
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <thread>
+#include <vector>
 
 namespace sorvane::fd_detail {
 
@@ -35,6 +39,31 @@ public:
 
 private:
     int fd_;
+};
+
+// Closes descriptors on a thread of its own. The last close of a file that
+// a rename replaced frees its blocks, which can wait for the disk (a discard
+// on some file systems): a caller with more files to go need not wait too.
+// At most kPending descriptors wait at once; beyond that the caller closes
+// its own. Everything handed over is closed when the object ends.
+class BackgroundCloser {
+public:
+    static constexpr std::size_t kPending = 64;
+    BackgroundCloser() = default;
+    ~BackgroundCloser();
+    BackgroundCloser(const BackgroundCloser&) = delete;
+    BackgroundCloser& operator=(const BackgroundCloser&) = delete;
+
+    void Close(Fd fd);
+
+private:
+    void Work();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<int> pending_;
+    bool stop_ = false;
+    std::thread thread_;  // started at the first descriptor
 };
 
 // Reads from the descriptor's offset to the end, at most `limit` bytes;

@@ -178,11 +178,19 @@ std::string FileLock::Read() const
 
 FileContent ReadRegularFile(const std::u16string& path)
 {
-    const PathInFolder where = ResolvePath(SystemPathOrThrow(path), true);
-    Fd fd(OpenRegularAt(where.folder.get(), where.name, O_RDONLY));
-    if (fd.get() < 0)
-        ThrowSystemError(errno);
+    const std::string native = SystemPathOrThrow(path);
+    // The common case, a path without links, opened in one call; a path
+    // with a link on the way goes through the rule of safe_path.h.
+    Fd fd(OpenRegularWithoutLinks(native));
+    if (fd.get() < 0) {
+        const PathInFolder where = ResolvePath(native, true);
+        fd = Fd(OpenRegularAt(where.folder.get(), where.name, O_RDONLY));
+        if (fd.get() < 0)
+            ThrowSystemError(errno);
+    }
     const struct stat st = StatFd(fd.get());
+    if (!S_ISREG(st.st_mode))
+        ThrowNotRegular();
     FileContent content;
     content.bytes = fd_detail::ReadUpTo(fd.get(), SIZE_MAX, static_cast<std::size_t>(st.st_size));
     content.version = VersionOf(st);
@@ -324,6 +332,8 @@ void PendingRewrite::Commit(const std::optional<FileVersion>& expected)
             ThrowSystemError(err);
         // A sticky folder lets us write the file but not replace it: in place then.
         CommitInPlace(expected);
+    } else {
+        renamed_ = true;
     }
     tempName_.clear();
     committed_ = true;

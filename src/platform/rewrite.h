@@ -89,6 +89,10 @@ public:
     // The whole content of the locked file.
     std::string Read() const;
 
+    // Ends the lock by handing its descriptor to `closer`: once a rename
+    // replaced the file, the last close of the old one frees its blocks.
+    void CloseWith(fd_detail::BackgroundCloser& closer) { closer.Close(std::move(fd_)); }
+
 private:
     friend class PendingRewrite;
     friend CreatedFile CopyToNewFile(const FileLock& from, const std::u16string& to);
@@ -134,6 +138,9 @@ public:
 
     // The file system the file lives on.
     std::uint64_t Device() const { return device_; }
+    // Whether Commit put the new file in place by rename (rather than
+    // writing into the old one): the old file then has no name left.
+    bool Renamed() const { return renamed_; }
 
 private:
     void Prepare();
@@ -149,6 +156,7 @@ private:
     std::uint64_t device_ = 0;
     bool inPlace_ = false;
     bool committed_ = false;
+    bool renamed_ = false;
     fd_detail::Fd temp_;
     std::string tempName_;  // empty for an unnamed temporary file
 };

@@ -10,6 +10,11 @@ namespace sorvane {
 
 using namespace codec_detail;
 
+bool AnsiIsUtf8()
+{
+    return AnsiCodePage().IsUtf8();
+}
+
 std::u16string DecodeAnsi(std::string_view bytes)
 {
     StringSink sink(bytes.size());

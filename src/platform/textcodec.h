@@ -16,6 +16,10 @@ namespace sorvane {
 // bytes, so an untouched byte is always written back as it was.
 std::u16string DecodeAnsi(std::string_view bytes);
 
+// Whether the ANSI code page is UTF-8: every well-formed UTF-8 sequence
+// decodes to its character, and every other byte to its escape.
+bool AnsiIsUtf8();
+
 // Strict UTF-8 (no mark handling): nullopt on any malformed sequence.
 std::optional<std::u16string> DecodeUtf8Strict(std::string_view bytes);
 
