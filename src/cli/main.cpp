@@ -203,6 +203,12 @@ private:
     std::u16string find_, replace_;
 };
 
+// The command line's file list, which no one sees: its entries have no colours to show.
+class UnseenFileList : public ListBacked<FileListView> {
+public:
+    bool ShowsEntryColours() const override { return false; }
+};
+
 // The -execute switch's run over the list, reported as text. Returns the
 // exit status.
 int RunList(const CommandLine& cl, const FileListStore& list, const CommandLineForm& form, const Application& app)
@@ -279,7 +285,7 @@ int main(int argc, char** argv)
     try {
         if (cl.listFromInput)
             cl.given.list = ReadListFromInput(cl.given.nullSeparated);
-        ListBacked<FileListView> fileList;
+        UnseenFileList fileList;
         CommandLineForm form(cl.boxes);
         // Not when a signal came while the list was read from standard input.
         const bool listRead = !cl.listFromInput || cl.given.list;

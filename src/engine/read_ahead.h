@@ -53,7 +53,7 @@ FileText DecodeFileText(std::string&& bytes, const FileVersion& version, bool ke
 
 class ReadAhead {
 public:
-    static constexpr std::size_t kDepth = 16;
+    static constexpr std::size_t kDepth = 64;
     static constexpr std::size_t kBudgetUnits = std::size_t{32} << 20;
 
     // Reads at most `depth` files ahead, and stops reading while the texts

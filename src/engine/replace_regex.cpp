@@ -8,6 +8,7 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 namespace sorvane::replace_detail {
@@ -92,28 +93,69 @@ struct RegexReplace::Code {
     ~Code() { pcre2_code_free(code); }
 };
 
-// Match data and JIT stack of one Replace call.
-class RegexReplace::Matcher {
-public:
-    explicit Matcher(const RegexReplace& owner)
-        : code_(owner.code_->code), jit_(owner.jit_), data_(pcre2_match_data_create(kReportedGroups, nullptr))
+namespace {
+
+// Match data and a JIT stack. Making a JIT stack maps memory and freeing it
+// unmaps it, which costs more than searching a small file: each thread keeps
+// one set for its searches.
+struct MatchScratch {
+    pcre2_match_data* data = nullptr;
+    pcre2_match_context* context = nullptr;
+    pcre2_jit_stack* stack = nullptr;
+    bool inUse = false;
+
+    MatchScratch() : data(pcre2_match_data_create(kReportedGroups, nullptr))
     {
-        if (!data_)
+        if (!data)
             throw Error("Out of memory for the regular expression's match data");
-        if (jit_) {
+    }
+    ~MatchScratch()
+    {
+        pcre2_jit_stack_free(stack);
+        pcre2_match_context_free(context);
+        pcre2_match_data_free(data);
+    }
+    MatchScratch(const MatchScratch&) = delete;
+    MatchScratch& operator=(const MatchScratch&) = delete;
+
+    // The context that hands the JIT its stack; null when there is none.
+    pcre2_match_context* JitContext()
+    {
+        if (!context) {
             // The default JIT stack (32 KB on the machine stack) is too small
             // for patterns with deep backtracking over whole files.
-            context_ = pcre2_match_context_create(nullptr);
-            stack_ = pcre2_jit_stack_create(32 * 1024, 8 * 1024 * 1024, nullptr);
-            if (context_ && stack_)
-                pcre2_jit_stack_assign(context_, nullptr, stack_);
+            context = pcre2_match_context_create(nullptr);
+            stack = pcre2_jit_stack_create(32 * 1024, 8 * 1024 * 1024, nullptr);
+            if (context && stack)
+                pcre2_jit_stack_assign(context, nullptr, stack);
         }
+        return context;
+    }
+};
+
+}  // namespace
+
+// The match data and JIT stack of one Replace call: the thread's own set,
+// or a set of the call's own when a search on this thread already holds it.
+class RegexReplace::Matcher {
+public:
+    explicit Matcher(const RegexReplace& owner) : code_(owner.code_->code)
+    {
+        thread_local MatchScratch threadScratch;
+        if (threadScratch.inUse) {
+            own_ = std::make_unique<MatchScratch>();
+            scratch_ = own_.get();
+        } else {
+            scratch_ = &threadScratch;
+        }
+        scratch_->inUse = true;
+        data_ = scratch_->data;
+        context_ = owner.jit_ ? scratch_->JitContext() : nullptr;
     }
     ~Matcher()
     {
-        pcre2_jit_stack_free(stack_);
-        pcre2_match_context_free(context_);
-        pcre2_match_data_free(data_);
+        if (!own_)
+            scratch_->inUse = false;
     }
     Matcher(const Matcher&) = delete;
     Matcher& operator=(const Matcher&) = delete;
@@ -138,10 +180,10 @@ public:
 
 private:
     const pcre2_code* code_;
-    bool jit_;
-    pcre2_match_data* data_;
+    MatchScratch* scratch_ = nullptr;
+    std::unique_ptr<MatchScratch> own_;
+    pcre2_match_data* data_ = nullptr;
     pcre2_match_context* context_ = nullptr;
-    pcre2_jit_stack* stack_ = nullptr;
 };
 
 RegexReplace::RegexReplace(std::u16string_view search, bool wholeWord, bool caseless,

@@ -12,7 +12,8 @@ void AddPath(FileListView& list, const std::u16string& path)
 {
     if (list.FileListContains(path))
         return;
-    list.AppendFile({path, IsExistingFile(path) ? EntryColor::Black : EntryColor::Red});
+    const bool missing = list.ShowsEntryColours() && !IsExistingFile(path);
+    list.AppendFile({path, missing ? EntryColor::Red : EntryColor::Black});
 }
 
 void AddDroppedFolder(FileListView& list, Prompts& prompts, BusyPointer& pointer, const std::u16string& folder)

@@ -120,13 +120,19 @@ FileLock::FileLock(const std::u16string& path, std::chrono::milliseconds patienc
     : setup_(setup), native_(SystemPathOrThrow(path))
 {
     const auto giveUp = std::chrono::steady_clock::now() + patience;
+    // A link at the end is met by the open below (ELOOP) and only then
+    // resolved under the rule of safe_path.h: most names are none.
+    bool followLast = false;
     for (int swaps = 0;; ++swaps) {
-        where_ = ResolvePath(native_, true);
-        Fd fd(OpenRegularAt(where_.folder.get(), where_.name, O_RDWR));
+        where_ = ResolvePath(native_, followLast);
+        Fd fd(::openat(where_.folder.get(), where_.name.c_str(),
+                       O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
         if (fd.get() < 0) {
             const int err = errno;
-            if (err == ELOOP && swaps < 8)
-                continue;  // the name became a link since it was resolved: resolve it again
+            if (err == ELOOP && swaps < 8) {
+                followLast = true;  // the name is a link (or became one since it was resolved)
+                continue;
+            }
             // A file this user may not write is never written by this run
             // either: it is read without a lock, and its version still guards the rest.
             if (err != EACCES && err != EROFS && err != ETXTBSY && err != EPERM)
@@ -134,6 +140,7 @@ FileLock::FileLock(const std::u16string& path, std::chrono::milliseconds patienc
             fd_ = Fd(OpenRegularAt(where_.folder.get(), where_.name, O_RDONLY));
             if (fd_.get() < 0)
                 ThrowSystemError(errno);
+            stat_ = StatFd(fd_.get());
             writeError_ = err;
             setup_.Reach(WriteStep::Locked);
             return;
@@ -146,17 +153,25 @@ FileLock::FileLock(const std::u16string& path, std::chrono::milliseconds patienc
         whole.l_type = F_WRLCK;
         whole.l_whence = SEEK_SET;
         while (::fcntl(fd.get(), F_OFD_SETLK, &whole) != 0) {
-            if (errno != EAGAIN && errno != EACCES && errno != EINTR)
-                ThrowSystemError(errno);
+            const int err = errno;
+            if (err != EAGAIN && err != EACCES && err != EINTR) {
+                if (!S_ISREG(StatFd(fd.get()).st_mode))
+                    ThrowNotRegular();
+                ThrowSystemError(err);
+            }
             if (std::chrono::steady_clock::now() >= giveUp)
                 ThrowSystemError(EBUSY);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        // The version is the file's under the lock.
+        stat_ = StatFd(fd.get());
+        if (!S_ISREG(stat_.st_mode))
+            ThrowNotRegular();
         // The holder may have replaced the file by rename while we waited:
         // then the lock is on a file the name no longer leads to.
         struct stat named {};
         if (::fstatat(where_.folder.get(), where_.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            SameFile(named, StatFd(fd.get()))) {
+            SameFile(named, stat_)) {
             fd_ = std::move(fd);
             setup_.Reach(WriteStep::Locked);
             return;
@@ -168,7 +183,7 @@ FileLock::FileLock(const std::u16string& path, std::chrono::milliseconds patienc
 
 FileVersion FileLock::Version() const
 {
-    return VersionOf(StatFd(fd_.get()));
+    return VersionOf(stat_);
 }
 
 std::string FileLock::Read() const
@@ -203,21 +218,26 @@ PendingRewrite::PendingRewrite(const std::u16string& path, std::string bytes, co
     : setup_(setup), native_(SystemPathOrThrow(path)), bytes_(std::move(bytes))
 {
     PathInFolder where = ResolvePath(native_, true);
-    folder_ = std::move(where.folder);
+    ownFolder_ = std::move(where.folder);
+    folder_ = ownFolder_.get();
     name_ = std::move(where.name);
-    file_ = Fd(OpenRegularAt(folder_.get(), name_, O_RDWR));
-    if (file_.get() < 0 && errno != ENOENT)
+    ownFile_ = Fd(OpenRegularAt(folder_, name_, O_RDWR));
+    file_ = ownFile_.get();
+    if (file_ < 0 && errno != ENOENT)
         ThrowSystemError(errno);  // a file the user may not write stays as it is
+    if (file_ >= 0)
+        fileStat_ = StatFd(file_);
     Prepare();
 }
 
 PendingRewrite::PendingRewrite(const FileLock& file, std::string bytes)
-    : setup_(file.setup_), native_(file.native_), folder_(Duplicate(file.where_.folder.get())), name_(file.where_.name),
+    : setup_(file.setup_), native_(file.native_), folder_(file.where_.folder.get()), name_(file.where_.name),
       bytes_(std::move(bytes))
 {
     if (file.writeError_ != 0)
         ThrowSystemError(file.writeError_);  // a file the user may not write stays as it is
-    file_ = Duplicate(file.fd_.get());
+    file_ = file.fd_.get();
+    fileStat_ = file.stat_;
     Prepare();
 }
 
@@ -225,8 +245,8 @@ void PendingRewrite::Prepare()
 {
     struct stat st {};
     mode_t mode = 0;
-    if (file_.get() >= 0) {
-        st = StatFd(file_.get());
+    if (file_ >= 0) {
+        st = fileStat_;
         device_ = static_cast<std::uint64_t>(st.st_dev);
         // A rename gives every other name of the file the old content: rewrite in place.
         if (st.st_nlink > 1) {
@@ -235,14 +255,14 @@ void PendingRewrite::Prepare()
         }
         mode = st.st_mode & 07777;
     } else {
-        device_ = static_cast<std::uint64_t>(StatFd(folder_.get()).st_dev);
+        device_ = static_cast<std::uint64_t>(StatFd(folder_).st_dev);
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    temp_ = Fd(CreateTemp(folder_.get(), name_, tempName_, 0600));
+    temp_ = Fd(CreateTemp(folder_, name_, tempName_, 0600));
     if (temp_.get() < 0) {
-        if (file_.get() >= 0 && FolderRefuses(errno)) {
+        if (file_ >= 0 && FolderRefuses(errno)) {
             inPlace_ = true;
             return;
         }
@@ -251,20 +271,20 @@ void PendingRewrite::Prepare()
     try {
         WriteAll(temp_.get(), bytes_, 0);
         bool keepsEverything = true;
-        if (file_.get() >= 0) {
+        if (file_ >= 0) {
             // The owner goes first: changing it clears set-user-ID and set-group-ID bits.
             keepsEverything = ::fchown(temp_.get(), st.st_uid, st.st_gid) == 0;
             if (keepsEverything && ::fchmod(temp_.get(), mode) != 0)
                 ThrowSystemError(errno);
             // After the mode: an ACL sets the group bits from its mask.
-            keepsEverything = keepsEverything && CopyAttributes(file_.get(), temp_.get());
+            keepsEverything = keepsEverything && CopyAttributes(file_, temp_.get());
         } else if (::fchmod(temp_.get(), mode) != 0) {
             ThrowSystemError(errno);
         }
         if (!keepsEverything) {
             temp_.reset();
             if (!tempName_.empty())
-                ::unlinkat(folder_.get(), tempName_.c_str(), 0);
+                ::unlinkat(folder_, tempName_.c_str(), 0);
             tempName_.clear();
             inPlace_ = true;
         }
@@ -273,7 +293,7 @@ void PendingRewrite::Prepare()
     } catch (...) {
         temp_.reset();
         if (!tempName_.empty())
-            ::unlinkat(folder_.get(), tempName_.c_str(), 0);
+            ::unlinkat(folder_, tempName_.c_str(), 0);
         throw;
     }
 }
@@ -282,12 +302,12 @@ PendingRewrite::~PendingRewrite()
 {
     temp_.reset();
     if (!committed_ && !tempName_.empty())
-        ::unlinkat(folder_.get(), tempName_.c_str(), 0);
+        ::unlinkat(folder_, tempName_.c_str(), 0);
 }
 
 void PendingRewrite::CheckFolder() const
 {
-    CheckStillLeadsTo(native_, folder_.get(), name_);
+    CheckStillLeadsTo(native_, folder_, name_);
 }
 
 void PendingRewrite::Commit(const std::optional<FileVersion>& expected)
@@ -300,13 +320,13 @@ void PendingRewrite::Commit(const std::optional<FileVersion>& expected)
         return;
     }
     struct stat now {};
-    if (::fstatat(folder_.get(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (::fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
         // Another file under the name (a link swapped in, a file renamed
         // over it) is not the one that was read.
-        if (file_.get() >= 0 && !SameFile(now, StatFd(file_.get())))
+        if (file_ >= 0 && !SameFile(now, fileStat_))
             throw Error(kChangedByAnotherProgram, EAGAIN);
         CheckVersion(now, expected);
-    } else if (expected || file_.get() >= 0) {
+    } else if (expected || file_ >= 0) {
         throw Error(kChangedByAnotherProgram, EAGAIN);
     }
     setup_.Reach(WriteStep::BeforeRename);
@@ -316,7 +336,7 @@ void PendingRewrite::Commit(const std::optional<FileVersion>& expected)
     std::string named = tempName_;
     for (int attempt = 0; named.empty(); ++attempt) {
         const std::string candidate = TempNameFor(name_);
-        if (LinkInto(temp_.get(), folder_.get(), {}, candidate))
+        if (LinkInto(temp_.get(), folder_, {}, candidate))
             named = candidate;
         else if (errno != EEXIST || attempt > 16)
             ThrowSystemError(errno);
@@ -324,11 +344,11 @@ void PendingRewrite::Commit(const std::optional<FileVersion>& expected)
     tempName_ = named;  // removed by the destructor unless the rename takes it
     if (::close(temp_.release()) != 0)
         ThrowSystemError(errno);
-    if (::renameat(folder_.get(), named.c_str(), folder_.get(), name_.c_str()) != 0) {
+    if (::renameat(folder_, named.c_str(), folder_, name_.c_str()) != 0) {
         const int err = errno;
-        ::unlinkat(folder_.get(), named.c_str(), 0);
+        ::unlinkat(folder_, named.c_str(), 0);
         tempName_.clear();
-        if (!(file_.get() >= 0 && FolderRefuses(err)))
+        if (!(file_ >= 0 && FolderRefuses(err)))
             ThrowSystemError(err);
         // A sticky folder lets us write the file but not replace it: in place then.
         CommitInPlace(expected);
@@ -341,22 +361,22 @@ void PendingRewrite::Commit(const std::optional<FileVersion>& expected)
 
 void PendingRewrite::CommitInPlace(const std::optional<FileVersion>& expected)
 {
-    const struct stat st = StatFd(file_.get());
+    const struct stat st = StatFd(file_);
     CheckVersion(st, expected);
     struct stat named {};
-    if (::fstatat(folder_.get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(named, st))
+    if (::fstatat(folder_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(named, st))
         throw Error(kChangedByAnotherProgram, EAGAIN);
-    const std::string original = ReadAll(file_.get());
-    std::string target = PathOfFolder(folder_.get());
+    const std::string original = ReadAll(file_);
+    std::string target = PathOfFolder(folder_);
     target += (target.ends_with('/') ? "" : "/") + name_;
     RecoveryCopy recovery(setup_.recoveryFolder, std::move(target), VersionOf(st).identity, original, bytes_);
     setup_.Reach(WriteStep::InPlaceBegun);
     try {
-        OverwriteFile(file_.get(), bytes_);
+        OverwriteFile(file_, bytes_);
     } catch (...) {
         // Put the original back; if that fails too, the recovery copy stays
         // and the next start puts it back.
-        OverwriteFile(file_.get(), original);
+        OverwriteFile(file_, original);
         recovery.Drop();
         throw;
     }

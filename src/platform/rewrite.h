@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace sorvane {
@@ -85,6 +86,7 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
+    // The file's version as the lock found it.
     FileVersion Version() const;
     // The whole content of the locked file.
     std::string Read() const;
@@ -101,6 +103,7 @@ private:
     std::string native_;
     PathInFolder where_;
     fd_detail::Fd fd_;
+    struct stat stat_ {};  // the file's, once locked
     int writeError_ = 0;  // why the file could not be opened for writing; 0 when it could
 };
 
@@ -125,7 +128,7 @@ public:
     // The file the path leads to (created when missing).
     PendingRewrite(const std::u16string& path, std::string bytes, const WriteSetup& setup);
     // The locked file, reached through the folder its lock resolved, written
-    // as the lock's setup says.
+    // as the lock's setup says. The lock must outlive the object.
     PendingRewrite(const FileLock& file, std::string bytes);
     ~PendingRewrite();  // an uncommitted preparation leaves nothing behind
     PendingRewrite(const PendingRewrite&) = delete;
@@ -149,9 +152,13 @@ private:
 
     WriteSetup setup_;
     std::string native_;  // the path as given, to check it still leads here
-    fd_detail::Fd folder_;
+    // The folder and the file as it is now (-1 when it is new): the lock's,
+    // which outlives this object, or these own ones.
+    fd_detail::Fd ownFolder_, ownFile_;
+    int folder_ = -1;
+    int file_ = -1;
+    struct stat fileStat_ {};  // the file's, as prepared for
     std::string name_;
-    fd_detail::Fd file_;  // the file as it is now; none when it is new
     std::string bytes_;
     std::uint64_t device_ = 0;
     bool inPlace_ = false;

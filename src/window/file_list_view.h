@@ -33,6 +33,9 @@ public:
     virtual void RemoveAllFiles() = 0;
     virtual std::ptrdiff_t CurrentFile() const = 0;
     virtual void SetCurrentFile(std::ptrdiff_t index) = 0;
+    // Whether entries are shown in their colours (a path that names no file
+    // in red). A list nobody sees need not look every path up.
+    virtual bool ShowsEntryColours() const { return true; }
 };
 
 // The current entry's path, or nothing when no entry is current.
