@@ -20,8 +20,8 @@ void LogWriteLine(const std::u16string& fileName, std::u16string_view logLine)
 
 LoggedLine LogWriteLineUndoably(const std::u16string& fileName, std::u16string_view logLine)
 {
-    const auto [begin, end] = AppendExclusive(fileName, kUtf8Bom, ToUtf8(logLine) + "\r\n");
-    return LoggedLine{fileName, begin, end};
+    const Appended appended = AppendExclusive(fileName, kUtf8Bom, ToUtf8(logLine) + "\r\n");
+    return LoggedLine{fileName, appended.before, appended.after, appended.file};
 }
 
 void TakeBack(const LoggedLine& line)

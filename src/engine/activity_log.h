@@ -1,5 +1,7 @@
 #pragma once
 // The activity log: log.txt in the data folder, UTF-8, CR LF, append only.
+#include "platform/fileio.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +25,7 @@ struct LoggedLine {
     std::u16string fileName;
     std::uint64_t begin = 0;  // the log's length before the line
     std::uint64_t end = 0;    // and after it
+    FileIdentity file;        // the file the line went to
 };
 LoggedLine LogWriteLineUndoably(const std::u16string& fileName, std::u16string_view logLine);
 // Cuts the log back to its length before the line, unless something was

@@ -159,7 +159,7 @@ public:
         PendingRewrite rewrite(lock, std::move(*bytes));
         bytes.reset();
         const LoggedLine logged = LogWriteLineUndoably(context_.logFile, ReplacementLogLine(context_, find, replace));
-        const std::optional<FileIdentity> logIdentity = IdentityOf(context_.logFile);
+        const FileIdentity logIdentity = logged.file;
         ahead.NoteWrite(logIdentity);  // appended in place: same file before and after
         // A list may name the log itself: its own line changes it after the
         // read, which is no other program's doing.

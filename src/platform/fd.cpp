@@ -68,15 +68,20 @@ void BackgroundCloser::Close(Fd fd)
         }
     }
     pending_.push_back(fd.release());
+    // A thread at work takes what came meanwhile when it is done.
+    const bool wake = idle_;
     lock.unlock();
-    wake_.notify_one();
+    if (wake)
+        wake_.notify_one();
 }
 
 void BackgroundCloser::Work()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
+        idle_ = true;
         wake_.wait(lock, [this] { return stop_ || !pending_.empty(); });
+        idle_ = false;
         if (pending_.empty())
             return;  // stopped, and nothing left
         std::vector<int> batch;

@@ -62,6 +62,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::vector<int> pending_;
+    bool idle_ = false;  // the thread waits for descriptors
     bool stop_ = false;
     std::thread thread_;  // started at the first descriptor
 };

@@ -124,14 +124,15 @@ void CutBackIfLength(const std::u16string& path, std::uint64_t length, std::uint
     }
 }
 
-std::pair<std::uint64_t, std::uint64_t> AppendExclusive(const std::u16string& path, std::string_view header,
-                                                        std::string_view bytes)
+Appended AppendExclusive(const std::u16string& path, std::string_view header, std::string_view bytes)
 {
     Fd fd(OpenOrThrow(SystemPathOrThrow(path), O_WRONLY | O_CREAT | O_APPEND));
     LockForAppend(fd.get());
-    const off_t end = ::lseek(fd.get(), 0, SEEK_END);
-    if (end < 0)
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
         ThrowSystemError(errno);
+    // The length under the lock: what was there before this line.
+    const off_t end = st.st_size;
     try {
         if (end == 0)
             WriteAll(fd.get(), header);
@@ -148,7 +149,8 @@ std::pair<std::uint64_t, std::uint64_t> AppendExclusive(const std::u16string& pa
         CutBackIfLength(path, static_cast<std::uint64_t>(after), static_cast<std::uint64_t>(end));
         ThrowSystemError(err);
     }
-    return {static_cast<std::uint64_t>(end), static_cast<std::uint64_t>(after < 0 ? end : after)};
+    return {static_cast<std::uint64_t>(end), static_cast<std::uint64_t>(after < 0 ? end : after),
+            FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}};
 }
 
 bool RemoveFile(const std::u16string& path)

@@ -44,9 +44,13 @@ void WriteNewFile(const std::u16string& path, std::string_view bytes);
 // Appends bytes to a file, creating it when missing; `header` goes first when
 // the file is new or empty. The file is locked exclusively for the write, so a
 // concurrent writer that locks too fails (EBUSY) instead of interleaving.
-// Returns the file's length before and after the append.
-std::pair<std::uint64_t, std::uint64_t> AppendExclusive(const std::u16string& path, std::string_view header,
-                                                        std::string_view bytes);
+// Returns the file's length before and after the append, and which file it was.
+struct Appended {
+    std::uint64_t before = 0;
+    std::uint64_t after = 0;
+    FileIdentity file;
+};
+Appended AppendExclusive(const std::u16string& path, std::string_view header, std::string_view bytes);
 
 // Under the same lock: cuts the file to `newLength` when its length is still
 // `length`. Failures are passed over.
