@@ -47,8 +47,10 @@ FileText DecodeFileText(std::string_view bytes, const FileVersion& version)
     return file;
 }
 
-ReadAhead::ReadAhead(std::size_t depth, std::size_t budgetUnits, bool keepBytes, const ByteScreen* screen)
-    : depth_(depth), budgetUnits_(budgetUnits), keepBytes_(keepBytes), screen_(screen), worker_([this] { Work(); })
+ReadAhead::ReadAhead(std::size_t depth, std::size_t budgetUnits, bool keepBytes, const ByteScreen* screen,
+                     TextPreparer* preparer)
+    : depth_(depth), budgetUnits_(budgetUnits), keepBytes_(keepBytes), screen_(screen), preparer_(preparer),
+      worker_([this] { Work(); })
 {
 }
 
@@ -85,7 +87,7 @@ void ReadAhead::NoteWrite(const std::optional<FileIdentity>& identity)
     writes_.push_back(identity.value_or(FileIdentity{~std::uint64_t{0}, ~std::uint64_t{0}}));
 }
 
-void ReadAhead::Read(Job& job)
+void ReadAhead::Read(Job& job, int thread)
 {
     // The identity is that of the file opened, which the job's start comes
     // before: a write noted since then that replaced the file that was read,
@@ -94,6 +96,8 @@ void ReadAhead::Read(Job& job)
     try {
         job.result = ReadFileText(job.path, keepBytes_, screen_);
         job.identity = job.result.version.identity;
+        if (preparer_)
+            preparer_->Prepare(job.path, job.result, thread);
     } catch (...) {
         job.error = std::current_exception();  // Take reads again and reports it
     }
@@ -114,7 +118,7 @@ void ReadAhead::Work()
         }
         job->writesBefore = writes_.size();
         lock.unlock();
-        Read(*job);
+        Read(*job, 1);
         lock.lock();
         Finish(*job);
     }
@@ -131,9 +135,23 @@ std::shared_ptr<ReadAhead::Job> ReadAhead::ClaimQueued()
     return nullptr;
 }
 
+namespace {
+
+// What a text read ahead holds, in UTF-16 code units: the budget counts it
+// all (its bytes and new content too).
+std::size_t HeldUnits(const FileText& file)
+{
+    std::size_t bytes = file.bytes.size();
+    if (file.prepared && file.prepared->bytes)
+        bytes += file.prepared->bytes->size();
+    return file.text.size() + (bytes + 1) / 2;
+}
+
+}  // namespace
+
 void ReadAhead::Finish(Job& job)
 {
-    readyUnits_ += job.result.text.size();
+    readyUnits_ += HeldUnits(job.result);
     job.state.store(State::Done, std::memory_order_release);
     if (callerWaiting_)
         callerWake_.notify_one();
@@ -174,7 +192,7 @@ FileText ReadAhead::Take(const std::u16string& path)
         if (later) {
             later->writesBefore = writes_.size();
             lock.unlock();
-            Read(*later);
+            Read(*later, 0);
             lock.lock();
             Finish(*later);
             continue;
@@ -183,7 +201,7 @@ FileText ReadAhead::Take(const std::u16string& path)
         callerWake_.wait(lock, [&] { return job->state.load(std::memory_order_acquire) == State::Done; });
         callerWaiting_ = false;
     }
-    readyUnits_ -= job->result.text.size();
+    readyUnits_ -= HeldUnits(job->result);
     const bool stale = Stale(*job);
     if (workerIdle_)
         workerWake_.notify_one();

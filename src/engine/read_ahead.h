@@ -38,6 +38,24 @@ struct FileText {
     // The screen showed that the text holds no match: it was not decoded
     // (text, bytes and breaks are empty; the encoding is the detected one).
     bool screenedOut = false;
+    // What the run made of the text on the thread that read it, when it did
+    // (see TextPreparer); none when it is still to be made.
+    struct Prepared {
+        std::optional<std::string> bytes;  // the new content; none when the text stays as it is
+        std::u16string find, replace;      // the texts it was made with
+        std::exception_ptr error;          // why it could not be made
+    };
+    std::optional<Prepared> prepared;
+};
+
+// Makes what a run needs of a file's text on the thread that read it, so that
+// the thread that writes files back finds it done. `thread` is 0 for the
+// thread that takes the texts and 1 for the read-ahead's own: each has its
+// own state, since both may prepare at once.
+class TextPreparer {
+public:
+    virtual ~TextPreparer() = default;
+    virtual void Prepare(const std::u16string& path, FileText& file, int thread) = 0;
 };
 // Only regular files are read: a pipe, a device or a socket fails at once.
 // With `keepBytes`, the file's bytes are kept in the result; with a screen,
@@ -61,7 +79,7 @@ public:
     // With `keepBytes`, every text comes with its file's bytes; with a
     // screen (which must outlive the object), a file it rules out is not decoded.
     explicit ReadAhead(std::size_t depth = kDepth, std::size_t budgetUnits = kBudgetUnits, bool keepBytes = false,
-                       const ByteScreen* screen = nullptr);
+                       const ByteScreen* screen = nullptr, TextPreparer* preparer = nullptr);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -96,7 +114,7 @@ private:
     void Work();
     // The first queued job not yet claimed, now claimed; null when there is none. Under mutex_.
     std::shared_ptr<Job> ClaimQueued();
-    void Read(Job& job);
+    void Read(Job& job, int thread);
     // Publishes a job's result. Under mutex_.
     void Finish(Job& job);
     bool Stale(const Job& job) const;  // under mutex_
@@ -105,6 +123,7 @@ private:
     const std::size_t budgetUnits_;
     const bool keepBytes_;
     const ByteScreen* const screen_;
+    TextPreparer* const preparer_;
     mutable std::mutex mutex_;
     std::condition_variable workerWake_;
     std::condition_variable callerWake_;

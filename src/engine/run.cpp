@@ -110,17 +110,20 @@ bool EncodesInPieces(TextEncoding encoding, const std::u16string& find, const st
     return replace.size() > find.size() && PieceEncoder::Handles(encoding) && fits(find) && fits(replace);
 }
 
-class Run {
+class Run : private TextPreparer {
 public:
     explicit Run(const RunInputs& inputs)
-        : screen_(ScreenFor(inputs)),
-          ahead(ReadAhead::kDepth, ReadAhead::kBudgetUnits, inputs.keepLineEndings, &screen_), inputs_(inputs)
+        : inputs_(inputs), screen_(ScreenFor(inputs)),
+          ahead(ReadAhead::kDepth, ReadAhead::kBudgetUnits, inputs.keepLineEndings, &screen_,
+                inputs.dryRun ? nullptr : this)
     {
-        context_.logFile = inputs.logFile;
-        context_.options = inputs.match;
-        context_.maxResultUnits = inputs.maxResultUnits;
-        variables_.logFile = inputs.logFile;
-        variables_.options = inputs.match;
+        for (Contexts& each : contexts_) {
+            each.replace.logFile = inputs.logFile;
+            each.replace.options = inputs.match;
+            each.replace.maxResultUnits = inputs.maxResultUnits;
+            each.variables.logFile = inputs.logFile;
+            each.variables.options = inputs.match;
+        }
     }
 
     // Every entry of `paths` in order, each pushed into `sink`, which may
@@ -142,7 +145,16 @@ public:
         // the locked file when that is no longer the version read.
         encoding = file.encoding;
         std::u16string find, replace;
-        std::optional<std::string> bytes = NewContent(path, file, find, replace);
+        std::optional<std::string> bytes;
+        if (file.prepared) {  // made on the thread that read it
+            if (file.prepared->error)
+                std::rethrow_exception(file.prepared->error);
+            bytes = std::move(file.prepared->bytes);
+            find = std::move(file.prepared->find);
+            replace = std::move(file.prepared->replace);
+        } else {
+            bytes = NewContent(path, file, find, replace, contexts_[0]);
+        }
         if (!bytes)
             return EntryStatus::Unchanged;
         FileLock lock(path, kLockPatience, inputs_.files);
@@ -150,7 +162,7 @@ public:
         if (locked != file.version) {  // another run changed it since the read
             file = DecodeFileText(lock.Read(), locked, inputs_.keepLineEndings, &screen_);
             encoding = file.encoding;
-            bytes = NewContent(path, file, find, replace);
+            bytes = NewContent(path, file, find, replace, contexts_[0]);
             if (!bytes)
                 return EntryStatus::Unchanged;
         }
@@ -158,7 +170,9 @@ public:
         BackupCopy backup(inputs_.backup ? UniqueFileName(path + u".bak") : std::u16string(), lock, ahead);
         PendingRewrite rewrite(lock, std::move(*bytes));
         bytes.reset();
-        const LoggedLine logged = LogWriteLineUndoably(context_.logFile, ReplacementLogLine(context_, find, replace));
+        ReplaceContext& context = contexts_[0].replace;
+        context.entryPath = path;
+        const LoggedLine logged = LogWriteLineUndoably(context.logFile, ReplacementLogLine(context, find, replace));
         const FileIdentity logIdentity = logged.file;
         ahead.NoteWrite(logIdentity);  // appended in place: same file before and after
         // A list may name the log itself: its own line changes it after the
@@ -190,6 +204,29 @@ private:
 
     // Rules out, from their bytes, files whose text holds no match; it
     // rules out nothing when the find text changes from file to file.
+    // The replacement state of one thread: the compiled Find text, and the
+    // variables' own patterns, kept apart so that they do not push the
+    // compiled Find text out of the cache.
+    struct Contexts {
+        ReplaceContext replace;
+        ReplaceContext variables;
+    };
+
+    // On the thread that read the file (TextPreparer): its new content made
+    // ahead, so that the thread that writes files back finds it done.
+    void Prepare(const std::u16string& path, FileText& file, int thread) override
+    {
+        if (file.screenedOut)
+            return;  // nothing to make: it stays as it is
+        FileText::Prepared made;
+        try {
+            made.bytes = NewContent(path, file, made.find, made.replace, contexts_[thread]);
+        } catch (...) {
+            made.error = std::current_exception();
+        }
+        file.prepared = std::move(made);
+    }
+
     static ByteScreen ScreenFor(const RunInputs& inputs)
     {
         if (inputs.dynamicVariables)
@@ -197,6 +234,12 @@ private:
         return ByteScreen(Replacer(inputs.find, inputs.replace, inputs.match), AnsiIsUtf8());
     }
 
+    const RunInputs& inputs_;
+    // Whether a file in the ANSI code page can take its replacements in its
+    // bytes; the code page stays the same while a run goes on.
+    const bool ansiSplices_ = SplicesBytes(TextEncoding::Ansi);
+    // The state of the thread that takes the texts (0) and of the read-ahead's (1).
+    Contexts contexts_[2];
     const ByteScreen screen_;
     // Closes the files that renames replaced, so that freeing their blocks
     // does not hold up the next entry.
@@ -214,20 +257,21 @@ private:
     // the bytes its file would be written with; none when the text stays as
     // it is. A file whose encoding cannot be written back unchanged throws.
     std::optional<std::string> NewContent(const std::u16string& path, FileText& file, std::u16string& find,
-                                          std::u16string& replace)
+                                          std::u16string& replace, Contexts& contexts)
     {
+        ReplaceContext& context = contexts.replace;
         if (file.screenedOut)
             return std::nullopt;
-        context_.entryPath = path;
+        context.entryPath = path;
         find = inputs_.find;
         replace = inputs_.replace;
         if (inputs_.dynamicVariables) {
-            find = ExpandDynamicVariables(variables_, find, path);
-            replace = ExpandDynamicVariables(variables_, replace, path);
+            find = ExpandDynamicVariables(contexts.variables, find, path);
+            replace = ExpandDynamicVariables(contexts.variables, replace, path);
         }
         const bool splices = file.encoding == TextEncoding::Ansi ? ansiSplices_ : SplicesBytes(file.encoding);
         if (inputs_.keepLineEndings && splices)
-            return SplicedContent(file, find, replace);
+            return SplicedContent(file, find, replace, context);
         if (!inputs_.keepLineEndings || file.breaks.kind == LineBreakKind::Mixed) {
             // A longer replacement goes to the encoder as it is made, and a
             // shorter one is made in place: either way a file's text is held
@@ -235,18 +279,18 @@ private:
             if (EncodesInPieces(file.encoding, find, replace)) {
                 PieceEncoder out(file.encoding);
                 const std::optional<bool> changed = ReplaceInPieces(
-                    context_, file.text, find, replace, [&out](std::u16string_view piece) { out.Put(piece); });
+                    context, file.text, find, replace, [&out](std::u16string_view piece) { out.Put(piece); });
                 if (changed) {
                     if (!*changed)
                         return std::nullopt;
                     return Written(file, std::move(out).Finish());
                 }
             }
-            if (!ReplaceInPlace(context_, file.text, find, replace))
+            if (!ReplaceInPlace(context, file.text, find, replace))
                 return std::nullopt;
             return Written(file, EncodeTextFile(file.encoding, file.text));
         }
-        std::optional<std::u16string> result = ReplaceStrIfChanged(context_, file.text, find, replace, false);
+        std::optional<std::u16string> result = ReplaceStrIfChanged(context, file.text, find, replace, false);
         if (!result)
             return std::nullopt;
         CheckLossless(file);
@@ -262,11 +306,11 @@ private:
     // The file's own bytes with only the matches replaced: every other byte
     // stays as it was read.
     std::optional<std::string> SplicedContent(FileText& file, const std::u16string& find,
-                                              const std::u16string& replace)
+                                              const std::u16string& replace, ReplaceContext& context)
     {
         // Made at the first match: most files hold none.
         std::optional<ByteSplicer> splice;
-        ReplaceAsEdits(context_, file.text, find, replace,
+        ReplaceAsEdits(context, file.text, find, replace,
                        [&](std::size_t start, std::size_t end, std::u16string_view by) {
                            if (!file.lossless && file.text.compare(start, end - start, by) != 0)
                                CheckLossless(file);
@@ -314,7 +358,7 @@ private:
         std::u16string find, replace;
         std::optional<std::string> bytes;
         if (earlier == previewed_.end()) {
-            bytes = NewContent(path, file, find, replace);
+            bytes = NewContent(path, file, find, replace, contexts_[0]);
             if (!bytes)
                 return EntryStatus::Unchanged;
         }
@@ -323,14 +367,14 @@ private:
             for (const std::u16string& before : earlier->second) {
                 FileText state =
                     DecodeFileText(std::string(content.bytes), content.version, inputs_.keepLineEndings, &screen_);
-                if (std::optional<std::string> changed = NewContent(before, state, find, replace))
+                if (std::optional<std::string> changed = NewContent(before, state, find, replace, contexts_[0]))
                     content.bytes = std::move(*changed);
             }
         }
         if (earlier != previewed_.end() || content.version != file.version) {
             file = DecodeFileText(std::string(content.bytes), content.version, inputs_.keepLineEndings, &screen_);
             encoding = file.encoding;
-            bytes = NewContent(path, file, find, replace);
+            bytes = NewContent(path, file, find, replace, contexts_[0]);
             if (!bytes)
                 return EntryStatus::Unchanged;
         }
@@ -346,18 +390,10 @@ private:
             writtenPerDevice_.push_back(path);
     }
 
-    const RunInputs& inputs_;
-    // Whether a file in the ANSI code page can take its replacements in its
-    // bytes; the code page stays the same while a run goes on.
-    const bool ansiSplices_ = SplicesBytes(TextEncoding::Ansi);
     // A preview's changed files and the entries that changed them, in order.
     std::map<FileIdentity, std::vector<std::u16string>> previewed_;
     std::set<std::uint64_t> devices_;
     std::vector<std::u16string> writtenPerDevice_;
-    ReplaceContext context_;
-    // The variables' own patterns are kept apart so that they do not push the
-    // compiled Find text out of the cache.
-    ReplaceContext variables_;
 };
 
 RunSummary Run::Over(const std::vector<std::u16string>& paths, RunSink& sink)
