@@ -3,7 +3,8 @@
 // given the command line without the switch is timed until its list is
 // loaded, then one with the switch until it closes after its run; the run
 // is the difference. Run with QT_QPA_PLATFORM=offscreen where there is no
-// display. Prints seconds: the load, the whole, the run.
+// display. Prints seconds: the load, the whole, the run, and the processor
+// time the run took (all threads).
 //
 //   desktop_run_bench LISTFILE FINDFILE REPLACEFILE
 #include "platform/text.h"
@@ -13,9 +14,23 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <sys/resource.h>
 #include <fstream>
 #include <string>
 #include <vector>
+
+namespace {
+
+// Seconds of processor time the process used so far (user and system).
+double ProcessorSeconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -35,6 +50,8 @@ int main(int argc, char** argv)
     sorvane::ProgramContext context;
     QElapsedTimer clock;
     double load = 0;
+    double loadCpu = 0;
+    const double startCpu = ProcessorSeconds();
     {
         clock.start();
         sorvane::TAppForm form(context, arguments);
@@ -42,18 +59,25 @@ int main(int argc, char** argv)
         form.show();
         while (form.FileCount() < entries && clock.elapsed() < 600000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // What the window does with the loaded list before a run would start.
+        QCoreApplication::processEvents();
         load = clock.nsecsElapsed() / 1e9;
+        loadCpu = ProcessorSeconds() - startCpu;
         form.hide();
     }
     arguments.push_back(u"-execute");
+    double whole = 0;
+    double wholeCpu = 0;
+    const double secondCpu = ProcessorSeconds();
     clock.restart();
     {
         sorvane::TAppForm form(context, arguments);
         form.FormCreate();
         form.show();
         QApplication::exec();  // until the window closes after its run
+        whole = clock.nsecsElapsed() / 1e9;
+        wholeCpu = ProcessorSeconds() - secondCpu;
     }
-    const double whole = clock.nsecsElapsed() / 1e9;
-    std::printf("load %.4f\nwhole %.4f\nrun %.4f\n", load, whole, whole - load);
+    std::printf("load %.4f\nwhole %.4f\nrun %.4f\nrun-cpu %.4f\n", load, whole, whole - load, wholeCpu - loadCpu);
     return 0;
 }
