@@ -219,6 +219,13 @@ private:
     // file in hand and closes the window then, without the results. The run
     // waits before its next entry while the question is open.
     void AskToStopRun();
+    // During a run the list follows the current entry once per turn of the
+    // event loop rather than once per entry: every scroll moves the whole
+    // picture of the list, and thousands of entries pass between two paints.
+    // Boxes and the run's end bring the scroll up to date first.
+    void ScrollToCurrentEntry();
+    bool scrollPending_ = false;
+    bool autoScrollBeforeRun_ = true;
     RunWorker* runWorker_ = nullptr;  // the run in progress, if any
     RunSink* runObserver_ = nullptr;
     bool runInProgress_ = false;

@@ -4,6 +4,7 @@
 // box then closes the window), and no other input reaches the window.
 #include "ui/app_form.h"
 
+#include "ui/file_list_box.h"
 #include "ui/run_worker.h"
 #include "ui/ui_text.h"
 
@@ -40,6 +41,9 @@ void TAppForm::BeginRun()
     runInProgress_ = true;
     stopRequested_ = false;
     closeAfterRun_ = false;
+    // The view would scroll to every new current entry by itself.
+    autoScrollBeforeRun_ = ListBox1->hasAutoScroll();
+    ListBox1->setAutoScroll(false);
     focusBeforeRun_ = focusWidget();
     centralWidget()->setEnabled(false);
     menuBar()->setEnabled(false);
@@ -63,6 +67,8 @@ void TAppForm::EndRun()
     StatusBar1->clearMessage();
     runInProgress_ = false;
     stopRequested_ = false;
+    ListBox1->setAutoScroll(autoScrollBeforeRun_);
+    ScrollToCurrentEntry();
 }
 
 void TAppForm::RequestStop()

@@ -153,9 +153,26 @@ void TAppForm::SetCurrentFile(std::ptrdiff_t index)
     const QModelIndex row = inList ? ListBox1Model->index(static_cast<int>(index)) : QModelIndex();
     ListBox1->selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
     ListBox1Model->SetCurrent(inList ? index : -1);
-    if (!row.isValid())
+    if (!runInProgress_) {
+        scrollPending_ = false;
+        if (row.isValid())
+            ListBox1->scrollTo(row);
         return;
-    ListBox1->scrollTo(row);
+    }
+    if (!scrollPending_) {
+        scrollPending_ = true;
+        QMetaObject::invokeMethod(this, &TAppForm::ScrollToCurrentEntry, Qt::QueuedConnection);
+    }
+}
+
+void TAppForm::ScrollToCurrentEntry()
+{
+    if (!scrollPending_)
+        return;
+    scrollPending_ = false;
+    const QModelIndex row = ListBox1->selectionModel()->currentIndex();
+    if (row.isValid())
+        ListBox1->scrollTo(row);
 }
 
 void TAppForm::SetPointer(PointerShape shape)
@@ -176,6 +193,7 @@ void TAppForm::SetPointer(PointerShape shape)
 
 void TAppForm::ShowMessage(const std::u16string& text, const std::u16string& caption, MessageIcon icon)
 {
+    ScrollToCurrentEntry();
     const std::u16string& title = (icon == MessageIcon::None && caption.empty()) ? kApplicationTitle : caption;
     QMessageBox box(ToQtIcon(icon), ToQString(title), WithQtLineBreaks(text), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
@@ -184,6 +202,7 @@ void TAppForm::ShowMessage(const std::u16string& text, const std::u16string& cap
 
 bool TAppForm::AskYesNo(const std::u16string& caption, const std::u16string& text)
 {
+    ScrollToCurrentEntry();
     QMessageBox box(QMessageBox::Question, ToQString(caption), WithQtLineBreaks(text),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setTextFormat(Qt::PlainText);

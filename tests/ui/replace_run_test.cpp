@@ -125,6 +125,35 @@ TEST_F(FormTest, TheCurrentEntryVisiblyMovesDownTheListDuringARun)
         page->ListBox1->visualRect(page->ListBox1->model()->index(0, 0))));
 }
 
+TEST_F(FormTest, AFailureBoxDuringARunShowsTheListAtTheFailingEntry)
+{
+    // The list follows the run once per turn of the event loop; a box brings
+    // it up to date first, so the entry the box names is in view.
+    constexpr int kFiles = 300;
+    constexpr int kMissing = 250;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".txt";
+        if (i != kMissing)
+            dir.Write(name, "nothing to find");
+        AddPath(*form, Path(name));
+    }
+    form->SetFindText(u"absent");
+    int current = -1;
+    bool currentShown = false;
+    auto failure = WhenModal<QMessageBox>([&](QMessageBox* box) {
+        current = page->ListBox1->currentIndex().row();
+        const QRect row = page->ListBox1->visualRect(page->ListBox1->model()->index(kMissing, 0));
+        currentShown = page->ListBox1->viewport()->rect().contains(row);
+        ClickBoxButton(box, QMessageBox::Ok);
+    });
+    auto results = WhenModal<TRF>([&](TRF* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    QTest::mouseClick(page->BitBtn1, Qt::LeftButton);
+    ASSERT_EQ(failure->answered(), 1);
+    EXPECT_EQ(current, kMissing);
+    EXPECT_TRUE(currentShown) << "the failing entry was out of view behind its box";
+    EXPECT_TRUE(page->ListBox1->hasAutoScroll()) << "the list scrolls by itself again after the run";
+}
+
 struct ValidationRow {
     const char* name;
     bool withFile;
