@@ -202,8 +202,6 @@ private:
     bool Report(std::size_t index, const std::u16string& path, EntryStatus status, const std::u16string& reason,
                 const std::u16string& backup, RunSink& sink);
 
-    // Rules out, from their bytes, files whose text holds no match; it
-    // rules out nothing when the find text changes from file to file.
     // The replacement state of one thread: the compiled Find text, and the
     // variables' own patterns, kept apart so that they do not push the
     // compiled Find text out of the cache.
@@ -227,6 +225,8 @@ private:
         file.prepared = std::move(made);
     }
 
+    // Rules out, from their bytes, files whose text holds no match; it
+    // rules out nothing when the find text changes from file to file.
     static ByteScreen ScreenFor(const RunInputs& inputs)
     {
         if (inputs.dynamicVariables)
@@ -259,9 +259,9 @@ private:
     std::optional<std::string> NewContent(const std::u16string& path, FileText& file, std::u16string& find,
                                           std::u16string& replace, Contexts& contexts)
     {
-        ReplaceContext& context = contexts.replace;
         if (file.screenedOut)
             return std::nullopt;
+        ReplaceContext& context = contexts.replace;
         context.entryPath = path;
         find = inputs_.find;
         replace = inputs_.replace;

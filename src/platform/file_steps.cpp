@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <linux/openat2.h>
-#include <sys/syscall.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,20 +59,6 @@ int OpenRegularAt(int folder, const std::string& name, int flags)
         ThrowNotRegular();
     // O_NONBLOCK changes nothing for a regular file, so it may stay.
     return guard.release();
-}
-
-int OpenRegularWithoutLinks(const std::string& native)
-{
-    open_how how{};
-    how.flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
-    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    const int fd = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, native.c_str(), &how, sizeof how));
-    if (fd >= 0)
-        return fd;
-    // A link on the way (ELOOP) or a kernel without openat2: the walk decides.
-    if (errno == ELOOP || errno == ENOSYS || errno == EPERM || errno == EINVAL)
-        return -1;
-    ThrowSystemError(errno);
 }
 
 // The whole content of an open file, from its start, whatever its offset.

@@ -23,13 +23,6 @@ fd_detail::Fd Duplicate(int fd);
 // is not a regular file is refused. Returns -1 with errno when it cannot be opened.
 int OpenRegularAt(int folder, const std::string& name, int flags);
 
-// Opens the regular file a path names for reading when no symbolic link is
-// on its way (none followed, its last component no link either), without
-// blocking on a pipe or a device. The type is for the caller to check from
-// its own fstat. Returns -1 when the path holds a link or the system cannot
-// tell, and throws the system's error when the file cannot be opened.
-int OpenRegularWithoutLinks(const std::string& native);
-
 // The whole content of an open file, from its start, whatever its offset.
 std::string ReadAll(int fd);
 

@@ -196,7 +196,7 @@ FileContent ReadRegularFile(const std::u16string& path)
     const std::string native = SystemPathOrThrow(path);
     // The common case, a path without links, opened in one call; a path
     // with a link on the way goes through the rule of safe_path.h.
-    Fd fd(OpenRegularWithoutLinks(native));
+    Fd fd(OpenWithoutLinks(native, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
     if (fd.get() < 0) {
         const PathInFolder where = ResolvePath(native, true);
         fd = Fd(OpenRegularAt(where.folder.get(), where.name, O_RDONLY));

@@ -3,6 +3,7 @@
 #include "platform/error.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -141,15 +142,9 @@ std::optional<PathInFolder> ResolveWithoutLinks(const std::string& native, bool 
     if (name.empty() || name == "." || name == "..")
         return std::nullopt;
     const std::string folderPath = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
-    open_how how{};
-    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    Fd folder(static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, folderPath.c_str(), &how, sizeof how)));
-    if (folder.get() < 0) {
-        if (errno == ELOOP || errno == ENOSYS || errno == EPERM || errno == EINVAL)
-            return std::nullopt;
-        ThrowSystemError(errno);
-    }
+    Fd folder(OpenWithoutLinks(folderPath, O_PATH | O_DIRECTORY));
+    if (folder.get() < 0)
+        return std::nullopt;
     if (followLast) {
         struct stat st {};
         if (::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
@@ -159,6 +154,21 @@ std::optional<PathInFolder> ResolveWithoutLinks(const std::string& native, bool 
 }
 
 }  // namespace
+
+int OpenWithoutLinks(const std::string& native, int flags)
+{
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const int fd = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, native.c_str(), &how, sizeof how));
+    if (fd >= 0)
+        return fd;
+    // A link on the way (ELOOP), or a kernel without openat2 or one that
+    // refuses it here: the walk decides.
+    if (errno == ELOOP || errno == ENOSYS || errno == EPERM || errno == EINVAL)
+        return -1;
+    ThrowSystemError(errno);
+}
 
 PathInFolder ResolvePath(const std::string& native, bool followLast)
 {

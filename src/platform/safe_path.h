@@ -28,6 +28,13 @@ struct PathInFolder {
 // system's reason, or kLinkOfAnotherUser.
 PathInFolder ResolvePath(const std::string& native, bool followLast);
 
+// Opens `native` in one call when no symbolic link is on its way (with
+// O_NOFOLLOW in `flags`, not at its end either): the common case, which
+// needs no walk. Returns -1 when a link is on the way or the system cannot
+// tell, so that the caller walks the path under the rule above; throws the
+// system's error when the path cannot be opened for another reason.
+int OpenWithoutLinks(const std::string& native, int flags);
+
 // Which file an open descriptor is.
 FileIdentity IdentityOfFd(int fd);
 

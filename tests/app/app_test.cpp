@@ -279,13 +279,18 @@ TEST_F(CommandLineRun, MissingFindFileLeavesTheListAddedAndTheTextsUntouched)
     EXPECT_EQ(presses, 0);
 }
 
-TEST(ReplaceAllFilesPress, CommandLineSwitchClosesTheWindowEvenWhenEveryEntryFailed)
-{
+// The desktop program over a fake window, with a data folder of its own.
+class ReplaceAllFilesPress : public ::testing::Test {
+protected:
     TempDir dir;
     FakeWindow window;
     ProgramContext context;
-    Application program(window, context, FromNativePath(dir / ""));
-    DesktopProgram app(window, program);
+    Application program{window, context, FromNativePath(dir / "")};
+    DesktopProgram app{window, program};
+};
+
+TEST_F(ReplaceAllFilesPress, CommandLineSwitchClosesTheWindowEvenWhenEveryEntryFailed)
+{
     RunSummary lastRun;
     window.onPressReplace = [&] { lastRun = app.RunReplacement(); };
     dir.Write("list.txt", dir / "missing1" + "\n" + dir / "missing2" + "\n");
@@ -299,14 +304,9 @@ TEST(ReplaceAllFilesPress, CommandLineSwitchClosesTheWindowEvenWhenEveryEntryFai
     EXPECT_EQ(lastRun.failed, 2u);
 }
 
-TEST(ReplaceAllFilesPress, APressByHandAfterTheSwitchStoppedAtAWarningShowsTheResults)
+TEST_F(ReplaceAllFilesPress, APressByHandAfterTheSwitchStoppedAtAWarningShowsTheResults)
 {
-    TempDir dir;
-    FakeWindow window;
-    ProgramContext context;
-    Application program(window, context, FromNativePath(dir / ""));
-    DesktopProgram app(window, program);
-    window.onPressReplace = [&app] { app.RunReplacement(); };
+    window.onPressReplace = [this] { app.RunReplacement(); };
     const std::string a = dir.Write("a.txt", "x");
     dir.Write("list.txt", a);
     dir.Write("blank.txt", "");
@@ -323,13 +323,8 @@ TEST(ReplaceAllFilesPress, APressByHandAfterTheSwitchStoppedAtAWarningShowsTheRe
     EXPECT_EQ(ReadBytes(dir / "a.txt"), "y\r\n");
 }
 
-TEST(ReplaceAllFilesPress, UserPressShowsTheResultsAndKeepsTheWindow)
+TEST_F(ReplaceAllFilesPress, UserPressShowsTheResultsAndKeepsTheWindow)
 {
-    TempDir dir;
-    FakeWindow window;
-    ProgramContext context;
-    Application program(window, context, FromNativePath(dir / ""));
-    DesktopProgram app(window, program);
     const std::string a = dir.Write("a.txt", "x");
     window.AppendFile({FromNativePath(a), EntryColor::Black});
     window.findText = u"x";
@@ -342,13 +337,8 @@ TEST(ReplaceAllFilesPress, UserPressShowsTheResultsAndKeepsTheWindow)
     EXPECT_NE(ReadBytes(dir / "log.txt").find("x found in"), std::string::npos);
 }
 
-TEST(ReplaceAllFilesPress, ACloseDuringTheRunClosesTheWindowWithoutTheResults)
+TEST_F(ReplaceAllFilesPress, ACloseDuringTheRunClosesTheWindowWithoutTheResults)
 {
-    TempDir dir;
-    FakeWindow window;
-    ProgramContext context;
-    Application program(window, context, FromNativePath(dir / ""));
-    DesktopProgram app(window, program);
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
         window.AppendFile({FromNativePath(dir.Write(name, "x")), EntryColor::Black});
     window.findText = u"x";
