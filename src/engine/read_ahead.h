@@ -43,6 +43,8 @@ struct FileText {
     struct Prepared {
         std::optional<std::string> bytes;  // the new content; none when the text stays as it is
         std::u16string find, replace;      // the texts it was made with
+        // The new content already beside the file, when it could be put there.
+        std::optional<PreparedTemporary> temporary;
         std::exception_ptr error;          // why it could not be made
     };
     std::optional<Prepared> prepared;

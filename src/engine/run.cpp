@@ -146,12 +146,14 @@ public:
         encoding = file.encoding;
         std::u16string find, replace;
         std::optional<std::string> bytes;
+        std::optional<PreparedTemporary> early;
         if (file.prepared) {  // made on the thread that read it
             if (file.prepared->error)
                 std::rethrow_exception(file.prepared->error);
             bytes = std::move(file.prepared->bytes);
             find = std::move(file.prepared->find);
             replace = std::move(file.prepared->replace);
+            early = std::move(file.prepared->temporary);
         } else {
             bytes = NewContent(path, file, find, replace, contexts_[0]);
         }
@@ -160,6 +162,7 @@ public:
         FileLock lock(path, kLockPatience, inputs_.files);
         const FileVersion locked = lock.Version();
         if (locked != file.version) {  // another run changed it since the read
+            early.reset();
             file = DecodeFileText(lock.Read(), locked, inputs_.keepLineEndings, &screen_);
             encoding = file.encoding;
             bytes = NewContent(path, file, find, replace, contexts_[0]);
@@ -168,7 +171,7 @@ public:
         }
 
         BackupCopy backup(inputs_.backup ? UniqueFileName(path + u".bak") : std::u16string(), lock, ahead);
-        PendingRewrite rewrite(lock, std::move(*bytes));
+        PendingRewrite rewrite(lock, std::move(*bytes), std::move(early));
         bytes.reset();
         ReplaceContext& context = contexts_[0].replace;
         context.entryPath = path;
@@ -219,6 +222,9 @@ private:
         FileText::Prepared made;
         try {
             made.bytes = NewContent(path, file, made.find, made.replace, contexts_[thread]);
+            // Its temporary file too, which the lock takes when nothing changed meanwhile.
+            if (made.bytes)
+                made.temporary = PreparedTemporary::Make(path, file.version, *made.bytes);
         } catch (...) {
             made.error = std::current_exception();
         }

@@ -212,6 +212,47 @@ FileContent ReadRegularFile(const std::u16string& path)
     return content;
 }
 
+// ---- PreparedTemporary -----------------------------------------------------
+
+std::optional<PreparedTemporary> PreparedTemporary::Make(const std::u16string& path, const FileVersion& read,
+                                                         std::string_view bytes) noexcept
+{
+    try {
+        const PathInFolder where = ResolvePath(SystemPathOrThrow(path), false);
+        const int folder = where.folder.get();
+        Fd file(::openat(folder, where.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
+        if (file.get() < 0)
+            return std::nullopt;
+        PreparedTemporary made;
+        made.file_ = StatFd(file.get());
+        if (!S_ISREG(made.file_.st_mode) || made.file_.st_nlink != 1 || VersionOf(made.file_) != read)
+            return std::nullopt;
+        std::string tempName;
+        made.temp_ = Fd(CreateTemp(folder, where.name, tempName, 0600));
+        if (!tempName.empty()) {
+            // Only an unnamed file may wait for its turn: a named one would
+            // show in the folder all that time.
+            ::unlinkat(folder, tempName.c_str(), 0);
+            return std::nullopt;
+        }
+        if (made.temp_.get() < 0)
+            return std::nullopt;
+        WriteAll(made.temp_.get(), bytes, 0);
+        // As PendingRewrite does it: the owner first, the mode, then the attributes.
+        if (::fchown(made.temp_.get(), made.file_.st_uid, made.file_.st_gid) != 0 ||
+            ::fchmod(made.temp_.get(), made.file_.st_mode & 07777) != 0 || !CopyAttributes(file.get(), made.temp_.get()))
+            return std::nullopt;
+        // The rename that puts it in place would start writing its blocks
+        // out (file systems do, so that a crash cannot leave the name with
+        // an empty file): started here, that is off the thread that renames.
+        ::sync_file_range(made.temp_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        made.folder_ = IdentityOfFd(folder);
+        return made;
+    } catch (...) {
+        return std::nullopt;  // made again under the lock, which reports what fails
+    }
+}
+
 // ---- PendingRewrite --------------------------------------------------------
 
 PendingRewrite::PendingRewrite(const std::u16string& path, std::string bytes, const WriteSetup& setup)
@@ -231,6 +272,11 @@ PendingRewrite::PendingRewrite(const std::u16string& path, std::string bytes, co
 }
 
 PendingRewrite::PendingRewrite(const FileLock& file, std::string bytes)
+    : PendingRewrite(file, std::move(bytes), std::nullopt)
+{
+}
+
+PendingRewrite::PendingRewrite(const FileLock& file, std::string bytes, std::optional<PreparedTemporary> early)
     : setup_(file.setup_), native_(file.native_), folder_(file.where_.folder.get()), name_(file.where_.name),
       bytes_(std::move(bytes))
 {
@@ -238,7 +284,23 @@ PendingRewrite::PendingRewrite(const FileLock& file, std::string bytes)
         ThrowSystemError(file.writeError_);  // a file the user may not write stays as it is
     file_ = file.fd_.get();
     fileStat_ = file.stat_;
-    Prepare();
+    if (!early || !Adopt(*early))
+        Prepare();
+}
+
+bool PendingRewrite::Adopt(PreparedTemporary& early)
+{
+    // The change time moves with every change of owner, mode or attributes:
+    // equal, the temporary file has what the locked file has.
+    const struct stat& then = early.file_;
+    const struct stat& now = fileStat_;
+    if (VersionOf(now) != VersionOf(then) || now.st_ctim.tv_sec != then.st_ctim.tv_sec ||
+        now.st_ctim.tv_nsec != then.st_ctim.tv_nsec || now.st_mode != then.st_mode || now.st_uid != then.st_uid ||
+        now.st_gid != then.st_gid || now.st_nlink != 1 || IdentityOfFd(folder_) != early.folder_)
+        return false;
+    device_ = static_cast<std::uint64_t>(now.st_dev);
+    temp_ = std::move(early.temp_);
+    return true;
 }
 
 void PendingRewrite::Prepare()

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -115,6 +116,30 @@ struct FileContent {
 };
 FileContent ReadRegularFile(const std::u16string& path);
 
+// New content written ahead of the lock, on a thread other than the one that
+// puts files in place: an unnamed temporary file in the folder the file was
+// read from, holding the bytes and the file's owner, mode and extended
+// attributes as they were when it was made. A PendingRewrite of the locked
+// file takes it only while the file is still that version with that
+// metadata (the same change time) in the same folder; otherwise it is
+// dropped, which leaves nothing behind, and the content is written again.
+class PreparedTemporary {
+public:
+    // None when the file is no longer the version `read`, has other names
+    // (it is rewritten in place), sits behind a link, or when the temporary
+    // file could not take all it has: the rewrite then prepares as usual.
+    static std::optional<PreparedTemporary> Make(const std::u16string& path, const FileVersion& read,
+                                                 std::string_view bytes) noexcept;
+
+private:
+    PreparedTemporary() = default;
+    friend class PendingRewrite;
+
+    fd_detail::Fd temp_;
+    FileIdentity folder_;
+    struct stat file_ {};  // the file's, as the temporary file copied it
+};
+
 // New content prepared for a file, put in place only by Commit. Prepared
 // where it can keep everything the file has: an unnamed temporary file in
 // the file's folder with its owner, mode and extended attributes, renamed
@@ -130,6 +155,8 @@ public:
     // The locked file, reached through the folder its lock resolved, written
     // as the lock's setup says. The lock must outlive the object.
     PendingRewrite(const FileLock& file, std::string bytes);
+    // The same, taking `early` when it still fits the locked file.
+    PendingRewrite(const FileLock& file, std::string bytes, std::optional<PreparedTemporary> early);
     ~PendingRewrite();  // an uncommitted preparation leaves nothing behind
     PendingRewrite(const PendingRewrite&) = delete;
     PendingRewrite& operator=(const PendingRewrite&) = delete;
@@ -147,6 +174,7 @@ public:
 
 private:
     void Prepare();
+    bool Adopt(PreparedTemporary& early);
     void CommitInPlace(const std::optional<FileVersion>& expected);
     void CheckFolder() const;
 

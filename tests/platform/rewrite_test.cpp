@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -140,6 +141,89 @@ TEST(PendingRewrite, SymbolicLinkStaysALinkToTheRewrittenFile)
     struct stat st {};
     ASSERT_EQ(::lstat((dir / "link.txt").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// New content written ahead of the lock is put in place only when nothing
+// about the file changed since: otherwise the content given under the lock is.
+struct AheadRow {
+    const char* name;
+    void (*meanwhile)(const TempDir& dir);  // between the preparation and the lock
+    bool taken;                             // the content written ahead lands
+    mode_t mode;                            // the file's mode afterwards
+    const char* note;                       // its user.note attribute afterwards
+};
+
+const AheadRow kAheadRows[] = {
+    {"nothing_changed", [](const TempDir&) {}, true, 0640, "kept"},
+    {"mode_changed", [](const TempDir& dir) { ::chmod((dir / "d/a.txt").c_str(), 0600); }, false, 0600, "kept"},
+    {"attribute_changed",
+     [](const TempDir& dir) { ::setxattr((dir / "d/a.txt").c_str(), "user.note", "new!", 4, 0); }, false, 0640,
+     "new!"},
+    {"content_changed",
+     [](const TempDir& dir) {
+         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+         std::FILE* f = std::fopen((dir / "d/a.txt").c_str(), "ab");
+         std::fputs("more", f);
+         std::fclose(f);
+     },
+     false, 0640, "kept"},
+    {"folder_moved_away",
+     [](const TempDir& dir) {
+         std::filesystem::rename(dir / "d", dir / "d.old");
+         dir.Write("d/a.txt", "other");
+         ::chmod((dir / "d/a.txt").c_str(), 0640);
+         ::setxattr((dir / "d/a.txt").c_str(), "user.note", "kept", 4, 0);
+     },
+     false, 0640, "kept"},
+};
+
+class PreparedAhead : public ::testing::TestWithParam<AheadRow> {};
+
+TEST_P(PreparedAhead, IsTakenOnlyWhenTheFileIsAsItWas)
+{
+    const AheadRow& row = GetParam();
+    TempDir dir;
+    const std::string a = dir.Write("d/a.txt", "old");
+    ASSERT_EQ(::chmod(a.c_str(), 0640), 0);
+    if (::setxattr(a.c_str(), "user.note", "kept", 4, 0) != 0)
+        GTEST_SKIP() << "this file system takes no user attributes";
+    const std::u16string path = FromNativePath(a);
+    std::optional<PreparedTemporary> ahead = PreparedTemporary::Make(path, ReadRegularFile(path).version, "ahead");
+    ASSERT_TRUE(ahead.has_value());
+    row.meanwhile(dir);
+    FileLock lock(path, std::chrono::milliseconds(50), WriteSetup{});
+    PendingRewrite rewrite(lock, "under the lock", std::move(ahead));
+    rewrite.Commit(lock.Version());
+    EXPECT_EQ(ReadBytes(a), row.taken ? "ahead" : "under the lock");
+    struct stat st {};
+    ASSERT_EQ(::stat(a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, row.mode);
+    char note[8] = {};
+    EXPECT_EQ(::getxattr(a.c_str(), "user.note", note, sizeof note - 1), 4);
+    EXPECT_STREQ(note, row.note);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".sorvane-"), std::string::npos)
+            << "temporary left: " << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PreparedAhead, ::testing::ValuesIn(kAheadRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(PreparedAhead, IsNotMadeForFilesARenameWouldNotKeepOrThatChanged)
+{
+    TempDir dir;
+    const std::string a = dir.Write("a.txt", "old");
+    const std::u16string path = FromNativePath(a);
+    const FileVersion read = ReadRegularFile(path).version;
+    ASSERT_EQ(::link(a.c_str(), (dir / "b.txt").c_str()), 0);
+    EXPECT_FALSE(PreparedTemporary::Make(path, read, "x")) << "a second name: rewritten in place";
+    ASSERT_EQ(::unlink((dir / "b.txt").c_str()), 0);
+    ASSERT_EQ(::symlink(a.c_str(), (dir / "link.txt").c_str()), 0);
+    EXPECT_FALSE(PreparedTemporary::Make(dir.u16("link.txt"), read, "x")) << "behind a link";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    dir.Write("a.txt", "changed");
+    EXPECT_FALSE(PreparedTemporary::Make(path, read, "x")) << "no longer the version read";
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"a.txt", "link.txt"}));
 }
 
 struct SpecialRow {
