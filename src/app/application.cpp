@@ -136,13 +136,13 @@ bool ReadCommandLine(FileListView& list, ReplaceForm& form, const std::vector<st
     std::size_t next = 0;  // the first argument not taken yet
     const auto take = [&]() -> const std::u16string* { return next < args.size() ? &args[next++] : nullptr; };
     if (given.list) {
-        for (const std::u16string& line : given.nullSeparated ? SplitAtNul(*given.list) : SplitLines(*given.list))
-            AddPath(list, line);
+        for (std::u16string& line : given.nullSeparated ? SplitAtNul(*given.list) : SplitLines(*given.list))
+            AddPath(list, std::move(line));
     } else if (const std::u16string* listFile = take()) {
-        const std::vector<std::u16string> names = given.nullSeparated ? SplitAtNul(ReadNamesFile(*listFile))
-                                                                      : SplitLines(ReadArgumentFile(*listFile));
-        for (const std::u16string& line : names)
-            AddPath(list, line);
+        std::vector<std::u16string> names = given.nullSeparated ? SplitAtNul(ReadNamesFile(*listFile))
+                                                                : SplitLines(ReadArgumentFile(*listFile));
+        for (std::u16string& line : names)
+            AddPath(list, std::move(line));
     } else {
         return false;
     }

@@ -8,12 +8,12 @@
 
 namespace sorvane {
 
-void AddPath(FileListView& list, const std::u16string& path)
+void AddPath(FileListView& list, std::u16string path)
 {
     if (list.FileListContains(path))
         return;
     const bool missing = list.ShowsEntryColours() && !IsExistingFile(path);
-    list.AppendFile({path, missing ? EntryColor::Red : EntryColor::Black});
+    list.AppendFile({std::move(path), missing ? EntryColor::Red : EntryColor::Black});
 }
 
 void AddDroppedFolder(FileListView& list, Prompts& prompts, BusyPointer& pointer, const std::u16string& folder)

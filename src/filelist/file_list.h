@@ -13,7 +13,7 @@ namespace sorvane {
 // Appends one path unless the very same UTF-16 text is listed already; black
 // when it names an existing file at this moment, red otherwise. The colour is
 // never looked at again.
-void AddPath(FileListView& list, const std::u16string& path);
+void AddPath(FileListView& list, std::u16string path);
 
 // Asks "Include Subdirectories?" for a dropped folder, then adds its files.
 void AddDroppedFolder(FileListView& list, Prompts& prompts, BusyPointer& pointer, const std::u16string& folder);

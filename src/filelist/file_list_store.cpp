@@ -4,13 +4,41 @@
 
 namespace sorvane {
 
-bool FileListStore::Append(const FileListEntry& entry)
+FileListStore::FileListStore(FileListStore&& other)
+    : entries_(std::move(other.entries_)), selected_(std::move(other.selected_)), current_(other.current_)
 {
-    if (!index_.insert(entry.path).second)
+    Reindex();
+    other.RemoveAll();
+}
+
+FileListStore& FileListStore::operator=(FileListStore&& other)
+{
+    if (this != &other) {
+        entries_ = std::move(other.entries_);
+        selected_ = std::move(other.selected_);
+        current_ = other.current_;
+        Reindex();
+        other.RemoveAll();
+    }
+    return *this;
+}
+
+bool FileListStore::Append(FileListEntry entry)
+{
+    entries_.push_back(std::move(entry));
+    if (!index_.insert(entries_.size() - 1).second) {
+        entries_.pop_back();
         return false;
-    entries_.push_back(entry);
+    }
     selected_.push_back(0);
     return true;
+}
+
+void FileListStore::Reindex()
+{
+    index_.clear();
+    for (std::size_t i = 0; i != entries_.size(); ++i)
+        index_.insert(i);
 }
 
 void FileListStore::ClearSelection()
@@ -33,10 +61,8 @@ void FileListStore::RemoveSelected()
     std::size_t kept = 0;
     std::ptrdiff_t newCurrent = -1;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (selected_[i]) {
-            index_.erase(entries_[i].path);
+        if (selected_[i])
             continue;
-        }
         if (static_cast<std::ptrdiff_t>(i) == current_)
             newCurrent = static_cast<std::ptrdiff_t>(kept);
         if (kept != i)
@@ -46,6 +72,7 @@ void FileListStore::RemoveSelected()
     entries_.resize(kept);
     selected_.assign(kept, 0);
     current_ = newCurrent;
+    Reindex();  // the entries kept moved up
 }
 
 void FileListStore::RemoveAll()

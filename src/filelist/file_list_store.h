@@ -5,20 +5,28 @@
 #include "window/file_list_view.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace sorvane {
 
 class FileListStore {
 public:
+    FileListStore() = default;
+    // The index refers to the entries of its own store: a move builds it again.
+    FileListStore(FileListStore&& other);
+    FileListStore& operator=(FileListStore&& other);
+
     std::size_t Count() const { return entries_.size(); }
     const FileListEntry& Entry(std::size_t index) const { return entries_.at(index); }
-    bool Contains(const std::u16string& path) const { return index_.count(path) != 0; }
+    bool Contains(std::u16string_view path) const { return index_.find(path) != index_.end(); }
 
     // Appends unless the path is listed already; returns whether it was added.
-    bool Append(const FileListEntry& entry);
+    bool Append(FileListEntry entry);
 
     void SetSelected(std::size_t index, bool selected) { selected_.at(index) = selected ? 1 : 0; }
     void ClearSelection();
@@ -33,9 +41,33 @@ public:
     void SetCurrent(std::ptrdiff_t index);
 
 private:
+    // The index holds positions in entries_ and hashes and compares their
+    // paths, so each path is stored once.
+    struct PathOf {
+        const std::vector<FileListEntry>* entries;
+        using is_transparent = void;
+        std::u16string_view operator()(std::size_t index) const { return (*entries)[index].path; }
+        std::u16string_view operator()(std::u16string_view path) const { return path; }
+    };
+    struct PathHash : PathOf {
+        template <class Key>
+        std::size_t operator()(const Key& key) const
+        {
+            return std::hash<std::u16string_view>{}(PathOf::operator()(key));
+        }
+    };
+    struct PathEqual : PathOf {
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const
+        {
+            return PathOf::operator()(a) == PathOf::operator()(b);
+        }
+    };
+    void Reindex();
+
     std::vector<FileListEntry> entries_;
     std::vector<unsigned char> selected_;
-    std::unordered_set<std::u16string> index_;
+    std::unordered_set<std::size_t, PathHash, PathEqual> index_{0, PathHash{{&entries_}}, PathEqual{{&entries_}}};
     std::ptrdiff_t current_ = -1;
 };
 
@@ -50,7 +82,7 @@ public:
     std::size_t FileCount() const override { return list.Count(); }
     FileListEntry FileEntry(std::size_t index) const override { return list.Entry(index); }
     bool FileListContains(const std::u16string& path) const override { return list.Contains(path); }
-    void AppendFile(const FileListEntry& entry) override { list.Append(entry); }
+    void AppendFile(FileListEntry entry) override { list.Append(std::move(entry)); }
     std::vector<std::size_t> SelectedFiles() const override { return list.Selected(); }
     void RemoveSelectedFiles() override { list.RemoveSelected(); }
     void RemoveAllFiles() override { list.RemoveAll(); }

@@ -58,8 +58,8 @@ void LoadListFile(FileListView& list, Prompts& prompts, const std::u16string& pa
         ShowError(prompts, u"Cannot open file \"" + path + u"\". " + Reason(error));
         return;
     }
-    for (const auto& line : lines)
-        AddPath(list, line);
+    for (auto& line : lines)
+        AddPath(list, std::move(line));
 }
 
 void SaveListFile(const FileListView& list, Prompts& prompts, const std::u16string& path)
@@ -114,8 +114,8 @@ void PasteListFromClipboard(FileListView& list, Prompts& prompts, ClipboardAcces
         ShowError(prompts, u"Cannot open clipboard: " + Reason(error));
         return;
     }
-    for (const auto& line : SplitLines(text))
-        AddPath(list, line);
+    for (auto& line : SplitLines(text))
+        AddPath(list, std::move(line));
 }
 
 void HandleDroppedFiles(FileListView& list, Prompts& prompts, BusyPointer& pointer,

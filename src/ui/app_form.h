@@ -141,7 +141,7 @@ public:
     std::size_t FileCount() const override;
     FileListEntry FileEntry(std::size_t index) const override;
     bool FileListContains(const std::u16string& path) const override;
-    void AppendFile(const FileListEntry& entry) override;
+    void AppendFile(FileListEntry entry) override;
     std::vector<std::size_t> SelectedFiles() const override;
     void RemoveSelectedFiles() override;
     void RemoveAllFiles() override;

@@ -121,9 +121,9 @@ bool TAppForm::FileListContains(const std::u16string& path) const
     return ListBox1Model->Store().Contains(path);
 }
 
-void TAppForm::AppendFile(const FileListEntry& entry)
+void TAppForm::AppendFile(FileListEntry entry)
 {
-    ListBox1Model->Append(entry);
+    ListBox1Model->Append(std::move(entry));
 }
 
 std::vector<std::size_t> TAppForm::SelectedFiles() const

@@ -60,12 +60,12 @@ QString FileListModel::LongestPath() const
     return longest_ < store_.Count() ? ToQString(store_.Entry(longest_).path) : QString();
 }
 
-void FileListModel::Append(const FileListEntry& entry)
+void FileListModel::Append(FileListEntry entry)
 {
-    if (!store_.Append(entry))
+    if (!store_.Append(std::move(entry)))
         return;
     const std::size_t added = store_.Count() - 1;
-    if (added == 0 || entry.path.size() > store_.Entry(longest_).path.size())
+    if (added == 0 || store_.Entry(added).path.size() > store_.Entry(longest_).path.size())
         longest_ = added;
     if (flushQueued_)
         return;

@@ -34,7 +34,7 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    void Append(const FileListEntry& entry);
+    void Append(FileListEntry entry);
     // Announces every appended row that the view has not heard of yet.
     void Flush();
     void RemoveSelected();

@@ -27,7 +27,7 @@ public:
     virtual std::size_t FileCount() const = 0;
     virtual FileListEntry FileEntry(std::size_t index) const = 0;
     virtual bool FileListContains(const std::u16string& path) const = 0;  // exact, case-sensitive
-    virtual void AppendFile(const FileListEntry& entry) = 0;
+    virtual void AppendFile(FileListEntry entry) = 0;
     virtual std::vector<std::size_t> SelectedFiles() const = 0;  // ascending
     virtual void RemoveSelectedFiles() = 0;
     virtual void RemoveAllFiles() = 0;

@@ -74,6 +74,27 @@ TEST(FileListStoreTest, AppendRefusesExactDuplicateOnly)
     EXPECT_EQ(store.Entry(0).textColor, EntryColor::Black);
 }
 
+TEST(FileListStoreTest, IndexFollowsTheEntriesAsTheyGrowAndMove)
+{
+    // Short paths live inside their strings, so growing the list moves them.
+    FileListStore store;
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(store.Append({std::u16string(1, static_cast<char16_t>(u'a' + i)), EntryColor::Black}));
+    FileListStore moved(std::move(store));
+    EXPECT_EQ(moved.Count(), 1000u);
+    for (int i = 0; i < 1000; ++i) {
+        const std::u16string path(1, static_cast<char16_t>(u'a' + i));
+        EXPECT_TRUE(moved.Contains(path));
+        EXPECT_FALSE(moved.Append({path, EntryColor::Red}));
+    }
+    EXPECT_EQ(store.Count(), 0u);
+    EXPECT_FALSE(store.Contains(u"a"));
+    EXPECT_TRUE(store.Append({u"a", EntryColor::Black}));
+    store = std::move(moved);
+    EXPECT_EQ(store.Count(), 1000u);
+    EXPECT_FALSE(store.Append({u"b", EntryColor::Black}));
+}
+
 TEST(FileListStoreTest, RemoveAllClearsIndexAndCurrent)
 {
     FileListStore store = StoreOf(3);
