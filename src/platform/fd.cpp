@@ -46,9 +46,9 @@ BackgroundCloser::~BackgroundCloser()
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
-    wake_.notify_one();
-    if (thread_.joinable())
-        thread_.join();
+    wake_.notify_all();
+    for (std::thread& thread : threads_)
+        thread.join();
     for (const int fd : pending_)
         ::close(fd);
 }
@@ -60,16 +60,17 @@ void BackgroundCloser::Close(Fd fd)
     std::unique_lock lock(mutex_);
     if (pending_.size() >= kPending)
         return;  // fd closes here, on the caller's thread
-    if (!thread_.joinable()) {
+    if (idle_ == 0 && threads_.size() < kThreads) {
         try {
-            thread_ = std::thread([this] { Work(); });
+            threads_.emplace_back([this] { Work(); });
         } catch (const std::system_error&) {
-            return;  // no thread to be had: fd closes here
+            if (threads_.empty())
+                return;  // no thread to be had: fd closes here
         }
     }
     pending_.push_back(fd.release());
-    // A thread at work takes what came meanwhile when it is done.
-    const bool wake = idle_;
+    // Threads at work take what came meanwhile when they are done.
+    const bool wake = idle_ != 0;
     lock.unlock();
     if (wake)
         wake_.notify_one();
@@ -79,16 +80,16 @@ void BackgroundCloser::Work()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        idle_ = true;
+        ++idle_;
         wake_.wait(lock, [this] { return stop_ || !pending_.empty(); });
-        idle_ = false;
+        --idle_;
         if (pending_.empty())
             return;  // stopped, and nothing left
-        std::vector<int> batch;
-        batch.swap(pending_);
+        // One at a time, so that the other threads close the rest meanwhile.
+        const int fd = pending_.back();
+        pending_.pop_back();
         lock.unlock();
-        for (const int fd : batch)
-            ::close(fd);
+        ::close(fd);
         lock.lock();
     }
 }

@@ -41,14 +41,16 @@ private:
     int fd_;
 };
 
-// Closes descriptors on a thread of its own. The last close of a file that
+// Closes descriptors on threads of its own. The last close of a file that
 // a rename replaced frees its blocks, which can wait for the disk (a discard
-// on some file systems): a caller with more files to go need not wait too.
-// At most kPending descriptors wait at once; beyond that the caller closes
-// its own. Everything handed over is closed when the object ends.
+// on some file systems): a caller with more files to go need not wait too,
+// and several closes wait for the disk at once. At most kPending
+// descriptors wait at once; beyond that the caller closes its own.
+// Everything handed over is closed when the object ends.
 class BackgroundCloser {
 public:
     static constexpr std::size_t kPending = 64;
+    static constexpr std::size_t kThreads = 4;
     BackgroundCloser() = default;
     ~BackgroundCloser();
     BackgroundCloser(const BackgroundCloser&) = delete;
@@ -61,10 +63,10 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::vector<int> pending_;
-    bool idle_ = false;  // the thread waits for descriptors
+    std::vector<int> pending_;  // closed last first: the order does not matter
+    std::size_t idle_ = 0;      // threads waiting for descriptors
     bool stop_ = false;
-    std::thread thread_;  // started at the first descriptor
+    std::vector<std::thread> threads_;  // started as descriptors come and find none idle
 };
 
 // Reads from the descriptor's offset to the end, at most `limit` bytes;

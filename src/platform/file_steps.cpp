@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -110,7 +111,21 @@ bool LinkInto(int fd, int folder, const std::string& tempName, const std::string
 {
     if (!tempName.empty())
         return ::linkat(folder, tempName.c_str(), folder, name.c_str(), 0) == 0;
-    return ::linkat(AT_FDCWD, DescriptorPath(fd).c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    // The descriptor itself where the system allows it (to a process that
+    // may search every folder, or one that opened the file itself): that
+    // saves looking its /proc name up. Elsewhere it answers ENOENT, and once
+    // the /proc name worked after that, it is not asked again.
+    static std::atomic<bool> byProcName{false};
+    if (!byProcName.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != ENOENT && errno != EPERM)
+            return false;
+    }
+    if (::linkat(AT_FDCWD, DescriptorPath(fd).c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return false;
+    byProcName.store(true, std::memory_order_relaxed);
+    return true;
 }
 
 // Puts `bytes` into the open file from its start and cuts it to their length.

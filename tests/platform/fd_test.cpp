@@ -1,4 +1,4 @@
-// Descriptors closed on a thread of their own.
+// Descriptors closed on threads of their own.
 #include "platform/fd.h"
 
 #include <gtest/gtest.h>
