@@ -56,27 +56,40 @@ bool FolderRefuses(int err)
 
 
 
-// Copies the extended attributes of the open file `from` onto `to`; false
-// when one cannot be copied. Without `acl`, access control lists are left
-// out (they name the owner's and the group's rights).
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+// Takes off `to` the access control list a new file gets from its folder's
+// default one; false when it stays.
+bool DropAccessAcl(int to)
+{
+    return ::fremovexattr(to, kAccessAcl) == 0 || errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP;
+}
+
+// Copies the extended attributes of the open file `from` onto the new file
+// `to`; false when one cannot be copied. Without `acl`, access control lists
+// are left out (they name the owner's and the group's rights). An access
+// control list `to` took from its folder that `from` does not have is taken
+// off: it could give someone rights the original does not.
 bool CopyAttributes(int from, int to, bool acl = true)
 {
     ssize_t size = ::flistxattr(from, nullptr, 0);
     if (size < 0)
         return errno == ENOTSUP;
     if (size == 0)
-        return true;
+        return DropAccessAcl(to);
     std::string names(static_cast<std::size_t>(size), '\0');
     size = ::flistxattr(from, names.data(), names.size());
     if (size < 0)
         return false;
     names.resize(static_cast<std::size_t>(size));
     bool all = true;
+    bool accessAcl = false;
     for (std::size_t at = 0; at < names.size();) {
         const char* name = names.c_str() + at;
         at += std::strlen(name) + 1;
         if (!acl && std::strncmp(name, "system.posix_acl_", 17) == 0)
             continue;
+        accessAcl = accessAcl || std::strcmp(name, kAccessAcl) == 0;
         const ssize_t length = ::fgetxattr(from, name, nullptr, 0);
         if (length < 0)
             return false;
@@ -85,7 +98,7 @@ bool CopyAttributes(int from, int to, bool acl = true)
         if (got < 0 || ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(got), 0) != 0)
             all = false;
     }
-    return all;
+    return (accessAcl || DropAccessAcl(to)) && all;
 }
 
 // The absolute path of an open folder, as the system shows it.

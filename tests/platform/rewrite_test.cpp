@@ -121,6 +121,57 @@ TEST(PendingRewrite, AccessControlListIsKeptWithoutWideningTheGroup)
     EXPECT_EQ(st.st_mode & 07777, modeBefore);
 }
 
+// A new file takes its folder's default ACL; a file written in place of one
+// without an ACL, or its backup, must not gain the rights it names.
+struct InheritedAclRow {
+    const char* name;
+    std::string (*write)(const TempDir& dir, const std::string& file);  // returns the file written
+};
+
+const InheritedAclRow kInheritedAclRows[] = {
+    {"rewrite",
+     [](const TempDir&, const std::string& file) {
+         PendingRewrite(FromNativePath(file), "new", WriteSetup{}).Commit(std::nullopt);
+         return file;
+     }},
+    {"rewrite_prepared_ahead",
+     [](const TempDir&, const std::string& file) {
+         const std::u16string path = FromNativePath(file);
+         std::optional<PreparedTemporary> ahead = PreparedTemporary::Make(path, ReadRegularFile(path).version, "new");
+         EXPECT_TRUE(ahead.has_value());
+         FileLock lock(path, std::chrono::milliseconds(50), WriteSetup{});
+         PendingRewrite(lock, "new", std::move(ahead)).Commit(lock.Version());
+         return file;
+     }},
+    {"backup",
+     [](const TempDir&, const std::string& file) {
+         CopyToNewFile(FromNativePath(file), FromNativePath(file + ".bak"));
+         return file + ".bak";
+     }},
+};
+
+class InheritedAcl : public ::testing::TestWithParam<InheritedAclRow> {};
+
+TEST_P(InheritedAcl, FolderDefaultDoesNotReachTheFile)
+{
+    TempDir dir;
+    const std::string file = dir.Write("d/a.txt", "old");
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    if (::access("/usr/bin/setfacl", X_OK) != 0 ||
+        testing::RunProgram("/usr/bin/setfacl", {"-d", "-m", "u:65534:rw", dir / "d"}).exitCode != 0)
+        GTEST_SKIP() << "setfacl is missing or this file system takes no ACL";
+    ASSERT_LT(::getxattr(file.c_str(), "system.posix_acl_access", nullptr, 0), 0) << "made before the default";
+    const std::string written = GetParam().write(dir, file);
+    EXPECT_LT(::getxattr(written.c_str(), "system.posix_acl_access", nullptr, 0), 0)
+        << testing::RunProgram("/usr/bin/getfacl", {"-c", written}).out;
+    struct stat st {};
+    ASSERT_EQ(::stat(written.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, InheritedAcl, ::testing::ValuesIn(kInheritedAclRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 TEST(PendingRewrite, NameOfTwoHundredFiftyBytes)
 {
     TempDir dir;
