@@ -121,6 +121,17 @@ TEST(PendingRewrite, AccessControlListIsKeptWithoutWideningTheGroup)
     EXPECT_EQ(st.st_mode & 07777, modeBefore);
 }
 
+// Whether the folder's file system has unnamed files: content is written
+// ahead only into one of those.
+bool TakesUnnamedFiles(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 // A new file takes its folder's default ACL; a file written in place of one
 // without an ACL, or its backup, must not gain the rights it names.
 struct InheritedAclRow {
@@ -135,10 +146,10 @@ const InheritedAclRow kInheritedAclRows[] = {
          return file;
      }},
     {"rewrite_prepared_ahead",
-     [](const TempDir&, const std::string& file) {
+     [](const TempDir& dir, const std::string& file) {
          const std::u16string path = FromNativePath(file);
          std::optional<PreparedTemporary> ahead = PreparedTemporary::Make(path, ReadRegularFile(path).version, "new");
-         EXPECT_TRUE(ahead.has_value());
+         EXPECT_EQ(ahead.has_value(), TakesUnnamedFiles(dir / "d"));
          FileLock lock(path, std::chrono::milliseconds(50), WriteSetup{});
          PendingRewrite(lock, "new", std::move(ahead)).Commit(lock.Version());
          return file;
@@ -238,6 +249,8 @@ TEST_P(PreparedAhead, IsTakenOnlyWhenTheFileIsAsItWas)
     ASSERT_EQ(::chmod(a.c_str(), 0640), 0);
     if (::setxattr(a.c_str(), "user.note", "kept", 4, 0) != 0)
         GTEST_SKIP() << "this file system takes no user attributes";
+    if (!TakesUnnamedFiles(dir / "d"))
+        GTEST_SKIP() << "this file system has no unnamed files";
     const std::u16string path = FromNativePath(a);
     std::optional<PreparedTemporary> ahead = PreparedTemporary::Make(path, ReadRegularFile(path).version, "ahead");
     ASSERT_TRUE(ahead.has_value());
