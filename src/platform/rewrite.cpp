@@ -101,6 +101,20 @@ bool CopyAttributes(int from, int to, bool acl = true)
     return (accessAcl || DropAccessAcl(to)) && all;
 }
 
+// Gives the new file `temp` the owner, mode and extended attributes of the
+// open file `file` (whose stat is `st`); false when it cannot keep them all.
+// Throws when the mode cannot be set.
+bool TakeMetadataOf(int temp, int file, const struct stat& st)
+{
+    // The owner goes first: changing it clears set-user-ID and set-group-ID bits.
+    if (::fchown(temp, st.st_uid, st.st_gid) != 0)
+        return false;
+    if (::fchmod(temp, st.st_mode & 07777) != 0)
+        ThrowSystemError(errno);
+    // After the mode: an ACL sets the group bits from its mask.
+    return CopyAttributes(file, temp);
+}
+
 // The absolute path of an open folder, as the system shows it.
 std::string PathOfFolder(int folder)
 {
@@ -251,9 +265,7 @@ std::optional<PreparedTemporary> PreparedTemporary::Make(const std::u16string& p
         if (made.temp_.get() < 0)
             return std::nullopt;
         WriteAll(made.temp_.get(), bytes, 0);
-        // As PendingRewrite does it: the owner first, the mode, then the attributes.
-        if (::fchown(made.temp_.get(), made.file_.st_uid, made.file_.st_gid) != 0 ||
-            ::fchmod(made.temp_.get(), made.file_.st_mode & 07777) != 0 || !CopyAttributes(file.get(), made.temp_.get()))
+        if (!TakeMetadataOf(made.temp_.get(), file.get(), made.file_))
             return std::nullopt;
         // The rename that puts it in place would start writing its blocks
         // out (file systems do, so that a crash cannot leave the name with
@@ -328,7 +340,6 @@ void PendingRewrite::Prepare()
             inPlace_ = true;
             return;
         }
-        mode = st.st_mode & 07777;
     } else {
         device_ = static_cast<std::uint64_t>(StatFd(folder_).st_dev);
         const mode_t mask = ::umask(0);
@@ -346,16 +357,10 @@ void PendingRewrite::Prepare()
     try {
         WriteAll(temp_.get(), bytes_, 0);
         bool keepsEverything = true;
-        if (file_ >= 0) {
-            // The owner goes first: changing it clears set-user-ID and set-group-ID bits.
-            keepsEverything = ::fchown(temp_.get(), st.st_uid, st.st_gid) == 0;
-            if (keepsEverything && ::fchmod(temp_.get(), mode) != 0)
-                ThrowSystemError(errno);
-            // After the mode: an ACL sets the group bits from its mask.
-            keepsEverything = keepsEverything && CopyAttributes(file_, temp_.get());
-        } else if (::fchmod(temp_.get(), mode) != 0) {
+        if (file_ >= 0)
+            keepsEverything = TakeMetadataOf(temp_.get(), file_, st);
+        else if (::fchmod(temp_.get(), mode) != 0)
             ThrowSystemError(errno);
-        }
         if (!keepsEverything) {
             temp_.reset();
             if (!tempName_.empty())
