@@ -26,6 +26,11 @@ bool ComesFromItsOwnBytes(char16_t c)
     return c != u'\r' && c != u'\n' && !IsHighSurrogate(c) && !IsLowSurrogate(c);
 }
 
+bool HasNonAscii(std::string_view bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 }  // namespace
 
 ByteScreen::ByteScreen(const Replacer& replacer, bool ansiIsUtf8)
@@ -109,12 +114,21 @@ bool ByteScreen::MayMatch(std::string_view bytes, TextEncoding encoding) const
     // other rules, and a UTF-8 mark before malformed bytes fails the file.
     if (needles_.empty() || encoding != TextEncoding::Ansi)
         return true;
-    return std::any_of(needles_.begin(), needles_.end(), [&](const Needle& needle) { return Holds(bytes, needle); });
+    bool nonAscii = true;
+    if (Holds(bytes, needles_.front(), &nonAscii))
+        return true;
+    // The other needles are the UTF-8 of characters beyond ASCII: bytes
+    // without one cannot hold them.
+    return std::any_of(needles_.begin() + 1, needles_.end(), [&](const Needle& needle) {
+        return (nonAscii || !HasNonAscii(needle.bytes)) && Holds(bytes, needle);
+    });
 }
 
-bool ByteScreen::Holds(std::string_view haystack, const Needle& needle)
+bool ByteScreen::Holds(std::string_view haystack, const Needle& needle, bool* nonAscii)
 {
     const std::size_t n = needle.bytes.size();
+    if (nonAscii)
+        *nonAscii = HasNonAscii(haystack.substr(0, std::min(haystack.size(), n - 1)));
     if (haystack.size() < n)
         return false;
     const auto* h = reinterpret_cast<const unsigned char*>(haystack.data());
@@ -137,9 +151,12 @@ bool ByteScreen::Holds(std::string_view haystack, const Needle& needle)
     const __m128i lastFold = _mm_set1_epi8(needle.caseless[n - 1] ? 0x20 : 0);
     const __m128i first = _mm_set1_epi8(static_cast<char>(want[0]));
     const __m128i last = _mm_set1_epi8(static_cast<char>(want[n - 1]));
+    __m128i seen = _mm_setzero_si128();  // the bytes at h + i + n - 1 so far, ORed
     for (; starts - i >= 16; i += 16) {
         const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i)), firstFold);
-        const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + n - 1)), lastFold);
+        const __m128i lastBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + n - 1));
+        seen = _mm_or_si128(seen, lastBytes);
+        const __m128i b = _mm_or_si128(lastBytes, lastFold);
         unsigned mask =
             static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
         while (mask != 0) {
@@ -148,11 +165,17 @@ bool ByteScreen::Holds(std::string_view haystack, const Needle& needle)
             mask &= mask - 1;
         }
     }
+    if (nonAscii && !*nonAscii)
+        *nonAscii = _mm_movemask_epi8(seen) != 0;
 #endif
+    // The loop above saw the bytes up to the last byte of the first start it left.
+    const std::size_t seenEnd = i + n - 1;
     for (; i < starts; ++i) {
         if (at(h + i))
             return true;
     }
+    if (nonAscii && !*nonAscii)
+        *nonAscii = HasNonAscii(haystack.substr(seenEnd));
     return false;
 }
 

@@ -39,7 +39,10 @@ private:
         std::string bytes;     // letters of caseless positions in lower case
         std::string caseless;  // per position: 1 when both cases count
     };
-    static bool Holds(std::string_view haystack, const Needle& needle);
+    // Whether the haystack holds the needle. With `nonAscii`, also tells
+    // whether the haystack has a byte above 0x7F when it does not hold it
+    // (found on the way, so that needles of such bytes need no pass of their own).
+    static bool Holds(std::string_view haystack, const Needle& needle, bool* nonAscii = nullptr);
     void ScreenPlain(std::u16string_view find, bool caseSensitive);
     void ScreenPattern(char16_t required);
 

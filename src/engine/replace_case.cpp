@@ -1,8 +1,10 @@
 #include "engine/replace_case.h"
 
 #include <unicode/uchar.h>
+#include <unicode/uset.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -58,12 +60,40 @@ struct AsciiUpperTable {
                 preimages[u].push_back(static_cast<char16_t>(c));
             }
         }
-        for (char32_t c = 0x10000; c <= 0x10FFFF; ++c) {
-            if (Upper(c) < 0x80) {
-                bmpOnly = false;
-                break;
-            }
+        bmpOnly = !AnySupplementaryUppersToAscii();
+    }
+
+    // Only a character that changes under some case mapping can have an
+    // upper case other than itself, so the ranges of those are enough; the
+    // whole range is walked only when the library cannot give them.
+    static bool AnySupplementaryUppersToAscii()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        const USet* cased = u_getBinaryPropertySet(UCHAR_CHANGES_WHEN_CASEMAPPED, &status);
+        if (U_FAILURE(status) || cased == nullptr)
+            return AnyUppersToAscii(0x10000, 0x10FFFF);
+        const int32_t ranges = uset_getItemCount(cased);
+        for (int32_t i = 0; i < ranges; ++i) {
+            UChar32 first = 0;
+            UChar32 last = 0;
+            status = U_ZERO_ERROR;
+            // A nonzero length is a string of the set, not a range of code points.
+            if (uset_getItem(cased, i, &first, &last, nullptr, 0, &status) != 0 || U_FAILURE(status))
+                continue;
+            if (last >= 0x10000 &&
+                AnyUppersToAscii(static_cast<char32_t>(std::max<UChar32>(first, 0x10000)), static_cast<char32_t>(last)))
+                return true;
         }
+        return false;
+    }
+
+    static bool AnyUppersToAscii(char32_t first, char32_t last)
+    {
+        for (char32_t c = first; c <= last; ++c) {
+            if (Upper(c) < 0x80)
+                return true;
+        }
+        return false;
     }
 };
 

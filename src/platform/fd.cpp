@@ -97,9 +97,10 @@ void BackgroundCloser::Work()
 namespace {
 
 // Reads with `readAt(buffer, count, offset)` until it reports the end or
-// `limit` bytes were read.
+// `limit` bytes were read; with `endsAtHint`, also once exactly `sizeHint`
+// bytes were read.
 template <typename ReadAt>
-std::string ReadLoop(std::size_t limit, std::size_t sizeHint, ReadAt readAt)
+std::string ReadLoop(std::size_t limit, std::size_t sizeHint, ReadAt readAt, bool endsAtHint = false)
 {
     std::string out;
     out.resize(std::min(limit, sizeHint + 1));
@@ -119,6 +120,8 @@ std::string ReadLoop(std::size_t limit, std::size_t sizeHint, ReadAt readAt)
         if (n == 0)
             break;
         used += static_cast<std::size_t>(n);
+        if (endsAtHint && used == sizeHint)
+            break;
     }
     out.resize(used);
     return out;
@@ -129,6 +132,12 @@ std::string ReadLoop(std::size_t limit, std::size_t sizeHint, ReadAt readAt)
 std::string ReadUpTo(int fd, std::size_t limit, std::size_t sizeHint)
 {
     return ReadLoop(limit, sizeHint, [fd](char* to, std::size_t count, std::size_t) { return ::read(fd, to, count); });
+}
+
+std::string ReadSizedFile(int fd, std::size_t size)
+{
+    return ReadLoop(
+        SIZE_MAX, size, [fd](char* to, std::size_t count, std::size_t) { return ::read(fd, to, count); }, true);
 }
 
 std::string ReadAllFromStart(int fd, std::size_t sizeHint)

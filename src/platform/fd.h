@@ -72,6 +72,11 @@ private:
 // Reads from the descriptor's offset to the end, at most `limit` bytes;
 // `sizeHint` sizes the first buffer.
 std::string ReadUpTo(int fd, std::size_t limit, std::size_t sizeHint);
+// Reads from the descriptor's offset until the end or until `size` bytes
+// were read, whichever comes first: for a regular file whose size the
+// caller took from it, and whose version (size and time) it checks before
+// acting on what it read. Saves the read that would only confirm the end.
+std::string ReadSizedFile(int fd, std::size_t size);
 // The whole content of an open file from its start, whatever the
 // descriptor's offset (pread), however it grows meanwhile.
 std::string ReadAllFromStart(int fd, std::size_t sizeHint);

@@ -142,14 +142,17 @@ Appended AppendExclusive(const std::u16string& path, std::string_view header, st
         (void)::ftruncate(fd.get(), end);
         throw;
     }
-    const off_t after = ::lseek(fd.get(), 0, SEEK_END);
+    // Its length with this line, counted rather than asked: a writer that
+    // ignores the lock and appended meanwhile makes the length another, so
+    // that taking the line back cannot cut that writer's bytes too.
+    const off_t after = end + static_cast<off_t>((end == 0 ? header.size() : 0) + bytes.size());
     if (::close(fd.release()) != 0) {
         const int err = errno;
         // Reported as not written, so it must not stay written.
         CutBackIfLength(path, static_cast<std::uint64_t>(after), static_cast<std::uint64_t>(end));
         ThrowSystemError(err);
     }
-    return {static_cast<std::uint64_t>(end), static_cast<std::uint64_t>(after < 0 ? end : after),
+    return {static_cast<std::uint64_t>(end), static_cast<std::uint64_t>(after),
             FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}};
 }
 

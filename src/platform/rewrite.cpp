@@ -234,7 +234,9 @@ FileContent ReadRegularFile(const std::u16string& path)
     if (!S_ISREG(st.st_mode))
         ThrowNotRegular();
     FileContent content;
-    content.bytes = fd_detail::ReadUpTo(fd.get(), SIZE_MAX, static_cast<std::size_t>(st.st_size));
+    // A file that grew after the fstat is a later version than the one
+    // recorded: what a run does with these bytes checks that first.
+    content.bytes = fd_detail::ReadSizedFile(fd.get(), static_cast<std::size_t>(st.st_size));
     content.version = VersionOf(st);
     return content;
 }

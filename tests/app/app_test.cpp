@@ -121,6 +121,31 @@ TEST(ActivityLog, WriterThatNeverLetsGoFailsTheLineAfterAWait)
     EXPECT_EQ(ReadBytes(path), "\xEF\xBB\xBFheld\r\n");
 }
 
+TEST(ActivityLog, ALineTakenBackLeavesTheLogAsItWasUnlessSomethingFollowedIt)
+{
+    struct Row {
+        const char* before;  // none: no log yet
+        bool appendedAfter;  // another writer added bytes after the line
+    };
+    for (const Row row : {Row{nullptr, false}, Row{"", false}, Row{"\xEF\xBB\xBFold\r\n", false},
+                          Row{"\xEF\xBB\xBFold\r\n", true}}) {
+        TempDir dir;
+        if (row.before)
+            dir.Write("log.txt", row.before);
+        const LoggedLine line = LogWriteLineUndoably(dir.u16("log.txt"), u"line");
+        std::string expected = row.before ? row.before : "";
+        if (row.appendedAfter) {
+            const int fd = ::open((dir / "log.txt").c_str(), O_WRONLY | O_APPEND);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, "x\r\n", 3), 3);
+            ::close(fd);
+            expected = ReadBytes(dir / "log.txt");
+        }
+        TakeBack(line);
+        EXPECT_EQ(ReadBytes(dir / "log.txt"), expected) << (row.before ? row.before : "(no log)");
+    }
+}
+
 TEST(ActivityLog, MissingFolderThrows)
 {
     TempDir dir;

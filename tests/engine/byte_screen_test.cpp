@@ -107,6 +107,22 @@ TEST(ByteScreen, FindsTheNeedleAtEveryPositionAndLength)
     }
 }
 
+TEST(ByteScreen, FindsACharacterBeyondAsciiThatUpperCasesIntoTheFindTextAnywhere)
+{
+    // The long s stands for S; the scan for the find text itself tells on
+    // the way whether the bytes hold any such character, at every position
+    // of every step and of the tail.
+    for (std::size_t size = 2; size <= 70; ++size) {
+        for (std::size_t at = 0; at + 2 <= size; ++at) {
+            std::string bytes(size, 't');
+            bytes.replace(at, 2, "\xC5\xBF");
+            EXPECT_TRUE(MayMatch(u"Stop", Plain(false), bytes)) << size << " at " << at;
+            bytes.replace(at, 2, "\xC3\xA9");
+            EXPECT_FALSE(MayMatch(u"Stop", Plain(false), bytes)) << size << " at " << at;
+        }
+    }
+}
+
 TEST(ByteScreen, NeverRulesOutAFileThatHoldsAMatch)
 {
     // Random files of letters of both cases, line breaks of every kind,
