@@ -94,10 +94,12 @@ void ReadAhead::Read(Job& job, int thread)
     // or rewrote it in place, names this identity and makes the job stale; a
     // rename that landed before the open was read as it left the file.
     try {
-        job.result = ReadFileText(job.path, keepBytes_, screen_);
+        // Open until the text is prepared, which may take from the file itself.
+        FileContent content = ReadRegularFile(job.path);
+        job.result = DecodeFileText(std::move(content.bytes), content.version, keepBytes_, screen_);
         job.identity = job.result.version.identity;
         if (preparer_)
-            preparer_->Prepare(job.path, job.result, thread);
+            preparer_->Prepare(job.path, job.result, content.source, thread);
     } catch (...) {
         job.error = std::current_exception();  // Take reads again and reports it
     }

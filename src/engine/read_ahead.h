@@ -57,7 +57,8 @@ struct FileText {
 class TextPreparer {
 public:
     virtual ~TextPreparer() = default;
-    virtual void Prepare(const std::u16string& path, FileText& file, int thread) = 0;
+    // `read` is the file the text came from, still open.
+    virtual void Prepare(const std::u16string& path, FileText& file, const OpenedFile& read, int thread) = 0;
 };
 // Only regular files are read: a pipe, a device or a socket fails at once.
 // With `keepBytes`, the file's bytes are kept in the result; with a screen,

@@ -215,7 +215,7 @@ private:
 
     // On the thread that read the file (TextPreparer): its new content made
     // ahead, so that the thread that writes files back finds it done.
-    void Prepare(const std::u16string& path, FileText& file, int thread) override
+    void Prepare(const std::u16string& path, FileText& file, const OpenedFile& read, int thread) override
     {
         if (file.screenedOut)
             return;  // nothing to make: it stays as it is
@@ -224,7 +224,7 @@ private:
             made.bytes = NewContent(path, file, made.find, made.replace, contexts_[thread]);
             // Its temporary file too, which the lock takes when nothing changed meanwhile.
             if (made.bytes)
-                made.temporary = PreparedTemporary::Make(path, file.version, *made.bytes);
+                made.temporary = PreparedTemporary::Make(path, read, *made.bytes);
         } catch (...) {
             made.error = std::current_exception();
         }

@@ -238,24 +238,27 @@ FileContent ReadRegularFile(const std::u16string& path)
     // recorded: what a run does with these bytes checks that first.
     content.bytes = fd_detail::ReadSizedFile(fd.get(), static_cast<std::size_t>(st.st_size));
     content.version = VersionOf(st);
+    content.source = {std::move(fd), st};
     return content;
 }
 
 // ---- PreparedTemporary -----------------------------------------------------
 
-std::optional<PreparedTemporary> PreparedTemporary::Make(const std::u16string& path, const FileVersion& read,
+std::optional<PreparedTemporary> PreparedTemporary::Make(const std::u16string& path, const OpenedFile& read,
                                                          std::string_view bytes) noexcept
 {
     try {
         const PathInFolder where = ResolvePath(SystemPathOrThrow(path), false);
         const int folder = where.folder.get();
-        Fd file(::openat(folder, where.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
-        if (file.get() < 0)
-            return std::nullopt;
+        // The name, not followed, must still be the file read, as it was:
+        // then the descriptor read from stands for it.
         PreparedTemporary made;
-        made.file_ = StatFd(file.get());
-        if (!S_ISREG(made.file_.st_mode) || made.file_.st_nlink != 1 || VersionOf(made.file_) != read)
+        if (read.fd.get() < 0 ||
+            ::fstatat(folder, where.name.c_str(), &made.file_, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !SameFile(made.file_, read.status) || !S_ISREG(made.file_.st_mode) || made.file_.st_nlink != 1 ||
+            VersionOf(made.file_) != VersionOf(read.status))
             return std::nullopt;
+        const int file = read.fd.get();
         std::string tempName;
         made.temp_ = Fd(CreateTemp(folder, where.name, tempName, 0600));
         if (!tempName.empty()) {
@@ -267,7 +270,7 @@ std::optional<PreparedTemporary> PreparedTemporary::Make(const std::u16string& p
         if (made.temp_.get() < 0)
             return std::nullopt;
         WriteAll(made.temp_.get(), bytes, 0);
-        if (!TakeMetadataOf(made.temp_.get(), file.get(), made.file_))
+        if (!TakeMetadataOf(made.temp_.get(), file, made.file_))
             return std::nullopt;
         // The rename that puts it in place would start writing its blocks
         // out (file systems do, so that a crash cannot leave the name with

@@ -108,11 +108,19 @@ private:
     int writeError_ = 0;  // why the file could not be opened for writing; 0 when it could
 };
 
+// A regular file as it was opened for reading: still open, and its status
+// when it was.
+struct OpenedFile {
+    fd_detail::Fd fd;
+    struct stat status {};
+};
+
 // The bytes of a regular file and the version they were read from. Pipes,
 // devices, sockets and folders fail without being read.
 struct FileContent {
     std::string bytes;
     FileVersion version;
+    OpenedFile source;  // the file they were read from
 };
 FileContent ReadRegularFile(const std::u16string& path);
 
@@ -125,10 +133,11 @@ FileContent ReadRegularFile(const std::u16string& path);
 // dropped, which leaves nothing behind, and the content is written again.
 class PreparedTemporary {
 public:
-    // None when the file is no longer the version `read`, has other names
-    // (it is rewritten in place), sits behind a link, or when the temporary
-    // file could not take all it has: the rewrite then prepares as usual.
-    static std::optional<PreparedTemporary> Make(const std::u16string& path, const FileVersion& read,
+    // For the file `read` was opened on under `path`. None when the path no
+    // longer leads to it, when it is no longer the version read, has other
+    // names (it is rewritten in place), sits behind a link, or when the
+    // temporary file could not take all it has: the rewrite then prepares as usual.
+    static std::optional<PreparedTemporary> Make(const std::u16string& path, const OpenedFile& read,
                                                  std::string_view bytes) noexcept;
 
 private:

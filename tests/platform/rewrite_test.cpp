@@ -148,7 +148,7 @@ const InheritedAclRow kInheritedAclRows[] = {
     {"rewrite_prepared_ahead",
      [](const TempDir& dir, const std::string& file) {
          const std::u16string path = FromNativePath(file);
-         std::optional<PreparedTemporary> ahead = PreparedTemporary::Make(path, ReadRegularFile(path).version, "new");
+         std::optional<PreparedTemporary> ahead = PreparedTemporary::Make(path, ReadRegularFile(path).source, "new");
          EXPECT_EQ(ahead.has_value(), TakesUnnamedFiles(dir / "d"));
          FileLock lock(path, std::chrono::milliseconds(50), WriteSetup{});
          PendingRewrite(lock, "new", std::move(ahead)).Commit(lock.Version());
@@ -252,7 +252,7 @@ TEST_P(PreparedAhead, IsTakenOnlyWhenTheFileIsAsItWas)
     if (!TakesUnnamedFiles(dir / "d"))
         GTEST_SKIP() << "this file system has no unnamed files";
     const std::u16string path = FromNativePath(a);
-    std::optional<PreparedTemporary> ahead = PreparedTemporary::Make(path, ReadRegularFile(path).version, "ahead");
+    std::optional<PreparedTemporary> ahead = PreparedTemporary::Make(path, ReadRegularFile(path).source, "ahead");
     ASSERT_TRUE(ahead.has_value());
     row.meanwhile(dir);
     FileLock lock(path, std::chrono::milliseconds(50), WriteSetup{});
@@ -278,15 +278,20 @@ TEST(PreparedAhead, IsNotMadeForFilesARenameWouldNotKeepOrThatChanged)
     TempDir dir;
     const std::string a = dir.Write("a.txt", "old");
     const std::u16string path = FromNativePath(a);
-    const FileVersion read = ReadRegularFile(path).version;
+    const FileContent content = ReadRegularFile(path);
+    const OpenedFile& read = content.source;
     ASSERT_EQ(::link(a.c_str(), (dir / "b.txt").c_str()), 0);
     EXPECT_FALSE(PreparedTemporary::Make(path, read, "x")) << "a second name: rewritten in place";
     ASSERT_EQ(::unlink((dir / "b.txt").c_str()), 0);
     ASSERT_EQ(::symlink(a.c_str(), (dir / "link.txt").c_str()), 0);
     EXPECT_FALSE(PreparedTemporary::Make(dir.u16("link.txt"), read, "x")) << "behind a link";
+    dir.Write("other.txt", "old");
+    ASSERT_EQ(::rename((dir / "other.txt").c_str(), a.c_str()), 0);
+    EXPECT_FALSE(PreparedTemporary::Make(path, read, "x")) << "another file under the name";
+    const FileContent again = ReadRegularFile(path);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     dir.Write("a.txt", "changed");
-    EXPECT_FALSE(PreparedTemporary::Make(path, read, "x")) << "no longer the version read";
+    EXPECT_FALSE(PreparedTemporary::Make(path, again.source, "x")) << "no longer the version read";
     EXPECT_EQ(Names(dir), (std::vector<std::string>{"a.txt", "link.txt"}));
 }
 
