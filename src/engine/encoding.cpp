@@ -74,8 +74,7 @@ size_t ExpectedUnits(std::string_view bytes, TextEncoding encoding)
     default:
         // A byte decodes to one code unit at most, and a break gains one at
         // most (LF or CR becomes CR LF): the text can be sized exactly, once.
-        return bytes.size() + static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) +
-               static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\r'));
+        return bytes.size() + CountLineBreakBytes(bytes);
     }
 }
 

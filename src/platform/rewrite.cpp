@@ -125,11 +125,11 @@ std::string PathOfFolder(int folder)
     return std::string(buffer, static_cast<std::size_t>(n));
 }
 
-// Throws kFolderChanged unless `native` still leads to `name` in `folder`.
-void CheckStillLeadsTo(const std::string& native, int folder, const std::string& name)
+// Throws kFolderChanged unless `native` still leads to `name` in the folder `folder`.
+void CheckStillLeadsTo(const std::string& native, const FileIdentity& folder, const std::string& name)
 {
     const PathInFolder now = ResolvePath(native, true);
-    if (now.name != name || !SameFile(StatFd(now.folder.get()), StatFd(folder)))
+    if (now.name != name || IdentityOfFd(now.folder.get()) != folder)
         throw Error(kFolderChanged, ESTALE);
 }
 
@@ -326,7 +326,7 @@ bool PendingRewrite::Adopt(PreparedTemporary& early)
     const struct stat& now = fileStat_;
     if (VersionOf(now) != VersionOf(then) || now.st_ctim.tv_sec != then.st_ctim.tv_sec ||
         now.st_ctim.tv_nsec != then.st_ctim.tv_nsec || now.st_mode != then.st_mode || now.st_uid != then.st_uid ||
-        now.st_gid != then.st_gid || now.st_nlink != 1 || IdentityOfFd(folder_) != early.folder_)
+        now.st_gid != then.st_gid || now.st_nlink != 1 || FolderIdentity() != early.folder_)
         return false;
     device_ = static_cast<std::uint64_t>(now.st_dev);
     temp_ = std::move(early.temp_);
@@ -390,9 +390,16 @@ PendingRewrite::~PendingRewrite()
         ::unlinkat(folder_, tempName_.c_str(), 0);
 }
 
-void PendingRewrite::CheckFolder() const
+const FileIdentity& PendingRewrite::FolderIdentity()
 {
-    CheckStillLeadsTo(native_, folder_, name_);
+    if (!folderIdentity_)
+        folderIdentity_ = IdentityOfFd(folder_);
+    return *folderIdentity_;
+}
+
+void PendingRewrite::CheckFolder()
+{
+    CheckStillLeadsTo(native_, FolderIdentity(), name_);
 }
 
 void PendingRewrite::Commit(const std::optional<FileVersion>& expected)

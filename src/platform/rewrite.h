@@ -185,7 +185,9 @@ private:
     void Prepare();
     bool Adopt(PreparedTemporary& early);
     void CommitInPlace(const std::optional<FileVersion>& expected);
-    void CheckFolder() const;
+    void CheckFolder();
+    // The folder's, asked once: a descriptor's file never changes.
+    const FileIdentity& FolderIdentity();
 
     WriteSetup setup_;
     std::string native_;  // the path as given, to check it still leads here
@@ -203,6 +205,7 @@ private:
     bool renamed_ = false;
     fd_detail::Fd temp_;
     std::string tempName_;  // empty for an unnamed temporary file
+    std::optional<FileIdentity> folderIdentity_;
 };
 
 // What start-up made of the recovery copies that cut-short in-place rewrites left.

@@ -115,6 +115,12 @@ std::size_t NarrowAscii(const char16_t* units, std::size_t count, char* out)
 
 bool DecodeUtf8To(std::string_view bytes, TextSink& sink, BadUtf8 onBad)
 {
+    return sink.PutUtf8(bytes, onBad);
+}
+
+bool TextSink::PutUtf8(std::string_view bytes, BadUtf8 onBad)
+{
+    TextSink& sink = *this;
     std::array<char16_t, kPiece> piece;
     std::size_t used = 0;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -235,6 +241,27 @@ std::size_t UnitsBeforeLineBreak(const char16_t* units, std::size_t count)
     return i;
 }
 
+std::size_t CountLineBreakBytes(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    std::size_t count = 0;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; n - i >= 16; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const unsigned breaks = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf))));
+        count += static_cast<std::size_t>(__builtin_popcount(breaks));
+    }
+#endif
+    for (; i < n; ++i)
+        count += p[i] == '\r' || p[i] == '\n';
+    return count;
+}
+
 // The output is written through a pointer into room made ahead, since this
 // runs over every character of files that may be hundreds of megabytes.
 CrLfSink::CrLfSink(std::size_t expectedUnits, bool bounded) : bounded_(bounded)
@@ -299,6 +326,94 @@ void CrLfSink::PutSlice(std::u16string_view slice, bool afterCr)
         *out++ = u'\n';
     }
     used_ = static_cast<std::size_t>(out - text_.data());
+}
+
+void CrLfSink::MakeRoom(std::size_t units, std::string_view slice)
+{
+    std::size_t needed = used_ + units;
+    if (bounded_ && needed > text_.size()) {
+        // No byte decodes to more than one unit but a break, which takes two.
+        needed = used_ + slice.size() + CountLineBreakBytes(slice);
+    }
+    if (needed > text_.size())
+        text_.resize(std::max(needed, 2 * text_.size()));
+}
+
+bool CrLfSink::PutUtf8(std::string_view bytes, BadUtf8 onBad)
+{
+    // Slices of the input bound the room made for the worst case (every
+    // byte a break); a sequence that starts in a slice may end past it, and
+    // takes no more units than bytes.
+    constexpr std::size_t kSlice = 1 << 16;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    bool afterCr = afterCr_;
+    while (p < end) {
+        const std::size_t left = static_cast<std::size_t>(end - p);
+        const std::size_t sliceSize = std::min(left, kSlice);
+        const std::size_t reach = sliceSize + std::min<std::size_t>(left - sliceSize, 3);  // with a last sequence
+        MakeRoom(2 * sliceSize + 4, std::string_view(reinterpret_cast<const char*>(p), reach));
+        const auto* const stop = p + sliceSize;
+        char16_t* out = text_.data() + used_;
+        while (p < stop) {
+#ifdef __SSE2__
+            if (stop - p >= 16) {
+                // Sixteen plain ASCII bytes widen as they are; the units past
+                // the first break or other byte are written over after it.
+                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')),
+                                                    _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')));
+                const unsigned special =
+                    static_cast<unsigned>(_mm_movemask_epi8(chunk) | _mm_movemask_epi8(breaks));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(chunk, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(chunk, zero));
+                const unsigned plain = special == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(special));
+                p += plain;
+                out += plain;
+                if (plain != 0)
+                    afterCr = false;
+                if (plain == 16)
+                    continue;
+            }
+#endif
+            const unsigned char b = *p;
+            if (b == '\r' || b == '\n') {
+                // The LF of a CR LF was written with the CR.
+                if (b == '\r' || !afterCr) {
+                    *out++ = u'\r';
+                    *out++ = u'\n';
+                }
+                afterCr = b == '\r';
+                ++p;
+                continue;
+            }
+            afterCr = false;
+            if (b < 0x80) {
+                *out++ = b;
+                ++p;
+                continue;
+            }
+            char32_t cp = 0;
+            const std::size_t length = Utf8SequenceAt(p, static_cast<std::size_t>(end - p), cp);
+            if (length != 0) {
+                out += PutUtf16(cp, out);
+                p += length;
+                continue;
+            }
+            // One byte at a time, so the next sequence is looked for right after it.
+            if (onBad == BadUtf8::Fail) {
+                used_ = static_cast<std::size_t>(out - text_.data());
+                afterCr_ = afterCr;
+                return false;
+            }
+            *out++ = onBad == BadUtf8::Escape ? EscapeOf(b) : u'\uFFFD';
+            ++p;
+        }
+        used_ = static_cast<std::size_t>(out - text_.data());
+    }
+    afterCr_ = afterCr;
+    return true;
 }
 
 std::u16string NormalizeLineBreaks(std::u16string_view text)

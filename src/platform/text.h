@@ -62,11 +62,22 @@ inline std::size_t PutUtf16(char32_t cp, char16_t* out)
 std::size_t WidenAscii(const unsigned char* bytes, std::size_t count, char16_t* out);
 std::size_t NarrowAscii(const char16_t* units, std::size_t count, char* out);
 
+// What a UTF-8 decoder does with a byte that does not begin a well-formed
+// sequence (overlong, surrogate, above U+10FFFF, cut, stray trail byte).
+enum class BadUtf8 {
+    Fail,     // stop and report false
+    Replace,  // U+FFFD for that byte
+    Escape,   // the byte's escape
+};
+
 // Receives decoded text piece by piece, in order, so that a caller can reshape
 // a large file's text while it is decoded instead of copying it afterwards.
 class TextSink {
 public:
     virtual void Put(std::u16string_view piece) = 0;
+    // UTF-8 bytes decoded and put as pieces (see DecodeUtf8To). A sink may
+    // take them in its own way, in one pass, to the same result.
+    virtual bool PutUtf8(std::string_view bytes, BadUtf8 onBad);
 
 protected:
     ~TextSink() = default;
@@ -82,13 +93,6 @@ public:
 
 // ---- UTF-8
 
-// What a decoder does with a byte that does not begin a well-formed sequence
-// (overlong, surrogate, above U+10FFFF, cut, stray trail byte).
-enum class BadUtf8 {
-    Fail,     // stop and report false
-    Replace,  // U+FFFD for that byte
-    Escape,   // the byte's escape
-};
 // Returns false only under BadUtf8::Fail; the sink may then have received
 // part of the text. A mark is not skipped.
 bool DecodeUtf8To(std::string_view bytes, TextSink& sink, BadUtf8 onBad);
@@ -121,6 +125,8 @@ std::string ToNativePath(std::u16string_view path);
 
 // How many units at the start hold no CR or LF.
 std::size_t UnitsBeforeLineBreak(const char16_t* units, std::size_t count);
+// How many of the bytes are CR or LF.
+std::size_t CountLineBreakBytes(std::string_view bytes);
 
 // Turns every line break (CR LF, lone LF, lone CR) into CR LF while the text
 // arrives piece by piece. A CR LF split between two pieces is one break.
@@ -130,11 +136,16 @@ public:
     // and no break it gains can pass it, and no room is added for either.
     explicit CrLfSink(std::size_t expectedUnits, bool bounded = false);
     void Put(std::u16string_view piece) override;
+    // Decodes straight into the text, finding the line breaks on the same pass.
+    bool PutUtf8(std::string_view bytes, BadUtf8 onBad) override;
     // The text so far; with `endLastLine`, a last line without a break gets one.
     std::u16string Finish(bool endLastLine);
 
 private:
     void PutSlice(std::u16string_view slice, bool afterCr);
+    // Room for `units` more units, or for what the text cannot grow past
+    // when it is bounded and the next `slice` of input takes it there.
+    void MakeRoom(std::size_t units, std::string_view slice);
 
     std::u16string text_;
     std::size_t used_ = 0;

@@ -168,6 +168,49 @@ TEST_P(CrLfSinkPiecesTest, EveryBreakBecomesCrLfWhateverThePieces)
 INSTANTIATE_TEST_SUITE_P(Rows, CrLfSinkPiecesTest, ::testing::ValuesIn(PiecesRows()),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// Random UTF-8 of every kind of piece: ASCII runs longer and shorter than a
+// vector step, every line break, characters of two, three and four bytes,
+// and bytes that are no UTF-8 (stray, cut, a surrogate).
+std::string RandomUtf8(std::size_t pieces, std::mt19937& random)
+{
+    static const char* const kPieces[] = {"a", "0123456789abcdefghij", "x y", "\r", "\n", "\r\n", "\n\r",
+                                          "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFF", "\xC3",
+                                          "\xE2\x82", "\xED\xA0\x80", "\t"};
+    std::string bytes;
+    for (std::size_t i = 0; i < pieces; ++i)
+        bytes += kPieces[random() % std::size(kPieces)];
+    return bytes;
+}
+
+TEST(CrLfSink, DecodingUtf8StraightIntoItMatchesDecodingThenJoiningTheBreaks)
+{
+    std::mt19937 random(7);
+    std::vector<std::string> inputs = {"", "\r", "\n", std::string(100, 'a') + "\r"};
+    for (int i = 0; i < 400; ++i)
+        inputs.push_back(RandomUtf8(random() % 120, random));
+    inputs.push_back(RandomUtf8(30000, random));  // past one slice of input
+    for (const std::string& bytes : inputs) {
+        for (const BadUtf8 rule : {BadUtf8::Fail, BadUtf8::Replace, BadUtf8::Escape}) {
+            // Decoded as pieces, in two parts split anywhere, then joined.
+            const std::size_t split = bytes.empty() ? 0 : random() % (bytes.size() + 1);
+            StringSink plain(0);
+            const bool wellFormed = DecodeUtf8To(bytes.substr(0, split), plain, rule) &&
+                                    DecodeUtf8To(bytes.substr(split), plain, rule);
+            const std::u16string expected = wellFormed ? Pieced(plain.text, plain.text.size() + 1, true) : u"";
+            // Sized exactly for the bytes (as a byte encoding's text is), or grown as it goes.
+            for (const bool bounded : {true, false}) {
+                CrLfSink sink(bounded ? bytes.size() + CountLineBreakBytes(bytes) : 0, bounded);
+                const bool decoded = DecodeUtf8To(bytes.substr(0, split), sink, rule) &&
+                                     DecodeUtf8To(bytes.substr(split), sink, rule);
+                ASSERT_EQ(decoded, wellFormed) << bytes.size() << " bytes split at " << split;
+                if (decoded) {
+                    ASSERT_EQ(sink.Finish(true), expected) << bytes.size() << " bytes split at " << split;
+                }
+            }
+        }
+    }
+}
+
 TEST(CrLfSink, EndingTheLastLine)
 {
     EXPECT_EQ(Pieced(u"a\nb", 1, true), u"a\r\nb\r\n");
