@@ -11,6 +11,7 @@
 #include "identity/identity.h"
 #include "platform/error.h"
 #include "platform/fileio.h"
+#include "platform/memory.h"
 #include "platform/text.h"
 #include "platform/textcodec.h"
 
@@ -245,6 +246,7 @@ int UsageError(const std::string& problem)
 
 int main(int argc, char** argv)
 {
+    KeepFreedMemoryForReuse();  // one run, then the program ends
     CommandLine cl;
     try {
         cl = Interpret(ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc)));
