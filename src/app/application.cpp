@@ -140,7 +140,7 @@ bool ReadCommandLine(FileListView& list, ReplaceForm& form, const std::vector<st
             AddPath(list, std::move(line));
     } else if (const std::u16string* listFile = take()) {
         std::vector<std::u16string> names = given.nullSeparated ? SplitAtNul(ReadNamesFile(*listFile))
-                                                                : SplitLines(ReadArgumentFile(*listFile));
+                                                                : SplitLinesByMark(ReadArgumentBytes(*listFile));
         for (std::u16string& line : names)
             AddPath(list, std::move(line));
     } else {

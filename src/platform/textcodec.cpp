@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 #include "platform/error.h"
+#include "platform/split_lines.h"
 
 #include <algorithm>
 #include <array>
@@ -150,6 +151,32 @@ std::u16string DecodeByMark(std::string_view bytes)
         return std::move(sink.text);
     }
     return DecodeAnsi(bytes);
+}
+
+std::vector<std::u16string> SplitLinesByMark(std::string_view bytes)
+{
+    if (StartsWith(bytes, kUtf8Bom) || StartsWith(bytes, kUtf16LEBom) || StartsWith(bytes, kUtf16BEBom) ||
+        !AnsiIsUtf8())
+        return SplitLines(DecodeByMark(bytes));
+    // UTF-8 puts no line break and no zero byte inside a longer sequence:
+    // the lines are cut from the bytes, by the rule of SplitLines, and each
+    // is decoded on its own, without the whole text in between.
+    std::vector<std::u16string> lines;
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n && bytes[i] != '\0') {
+        const std::size_t start = i;
+        while (i < n && bytes[i] != '\r' && bytes[i] != '\n' && bytes[i] != '\0')
+            ++i;
+        StringSink line(i - start);
+        DecodeUtf8To(bytes.substr(start, i - start), line, BadUtf8::Escape);
+        lines.push_back(std::move(line.text));
+        if (i < n && bytes[i] == '\r')
+            ++i;
+        if (i < n && bytes[i] == '\n')
+            ++i;
+    }
+    return lines;
 }
 
 std::u16string DecodeListFile(std::string_view bytes)

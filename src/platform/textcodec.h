@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sorvane {
 
@@ -27,6 +28,8 @@ std::optional<std::u16string> DecodeUtf8Strict(std::string_view bytes);
 // selects that decoding (the mark is dropped); otherwise the ANSI code page.
 // Throws Error for malformed UTF-8 after a UTF-8 mark.
 std::u16string DecodeByMark(std::string_view bytes);
+// The lines of such a file: SplitLines of DecodeByMark.
+std::vector<std::u16string> SplitLinesByMark(std::string_view bytes);
 
 // List files: strict UTF-8 first (a leading mark skipped), then by mark, then ANSI.
 std::u16string DecodeListFile(std::string_view bytes);

@@ -1,7 +1,9 @@
 // Byte <-> UTF-16 conversions: the ANSI code pages, strict UTF-8, UTF-16,
 // UTF-32, UTF-7 and the decoders of command-line and list files.
+#include "platform/ansi_codepage.h"
 #include "platform/codepage.h"
 #include "platform/error.h"
+#include "platform/split_lines.h"
 #include "platform/text.h"
 #include "platform/textcodec.h"
 #include "support/temp_dir.h"
@@ -694,6 +696,37 @@ TEST(DecodeByMark, AnsiUtf8KeepsUtf8AndLegacyBytes)
     EXPECT_EQ(DecodeByMark("/caf\xC3\xA9"), u"/caf\u00E9");
     // A path in a legacy character set reaches the file system as the same bytes.
     EXPECT_EQ(ToNativePath(DecodeByMark("/caf\xE9.txt")), "/caf\xE9.txt");
+}
+
+TEST(SplitLinesByMark, GivesTheLinesOfTheDecodedText)
+{
+    // Marks, every line break, zero bytes, UTF-8 and bytes that are none,
+    // under a UTF-8 and a legacy code page.
+    const std::string pieces[] = {"/a",         "b",        "\r",  "\n",   "\r\n",
+                                  "\n\r",       {"\0", 1}, "\xC3\xA9", "\xE2\x82\xAC", "\xE9",
+                                  "\xC3", "\xF0\x9F\x98\x80"};
+    std::mt19937 random(11);
+    std::vector<std::string> inputs = {"", "\r\n", "\xEF\xBB\xBF/a\r\n/b", "\xFF\xFE/\0a\0\r\0\n\0"};
+    for (int i = 0; i < 300; ++i) {
+        std::string bytes;
+        for (std::size_t k = random() % 40; k != 0; --k)
+            bytes += pieces[random() % std::size(pieces)];
+        inputs.push_back(bytes);
+    }
+    for (const char* page : {"UTF-8", "windows-1252"}) {
+        const ScopedAnsiCodePage ansi(page);
+        for (const std::string& bytes : inputs) {
+            std::optional<std::vector<std::u16string>> expected;
+            try {
+                expected = SplitLines(DecodeByMark(bytes));
+            } catch (const Error&) {
+            }
+            if (expected)
+                EXPECT_EQ(SplitLinesByMark(bytes), *expected) << page << ": " << bytes;
+            else
+                EXPECT_THROW(SplitLinesByMark(bytes), Error) << page << ": " << bytes;
+        }
+    }
 }
 
 }  // namespace
