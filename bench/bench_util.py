@@ -148,9 +148,18 @@ def cmd_table(times_path, corpus_bytes, files):
             return secs, "!! " + bad[0]
         return secs, entries[-1][1]
 
+    def same_round(wl, tool):
+        # The median of the ratios of each round's run to rg -c timed in
+        # that round, when it was.
+        mine, floor = runs.get((wl, tool)), runs.get((wl, "rg -c"))
+        if not mine or not floor or tool == "rg -c":
+            return None
+        ratios = [a / b for (a, _), (b, _) in zip(mine, floor) if a is not None and b]
+        return statistics.median(ratios) if ratios else None
+
     refs = {name: summary(("R", name))[0] for name in ("rg -c", "cat", "cp -a")}
     header = ("workload", "tool", "median s", "MB/s", "fastest peer/tool",
-              "tool/rg -c", "tool/cat", "tool/cp -a", "check")
+              "tool/rg -c", "same round", "tool/cat", "tool/cp -a", "check")
     rows = []
     failures = []
     for wl in ("W1", "W2", "W3", "W4", "R"):
@@ -168,14 +177,14 @@ def cmd_table(times_path, corpus_bytes, files):
             secs, status = summary((wl, t))
             title = WORKLOAD_TITLES[wl] if i == 0 else ""
             if secs is None:
-                rows.append((title, t, "n/a", "-", "-", "-", "-", "-", status))
+                rows.append((title, t, "n/a", "-", "-", "-", "-", "-", "-", status))
                 continue
             mbs = corpus_mb / secs if secs > 0 else float("inf")
             vs_peer = fastest / secs if (fastest and wl != "R") else None
             ratios = [secs / refs[r] if refs[r] and not (wl == "R" and t == r) else None
                       for r in ("rg -c", "cat", "cp -a")]
-            rows.append((title, t, f"{secs:.3f}", f"{mbs:.0f}", fmt_ratio(vs_peer),
-                         *(fmt_ratio(r) for r in ratios), status))
+            rows.append((title, t, f"{secs:.3f}", f"{mbs:.0f}", fmt_ratio(vs_peer), fmt_ratio(ratios[0]),
+                         fmt_ratio(same_round(wl, t)), *(fmt_ratio(r) for r in ratios[1:]), status))
             if status.startswith("!!"):
                 failures.append(f"{wl} {t}: {status[3:]}")
     widths = [max(len(str(r[i])) for r in rows + [header] if r) for i in range(len(header))]
@@ -184,7 +193,7 @@ def cmd_table(times_path, corpus_bytes, files):
     def line(r):
         cells = []
         for i, c in enumerate(r):
-            cells.append(str(c).ljust(widths[i]) if i in (0, 1, 8) else str(c).rjust(widths[i]))
+            cells.append(str(c).ljust(widths[i]) if i in (0, 1, 9) else str(c).rjust(widths[i]))
         return "  ".join(cells).rstrip()
 
     print(f"Corpus: {files} files, {corpus_mb:.1f} MB (1 MB = 10^6 bytes)")

@@ -20,7 +20,8 @@
 #   RUNS          timed runs per tool and workload; the median is shown [3]
 #   WORKLOADS     which workloads to run [W1 W2 W3 W4]
 #   TOOLS         which tools to time [sorvane sed perl sd rpl]
-#   REFERENCES    set to 0 to skip the cat, rg -c and cp -a references [1]
+#   REFERENCES    set to 0 to skip the cat, rg -c and cp -a references, and
+#                 rg -c timed in every round of every workload [1]
 #   FLUSH         set to 1 to end every timed command with sync, so that the
 #                 time includes writing the changes to disk [0]
 set -euo pipefail
@@ -151,7 +152,7 @@ time_one() {
     secs=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }')
     if ((rc != 0)); then
         status="exit $rc"
-    elif [[ $wl == R ]]; then
+    elif [[ $wl == R || $tool == "rg -c" ]]; then
         if [[ $tool == "cp -a" ]]; then
             local n
             n=$(find "$data/copy" -type f | wc -l)
@@ -185,6 +186,12 @@ main() {
                 if available "$tool"; then restore; fi
                 time_one "$wl" "$tool" "$run"
             done
+            # The reading floor again in the same round, so that a ratio to it
+            # compares runs the machine made in the same state.
+            if ((REFERENCES)) && available "rg -c"; then
+                warm
+                time_one "$wl" "rg -c" "$run"
+            fi
         done
     done
     if ((REFERENCES)); then
@@ -212,7 +219,10 @@ Median of $RUNS runs; MB/s = corpus MB / median seconds.
 fastest peer/tool = median of the fastest peer that passed its check / median
 of this tool (above 1: faster than every peer). tool/rg -c, tool/cat and
 tool/cp -a = median of this tool / median of that reference (how many times
-the cost of just searching, just reading or just copying every file).
+the cost of just searching, just reading or just copying every file); same
+round = median, over the rounds, of this tool's run / the rg -c run timed
+right after it in the same round (rows "rg -c" of each workload), which the
+machine's drift over a long benchmark does not skew.
 Before every timed run the corpus is restored from a pristine copy, synced and
 read once (none of it timed), so every tool starts with the corpus in the page
 cache; caches are not dropped. $( ((FLUSH)) && echo "Every timed command ends with sync." || echo "The timed commands are not followed by sync.")
