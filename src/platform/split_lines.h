@@ -13,6 +13,28 @@ namespace sorvane {
 // character ends the text (whatever follows it is dropped).
 std::vector<std::u16string> SplitLines(std::u16string_view text);
 
+// Calls `line(piece)` for each line of `text` by the rule of SplitLines, in
+// order; for a text of code units or of bytes in which every CR, LF and zero
+// byte stands for that character.
+template <typename Char, typename Line>
+void ForEachLine(std::basic_string_view<Char> text, Line&& line)
+{
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    // The test sits at the start of a line, not after the break: that is what
+    // makes a final break add no empty line while "\n\n" still gives one.
+    while (i < n && text[i] != Char('\0')) {
+        const std::size_t start = i;
+        while (i < n && text[i] != Char('\r') && text[i] != Char('\n') && text[i] != Char('\0'))
+            ++i;
+        line(text.substr(start, i - start));
+        if (i < n && text[i] == Char('\r'))
+            ++i;
+        if (i < n && text[i] == Char('\n'))
+            ++i;
+    }
+}
+
 // The lines each followed by CR LF, the last one too: the text SplitLines
 // cuts back into the same lines when none of them holds a line break or a
 // zero character.

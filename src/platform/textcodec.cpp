@@ -159,23 +159,14 @@ std::vector<std::u16string> SplitLinesByMark(std::string_view bytes)
         !AnsiIsUtf8())
         return SplitLines(DecodeByMark(bytes));
     // UTF-8 puts no line break and no zero byte inside a longer sequence:
-    // the lines are cut from the bytes, by the rule of SplitLines, and each
-    // is decoded on its own, without the whole text in between.
+    // the lines are cut from the bytes and each is decoded on its own,
+    // without the whole text in between.
     std::vector<std::u16string> lines;
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    while (i < n && bytes[i] != '\0') {
-        const std::size_t start = i;
-        while (i < n && bytes[i] != '\r' && bytes[i] != '\n' && bytes[i] != '\0')
-            ++i;
-        StringSink line(i - start);
-        DecodeUtf8To(bytes.substr(start, i - start), line, BadUtf8::Escape);
+    ForEachLine(bytes, [&lines](std::string_view bytesOfLine) {
+        StringSink line(bytesOfLine.size());
+        DecodeUtf8To(bytesOfLine, line, BadUtf8::Escape);
         lines.push_back(std::move(line.text));
-        if (i < n && bytes[i] == '\r')
-            ++i;
-        if (i < n && bytes[i] == '\n')
-            ++i;
-    }
+    });
     return lines;
 }
 
