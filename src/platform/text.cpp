@@ -42,6 +42,24 @@ std::size_t Utf8SequenceAt(const unsigned char* p, std::size_t left, char32_t& c
     return 0;  // a trail byte where a character should start, C0, C1 or F5..FF
 }
 
+// Decodes what starts at `p`, a byte of 0x80 or above, into `out + written`
+// and counts the units in `written`: a well-formed sequence, or that one
+// byte under `onBad` (one byte at a time, so that the next sequence is
+// looked for right after it). Returns the bytes taken; 0 under Fail.
+std::size_t DecodeBeyondAscii(const unsigned char* p, const unsigned char* end, BadUtf8 onBad, char16_t* out,
+                              std::size_t& written)
+{
+    char32_t cp = 0;
+    if (const std::size_t length = Utf8SequenceAt(p, static_cast<std::size_t>(end - p), cp)) {
+        written += PutUtf16(cp, out + written);
+        return length;
+    }
+    if (onBad == BadUtf8::Fail)
+        return 0;
+    out[written++] = onBad == BadUtf8::Escape ? EscapeOf(*p) : u'\uFFFD';
+    return 1;
+}
+
 // Writes a code point of at least U+0080 as UTF-8 at w; returns the end.
 char* PutUtf8(char32_t cp, char* w)
 {
@@ -120,14 +138,13 @@ bool DecodeUtf8To(std::string_view bytes, TextSink& sink, BadUtf8 onBad)
 
 bool TextSink::PutUtf8(std::string_view bytes, BadUtf8 onBad)
 {
-    TextSink& sink = *this;
     std::array<char16_t, kPiece> piece;
     std::size_t used = 0;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = p + bytes.size();
     while (p < end) {
         if (used + 2 > kPiece) {
-            sink.Put({piece.data(), used});
+            Put({piece.data(), used});
             used = 0;
         }
         if (*p < 0x80) {
@@ -138,21 +155,13 @@ bool TextSink::PutUtf8(std::string_view bytes, BadUtf8 onBad)
             p += ascii;
             continue;
         }
-        char32_t cp = 0;
-        const std::size_t length = Utf8SequenceAt(p, static_cast<std::size_t>(end - p), cp);
-        if (length != 0) {
-            used += PutUtf16(cp, piece.data() + used);
-            p += length;
-            continue;
-        }
-        // One byte at a time, so the next sequence is looked for right after it.
-        if (onBad == BadUtf8::Fail)
+        const std::size_t taken = DecodeBeyondAscii(p, end, onBad, piece.data(), used);
+        if (taken == 0)
             return false;
-        piece[used++] = onBad == BadUtf8::Escape ? EscapeOf(*p) : u'\uFFFD';
-        ++p;
+        p += taken;
     }
     if (used != 0)
-        sink.Put({piece.data(), used});
+        Put({piece.data(), used});
     return true;
 }
 
@@ -394,21 +403,15 @@ bool CrLfSink::PutUtf8(std::string_view bytes, BadUtf8 onBad)
                 ++p;
                 continue;
             }
-            char32_t cp = 0;
-            const std::size_t length = Utf8SequenceAt(p, static_cast<std::size_t>(end - p), cp);
-            if (length != 0) {
-                out += PutUtf16(cp, out);
-                p += length;
-                continue;
-            }
-            // One byte at a time, so the next sequence is looked for right after it.
-            if (onBad == BadUtf8::Fail) {
+            std::size_t written = 0;
+            const std::size_t taken = DecodeBeyondAscii(p, end, onBad, out, written);
+            out += written;
+            if (taken == 0) {
                 used_ = static_cast<std::size_t>(out - text_.data());
                 afterCr_ = afterCr;
                 return false;
             }
-            *out++ = onBad == BadUtf8::Escape ? EscapeOf(b) : u'\uFFFD';
-            ++p;
+            p += taken;
         }
         used_ = static_cast<std::size_t>(out - text_.data());
     }
