@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -306,18 +307,29 @@ std::u16string CrLfSink::Finish(bool endLastLine)
     return std::move(text_);
 }
 
-void CrLfSink::PutSlice(std::u16string_view slice, bool afterCr)
+template <typename Char>
+void CrLfSink::MakeRoom(std::size_t worst, std::basic_string_view<Char> slice)
 {
-    std::size_t needed = used_ + 2 * slice.size();
+    std::size_t needed = used_ + worst;
     if (bounded_ && needed > text_.size()) {
         // A bounded text was sized for all it will hold: near its end the
-        // worst case would double it for nothing, so count what this slice needs.
-        needed = used_ + slice.size() +
-                 static_cast<std::size_t>(std::count_if(slice.begin(), slice.end(),
-                                                        [](char16_t c) { return c == u'\r' || c == u'\n'; }));
+        // worst case would double it for nothing, so count what this slice
+        // needs. No unit or byte becomes more than one unit but a break,
+        // which takes two.
+        if constexpr (std::is_same_v<Char, char>)
+            needed = used_ + slice.size() + CountLineBreakBytes(slice);
+        else
+            needed = used_ + slice.size() +
+                     static_cast<std::size_t>(std::count_if(slice.begin(), slice.end(),
+                                                            [](Char c) { return c == u'\r' || c == u'\n'; }));
     }
     if (needed > text_.size())
         text_.resize(std::max(needed, 2 * text_.size()));
+}
+
+void CrLfSink::PutSlice(std::u16string_view slice, bool afterCr)
+{
+    MakeRoom(2 * slice.size(), slice);
     char16_t* out = text_.data() + used_;
     const char16_t* const begin = slice.data();
     const char16_t* const end = begin + slice.size();
@@ -335,17 +347,6 @@ void CrLfSink::PutSlice(std::u16string_view slice, bool afterCr)
         *out++ = u'\n';
     }
     used_ = static_cast<std::size_t>(out - text_.data());
-}
-
-void CrLfSink::MakeRoom(std::size_t units, std::string_view slice)
-{
-    std::size_t needed = used_ + units;
-    if (bounded_ && needed > text_.size()) {
-        // No byte decodes to more than one unit but a break, which takes two.
-        needed = used_ + slice.size() + CountLineBreakBytes(slice);
-    }
-    if (needed > text_.size())
-        text_.resize(std::max(needed, 2 * text_.size()));
 }
 
 bool CrLfSink::PutUtf8(std::string_view bytes, BadUtf8 onBad)

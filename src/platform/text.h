@@ -143,9 +143,11 @@ public:
 
 private:
     void PutSlice(std::u16string_view slice, bool afterCr);
-    // Room for `units` more units, or for what the text cannot grow past
-    // when it is bounded and the next `slice` of input takes it there.
-    void MakeRoom(std::size_t units, std::string_view slice);
+    // Room for `worst` more units, what the next `slice` of input (units or
+    // bytes) may take at most; for a bounded text, only what it will take
+    // when the worst case would pass its size.
+    template <typename Char>
+    void MakeRoom(std::size_t worst, std::basic_string_view<Char> slice);
 
     std::u16string text_;
     std::size_t used_ = 0;

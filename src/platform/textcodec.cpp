@@ -162,11 +162,7 @@ std::vector<std::u16string> SplitLinesByMark(std::string_view bytes)
     // the lines are cut from the bytes and each is decoded on its own,
     // without the whole text in between.
     std::vector<std::u16string> lines;
-    ForEachLine(bytes, [&lines](std::string_view bytesOfLine) {
-        StringSink line(bytesOfLine.size());
-        DecodeUtf8To(bytesOfLine, line, BadUtf8::Escape);
-        lines.push_back(std::move(line.text));
-    });
+    ForEachLine(bytes, [&lines](std::string_view bytesOfLine) { lines.push_back(DecodeAnsi(bytesOfLine)); });
     return lines;
 }
 
