@@ -66,7 +66,14 @@ void Application::StartUp()
         dataFolder_ = ChooseDataFolder(installed ? std::u16string() : exeFolder, identity.CompanyName, identity.ProductName);
     }
     context_.files.recoveryFolder = dataFolder_ + u"recovery";
-    ReportRecovery(RecoverInterruptedRewrites(context_.files));
+    const RecoveryReport recovery = RecoverInterruptedRewrites(context_.files);
+    if (!recovery.held.empty()) {
+        auto held = std::make_shared<std::vector<FileIdentity>>();
+        for (const RecoveryReport::Held& file : recovery.held)
+            held->push_back(file.identity);
+        context_.files.heldElsewhere = std::move(held);
+    }
+    ReportRecovery(recovery);
     if (!mode_.dryRun)
         LogWriteLine(LogFile(), LogTimeStamp() + u" - Application Started");
     window_.SetDynamicVariablesHint(DynamicVariablesHint());
@@ -101,11 +108,12 @@ void Application::ReportRecovery(const RecoveryReport& report)
         for (const RecoveryReport::Kept& kept : report.kept)
             text += u"\r\n" + kept.path + u": " + kept.reason + u"\r\n    kept in " + kept.copy;
     }
-    if (!report.gone.empty()) {
-        section(u"A run that was cut short had left these files half written; they no longer exist, "
-                u"and their recovery copies were removed:");
-        for (const std::u16string& path : report.gone)
-            text += u"\r\n" + path;
+    if (!report.waiting.empty()) {
+        section(u"A run that was cut short left these files half written, and they cannot be reached now "
+                u"(moved, or on a disk that is not mounted); their recovery copies are kept as shown, "
+                u"and a later start puts them back once the files can be reached (this is not said again):");
+        for (const RecoveryReport::Kept& waiting : report.waiting)
+            text += u"\r\n" + waiting.path + u": " + waiting.reason + u"\r\n    kept in " + waiting.copy;
     }
     if (!report.refused.empty()) {
         section(u"Recovery copies were left untouched:");

@@ -129,6 +129,14 @@ bool LinkInto(int fd, int folder, const std::string& tempName, const std::string
 }
 
 // Puts `bytes` into the open file from its start and cuts it to their length.
+int TryLockWholeFile(int fd)
+{
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &whole) == 0 ? 0 : errno;
+}
+
 void OverwriteFile(int fd, std::string_view bytes)
 {
     WriteAll(fd, bytes, 0);

@@ -44,6 +44,13 @@ std::string DescriptorPath(int fd);
 // `tempName` is the file's present name there, empty for an unnamed file.
 bool LinkInto(int fd, int folder, const std::string& tempName, const std::string& name);
 
+// Takes the exclusive open-file-description lock on the whole file that runs
+// of this program hold while they change it: it conflicts with every other
+// open of the file that asks for one, in this process too, and not with the
+// whole-file locks the log takes (a run may list its own log). Returns 0, or
+// the system's error (EAGAIN or EACCES while another holds it).
+int TryLockWholeFile(int fd);
+
 // Puts `bytes` into the open file from its start, cuts it to their length
 // and makes it durable.
 void OverwriteFile(int fd, std::string_view bytes);

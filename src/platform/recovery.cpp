@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -30,15 +31,22 @@ using namespace file_detail;
 
 // ---- Recovery copies ------------------------------------------------------
 //
-// A copy holds the original bytes followed by a trailer that says where they
-// belong and how to prove that putting them back is right: the file's device
-// and inode, a checksum of the original, the new content's length and a
-// checksum of each of its blocks, and when the in-place write began. Kept
-// copies are cut to the original bytes alone, a plain file the user can use.
+// A copy holds the original bytes, then the new content, then a trailer that
+// says where they belong and how to prove that putting them back is right:
+// the file's device and inode, the lengths and checksums of both contents,
+// and when the in-place write began. With both contents at hand, start-up
+// can explain every byte of a half-written file (the new content up to the
+// cut, the original after it) instead of trusting the block the cut fell in.
+// Kept copies are cut to the original bytes alone, a plain file the user can use.
 
-constexpr std::string_view kRecoveryMagic = "SORVANE-RECOVERY 2\n";
+constexpr std::string_view kRecoveryMagic = "SORVANE-RECOVERY 3\n";
+// Copies of the earlier kind held block checksums of the new content instead
+// of the content: they prove only a file that is all old or all new.
+constexpr std::string_view kRecoveryMagicBlocks = "SORVANE-RECOVERY 2\n";
 constexpr std::string_view kRecoveryEnd = "\nSORVANE-RECOVERY-END\n";
 constexpr std::size_t kBlock = 64 * 1024;
+// A copy that waits for its file to be reachable again, already reported.
+constexpr std::string_view kWaitingSuffix = ".waiting";
 
 std::uint64_t Checksum(std::string_view bytes)
 {
@@ -58,21 +66,15 @@ std::uint64_t Checksum(std::string_view bytes)
     return h;
 }
 
-std::vector<std::uint64_t> BlockChecksums(std::string_view bytes)
-{
-    std::vector<std::uint64_t> sums;
-    for (std::size_t at = 0; at < bytes.size(); at += kBlock)
-        sums.push_back(Checksum(bytes.substr(at, kBlock)));
-    return sums;
-}
-
 struct RecoveryRecord {
     std::string target;
     FileIdentity identity;
     std::uint64_t originalLength = 0;
     std::uint64_t originalSum = 0;
     std::uint64_t newLength = 0;
-    std::vector<std::uint64_t> newBlocks;
+    std::uint64_t newSum = 0;
+    bool newKept = true;  // false for a copy of the earlier kind
+    std::vector<std::uint64_t> newBlocks;  // that kind's proof of the new content
     std::int64_t beganSeconds = 0;
 };
 
@@ -80,13 +82,10 @@ std::string Trailer(const RecoveryRecord& r)
 {
     std::string t(kRecoveryMagic);
     for (const std::uint64_t v :
-         {r.identity.device, r.identity.inode, r.originalLength, r.originalSum, r.newLength,
-          static_cast<std::uint64_t>(r.beganSeconds), static_cast<std::uint64_t>(r.newBlocks.size()),
-          static_cast<std::uint64_t>(r.target.size())})
+         {r.identity.device, r.identity.inode, r.originalLength, r.originalSum, r.newLength, r.newSum,
+          static_cast<std::uint64_t>(r.beganSeconds), static_cast<std::uint64_t>(r.target.size())})
         t += std::to_string(v) + "\n";
     t += r.target;
-    for (const std::uint64_t sum : r.newBlocks)
-        t += "\n" + std::to_string(sum);
     t += "\n" + std::to_string(t.size()) + std::string(kRecoveryEnd);
     return t;
 }
@@ -105,7 +104,10 @@ std::optional<RecoveryRecord> ParseTrailer(std::string_view bytes)
         if (trailerSize > lengthAt)
             return std::nullopt;
         std::string_view t = rest.substr(lengthAt - trailerSize, trailerSize);
-        if (!t.starts_with(kRecoveryMagic))
+        RecoveryRecord r;
+        if (t.starts_with(kRecoveryMagicBlocks))
+            r.newKept = false;
+        else if (!t.starts_with(kRecoveryMagic))
             return std::nullopt;
         t.remove_prefix(kRecoveryMagic.size());
         const auto number = [&t]() {
@@ -116,14 +118,15 @@ std::optional<RecoveryRecord> ParseTrailer(std::string_view bytes)
             t.remove_prefix(end + 1);
             return v;
         };
-        RecoveryRecord r;
         r.identity.device = number();
         r.identity.inode = number();
         r.originalLength = number();
         r.originalSum = number();
         r.newLength = number();
+        if (r.newKept)
+            r.newSum = number();
         r.beganSeconds = static_cast<std::int64_t>(number());
-        const std::uint64_t blocks = number();
+        const std::uint64_t blocks = r.newKept ? 0 : number();
         const std::uint64_t targetLength = number();
         if (targetLength > t.size())
             return std::nullopt;
@@ -137,7 +140,9 @@ std::optional<RecoveryRecord> ParseTrailer(std::string_view bytes)
             r.newBlocks.push_back(std::stoull(std::string(t.substr(0, end))));
             t.remove_prefix(end == std::string_view::npos ? t.size() : end);
         }
-        if (r.originalLength != lengthAt - trailerSize)
+        const std::uint64_t contents = lengthAt - trailerSize;
+        if (r.newKept ? r.originalLength > contents || r.newLength != contents - r.originalLength
+                      : r.originalLength != contents)
             return std::nullopt;
         return r;
     } catch (const std::exception&) {
@@ -170,13 +175,18 @@ std::string NotMineMessage(const std::string& what)
 // missing; otherwise a missing folder gives no descriptor.
 Fd OpenRecoveryFolder(const std::string& native, bool create)
 {
+    const auto cannot = [&native](int err) {
+        const std::string why = err == ELOOP || err == ENOTDIR ? "it is a symbolic link or not a folder"
+                                                               : SystemMessage(err);
+        return Error("The recovery folder " + native + " cannot be used: " + why, err);
+    };
     if (create && ::mkdir(native.c_str(), 0700) != 0 && errno != EEXIST)
-        ThrowSystemError(errno);
+        throw cannot(errno);
     Fd folder(::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folder.get() < 0) {
         if (!create && errno == ENOENT)
             return folder;
-        ThrowSystemError(errno);
+        throw cannot(errno);
     }
     if (!OnlyMine(StatFd(folder.get())))
         throw Error(NotMineMessage("The recovery folder " + native), EPERM);
@@ -203,17 +213,19 @@ RecoveryCopy::RecoveryCopy(const std::u16string& recoveryFolder, std::string tar
     record.originalLength = original.size();
     record.originalSum = Checksum(original);
     record.newLength = replacement.size();
-    record.newBlocks = BlockChecksums(replacement);
+    record.newSum = Checksum(replacement);
     record.beganSeconds = static_cast<std::int64_t>(::time(nullptr));
     // Another run may remove the empty folder between our making it and our
     // copy landing in it: then make it again.
     for (int attempt = 0;; ++attempt) {
         try {
-            Create(Trailer(record), original);
+            Create(Trailer(record), original, replacement);
             return;
         } catch (const Error& e) {
-            if (e.code() != ENOENT || attempt == 3)
+            if (e.code() != ENOENT || attempt == 3) {
+                RemoveRecoveryFolderIfEmpty(folderNative_);
                 throw;
+            }
         }
     }
 }
@@ -224,7 +236,7 @@ void RecoveryCopy::Drop()
     RemoveRecoveryFolderIfEmpty(folderNative_);
 }
 
-void RecoveryCopy::Create(const std::string& trailer, std::string_view original)
+void RecoveryCopy::Create(const std::string& trailer, std::string_view original, std::string_view replacement)
 {
     folder_ = OpenRecoveryFolder(folderNative_, true);
     std::string temp;
@@ -236,7 +248,8 @@ void RecoveryCopy::Create(const std::string& trailer, std::string_view original)
     ::flock(fd.get(), LOCK_EX | LOCK_NB);
     try {
         WriteAll(fd.get(), original, 0);
-        WriteAll(fd.get(), trailer, static_cast<off_t>(original.size()));
+        WriteAll(fd.get(), replacement, static_cast<off_t>(original.size()));
+        WriteAll(fd.get(), trailer, static_cast<off_t>(original.size() + replacement.size()));
         SyncOrThrow(fd.get());
         for (int attempt = 0; name_.empty(); ++attempt) {
             const std::string name = TempNameFor(std::to_string(::getpid()) + ".rec");
@@ -264,31 +277,55 @@ void RecoveryCopy::Create(const std::string& trailer, std::string_view original)
 namespace {
 
 // What a file holds next to the record of its cut-short rewrite.
-enum class FileState { Original, New, HalfWritten, ChangedSince };
+enum class FileState { Original, New, HalfWritten, Unexplained };
 
-FileState StateOf(std::string_view now, std::string_view original, const RecoveryRecord& r)
+// The length of the longest common prefix of two texts.
+std::size_t CommonPrefix(std::string_view a, std::string_view b)
 {
-    const auto blockMatches = [&](std::size_t block) {
-        const std::size_t at = block * kBlock;
-        return block < r.newBlocks.size() && at < now.size() &&
-               Checksum(now.substr(at, std::min(kBlock, r.newLength - at))) == r.newBlocks[block];
-    };
-    std::size_t cut = 0;  // the first block that is not the new content's
-    while (blockMatches(cut))
-        ++cut;
-    if (now.size() == r.newLength && cut == r.newBlocks.size())
+    const std::size_t n = std::min(a.size(), b.size());
+    return static_cast<std::size_t>(std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin()).first -
+                                    a.begin());
+}
+
+// Where the common tail of two texts of one length begins.
+std::size_t CommonTailStart(std::string_view a, std::string_view b)
+{
+    std::size_t at = a.size();
+    while (at > 0 && a[at - 1] == b[at - 1])
+        --at;
+    return at;
+}
+
+// An overwrite from the start (the new content, then a cut to its length),
+// cut short after k bytes of it, leaves the new content's first k bytes and
+// the original's from k on, as long as the longer of k and the original.
+// A file is half written only when some k explains every one of its bytes.
+FileState StateOf(std::string_view now, std::string_view original, std::string_view replacement)
+{
+    if (now == replacement)
         return FileState::New;
     if (now == original)
         return FileState::Original;
-    // An overwrite from the start, cut short after k bytes, leaves the new
-    // content's first k bytes, then the original's from k on, as long as the
-    // longer of the two. Only the block the cut fell in is taken on trust.
-    const std::size_t end = std::min(now.size(), (cut + 1) * kBlock);
-    if (now.size() == original.size())
-        return now.substr(end) == original.substr(end) ? FileState::HalfWritten : FileState::ChangedSince;
-    if (now.size() > original.size() && now.size() <= r.newLength && end == now.size())
+    const std::size_t newUpTo = CommonPrefix(now, replacement);
+    if (now.size() > original.size())
+        return now.size() <= replacement.size() && newUpTo == now.size() ? FileState::HalfWritten
+                                                                         : FileState::Unexplained;
+    if (now.size() == original.size() && CommonTailStart(now, original) <= newUpTo)
         return FileState::HalfWritten;
-    return FileState::ChangedSince;
+    return FileState::Unexplained;
+}
+
+// A copy of the earlier kind proves only the whole new content.
+FileState StateOfByBlocks(std::string_view now, std::string_view original, const RecoveryRecord& r)
+{
+    if (now == original)
+        return FileState::Original;
+    if (now.size() != r.newLength || (now.size() + kBlock - 1) / kBlock != r.newBlocks.size())
+        return FileState::Unexplained;
+    for (std::size_t block = 0; block < r.newBlocks.size(); ++block)
+        if (Checksum(now.substr(block * kBlock, kBlock)) != r.newBlocks[block])
+            return FileState::Unexplained;
+    return FileState::New;
 }
 
 // A name in the recovery folder that is not taken yet, for a copy kept for the user.
@@ -323,22 +360,42 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// One leftover copy: put back, kept or dropped, as its file's state allows.
-void RecoverOne(const std::string& folderNative, int folder, const std::string& copyName, RecoveryReport& report)
+bool IsCopyName(const std::string& name)
 {
-    const std::u16string copyPath = FromNativePath(folderNative + "/" + copyName);
+    return name.size() > 4 && name[0] == '.' && name.find(".rec.sorvane-") != std::string::npos;
+}
+
+// The errors that say a path leads nowhere now, which is not proof that its
+// file is gone: it may have been moved, or its folder's disk not be mounted.
+bool Unreachable(int err)
+{
+    return err == ENOENT || err == ENOTDIR;
+}
+
+// One leftover copy: put back, kept or left waiting, as its file's state allows.
+void RecoverOne(const WriteSetup& setup, const std::string& folderNative, int folder, const std::string& copyName,
+                RecoveryReport& report)
+{
+    const std::string copyNative = folderNative + "/" + copyName;
+    const std::u16string copyPath = FromNativePath(copyNative);
     Fd copy(::openat(folder, copyName.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (copy.get() < 0)
         return;  // gone meanwhile, or a link: not ours
     const struct stat st = StatFd(copy.get());
     if (!S_ISREG(st.st_mode) || !OnlyMine(st)) {
-        report.refused.push_back(FromUtf8(NotMineMessage("The recovery copy ")) + copyPath);
+        report.refused.push_back(FromUtf8(NotMineMessage("The recovery copy " + copyNative)));
         return;
     }
-    if (::flock(copy.get(), LOCK_EX | LOCK_NB) != 0)
-        return;  // a running instance is rewriting that file now
+    const bool ours = ::flock(copy.get(), LOCK_EX | LOCK_NB) == 0;
     const std::string bytes = ReadAll(copy.get());
     const std::optional<RecoveryRecord> record = ParseTrailer(bytes);
+    if (!ours) {
+        // Another instance is rewriting that file in place, or putting it
+        // back: its copy, once named, is whole.
+        if (record)
+            report.held.push_back({FromNativePath(record->target), record->identity});
+        return;
+    }
     const auto keep = [&](const std::u16string& path, const std::u16string& reason, bool whole) {
         const std::string base = record ? BaseName(record->target) : std::string();
         report.kept.push_back({path, reason,
@@ -346,18 +403,29 @@ void RecoverOne(const std::string& folderNative, int folder, const std::string& 
                                         whole && record ? std::optional(record->originalLength) : std::nullopt)});
     };
     const std::string_view original = std::string_view(bytes).substr(0, record ? record->originalLength : 0);
-    if (!record || Checksum(original) != record->originalSum) {
+    const std::string_view replacement =
+        record && record->newKept ? std::string_view(bytes).substr(record->originalLength, record->newLength)
+                                  : std::string_view();
+    if (!record || Checksum(original) != record->originalSum ||
+        (record->newKept && Checksum(replacement) != record->newSum)) {
         keep(copyPath, u"the recovery copy is incomplete or damaged", false);
         return;
     }
     const std::u16string target = FromNativePath(record->target);
+    const auto wait = [&](const std::string& why) {
+        // Reported once: the name it waits under says so.
+        if (copyName.ends_with(kWaitingSuffix))
+            return;
+        const std::string waiting = copyName + std::string(kWaitingSuffix);
+        const bool renamed = ::renameat(folder, copyName.c_str(), folder, waiting.c_str()) == 0;
+        report.waiting.push_back({target, FromUtf8(why), FromNativePath(folderNative + "/" + (renamed ? waiting : copyName))});
+    };
     try {
         const PathInFolder where = ResolvePath(record->target, false);
         Fd file(OpenRegularAt(where.folder.get(), where.name, O_RDWR));
         if (file.get() < 0) {
-            if (errno == ENOENT) {
-                ::unlinkat(folder, copyName.c_str(), 0);
-                report.gone.push_back(target);
+            if (Unreachable(errno)) {
+                wait(SystemMessage(errno));
                 return;
             }
             if (errno == ELOOP) {
@@ -370,23 +438,48 @@ void RecoverOne(const std::string& folderNative, int folder, const std::string& 
             keep(target, u"its name now leads to another file", true);
             return;
         }
-        switch (StateOf(ReadAll(file.get()), original, *record)) {
+        if (const int err = TryLockWholeFile(file.get())) {
+            if (err != EAGAIN && err != EACCES)
+                ThrowSystemError(err);
+            // A run of another instance has it (one that started before the
+            // rewrite was cut short): the copy waits for a later start.
+            report.held.push_back({target, record->identity});
+            return;
+        }
+        const struct stat read = StatFd(file.get());
+        const std::string now = ReadAll(file.get());
+        switch (record->newKept ? StateOf(now, original, replacement) : StateOfByBlocks(now, original, *record)) {
         case FileState::Original:
         case FileState::New:
             break;  // the rewrite had not begun, or had ended: nothing is half written
-        case FileState::HalfWritten:
+        case FileState::HalfWritten: {
+            setup.Reach(WriteStep::PutBackChecked);
+            // Still the bytes just proven, under that name? Anything that
+            // writes the file moves its change time.
+            const struct stat again = StatFd(file.get());
+            struct stat named {};
+            if (again.st_size != read.st_size || again.st_ctim.tv_sec != read.st_ctim.tv_sec ||
+                again.st_ctim.tv_nsec != read.st_ctim.tv_nsec ||
+                ::fstatat(where.folder.get(), where.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !SameFile(named, read)) {
+                keep(target, u"it was changed after the run was cut short", true);
+                return;
+            }
             OverwriteFile(file.get(), original);
             report.restored.push_back(target);
             break;
-        case FileState::ChangedSince:
-            keep(target, u"it was changed after the run was cut short", true);
+        }
+        case FileState::Unexplained:
+            keep(target,
+                 record->newKept ? u"it was changed after the run was cut short"
+                                 : u"what it holds cannot be proven to be the cut-short run's alone",
+                 true);
             return;
         }
         ::unlinkat(folder, copyName.c_str(), 0);
     } catch (const Error& e) {
-        if (e.code() == ENOENT) {
-            ::unlinkat(folder, copyName.c_str(), 0);
-            report.gone.push_back(target);
+        if (Unreachable(e.code())) {
+            wait(e.what());
             return;
         }
         keep(target, FromUtf8(e.what()), true);
@@ -413,14 +506,13 @@ RecoveryReport RecoverInterruptedRewrites(const WriteSetup& setup)
     std::vector<std::string> copies;
     if (DIR* dir = ::fdopendir(Duplicate(folder.get()).release())) {
         while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.size() > 4 && name[0] == '.' && name.find(".rec.sorvane-") != std::string::npos)
-                copies.push_back(name);
+            if (IsCopyName(entry->d_name))
+                copies.push_back(entry->d_name);
         }
         ::closedir(dir);
     }
     for (const std::string& copy : copies)
-        RecoverOne(native, folder.get(), copy, report);
+        RecoverOne(setup, native, folder.get(), copy, report);
     RemoveRecoveryFolderIfEmpty(native);
     return report;
 }

@@ -22,7 +22,7 @@ public:
     void Drop();
 
 private:
-    void Create(const std::string& trailer, std::string_view original);
+    void Create(const std::string& trailer, std::string_view original, std::string_view replacement);
 
     std::string folderNative_;
     fd_detail::Fd folder_;

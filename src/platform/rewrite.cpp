@@ -139,6 +139,32 @@ void CheckVersion(const struct stat& now, const std::optional<FileVersion>& expe
         throw Error(kChangedByAnotherProgram, EAGAIN);
 }
 
+// Throws for a file whose recovery copy another instance holds: it may be
+// putting the file back this moment, under the lock a run would wait for.
+void RefuseHeldElsewhere(int fd, const WriteSetup& setup)
+{
+    if (!setup.heldElsewhere)
+        return;
+    const FileIdentity identity = IdentityOfFd(fd);
+    for (const FileIdentity& held : *setup.heldElsewhere)
+        if (held == identity)
+            throw Error(kHeldByAnotherInstance, EBUSY);
+}
+
+// Throws for a locked file that is a hard link someone else could have made
+// (the rule of safe_path.h for symbolic links, for the other kind): a file
+// with other names, in a folder whose owner is neither this user nor the
+// file's. This user's own files are no exception: they are what a link
+// planted for this user to change would lead to.
+void RefuseLinkOfAnotherUser(int folder, const struct stat& file)
+{
+    if (file.st_nlink > 1) {
+        const uid_t folderOwner = StatFd(folder).st_uid;
+        if (folderOwner != ::geteuid() && folderOwner != file.st_uid)
+            throw Error(kHardLinkOfAnotherUser, EPERM);
+    }
+}
+
 }  // namespace
 
 // ---- FileLock --------------------------------------------------------------
@@ -172,15 +198,8 @@ FileLock::FileLock(const std::u16string& path, std::chrono::milliseconds patienc
             setup_.Reach(WriteStep::Locked);
             return;
         }
-        // An open-file-description lock on the whole file: it conflicts with
-        // every other open of the file that asks for one, in this process too,
-        // and not with the whole-file locks the log takes (a run may list
-        // its own log).
-        struct flock whole {};
-        whole.l_type = F_WRLCK;
-        whole.l_whence = SEEK_SET;
-        while (::fcntl(fd.get(), F_OFD_SETLK, &whole) != 0) {
-            const int err = errno;
+        RefuseHeldElsewhere(fd.get(), setup_);
+        while (const int err = TryLockWholeFile(fd.get())) {
             if (err != EAGAIN && err != EACCES && err != EINTR) {
                 if (!S_ISREG(StatFd(fd.get()).st_mode))
                     ThrowNotRegular();
@@ -199,6 +218,7 @@ FileLock::FileLock(const std::u16string& path, std::chrono::milliseconds patienc
         struct stat named {};
         if (::fstatat(where_.folder.get(), where_.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             SameFile(named, stat_)) {
+            RefuseLinkOfAnotherUser(where_.folder.get(), stat_);
             fd_ = std::move(fd);
             setup_.Reach(WriteStep::Locked);
             return;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,7 @@ enum class WriteStep {
     BeforeCommit,   // the new content is ready beside the file
     BeforeRename,   // the version was checked; the rename comes next
     InPlaceBegun,   // the recovery copy is durable; the overwrite comes next
+    PutBackChecked, // start-up found a file half written, under its lock; putting back comes next
 };
 using WriteStepHook = void (*)(WriteStep step, void* context);
 
@@ -47,6 +49,10 @@ struct WriteSetup {
     // racing the program would.
     WriteStepHook stepHook = nullptr;
     void* stepContext = nullptr;
+    // Files whose recovery copies another running instance held at start
+    // (it is putting them back, or rewriting them in place): they are not
+    // to be touched until a later start has settled them.
+    std::shared_ptr<const std::vector<FileIdentity>> heldElsewhere = nullptr;
 
     void Reach(WriteStep step) const
     {
@@ -215,14 +221,24 @@ struct RecoveryReport {
         std::u16string reason;  // why it was not put back
         std::u16string copy;    // where the content before the run is kept
     };
+    struct Held {
+        std::u16string path;
+        FileIdentity identity;
+    };
     std::vector<std::u16string> restored;  // put back as they were before the run
     std::vector<Kept> kept;                // not put back; the copy stays where it says, once reported
-    std::vector<std::u16string> gone;      // the file no longer exists; its copy was removed
+    // The file cannot be reached now (moved, or its folder not mounted): the
+    // copy stays a recovery copy, for a later start to settle, reported once.
+    std::vector<Kept> waiting;
     std::vector<std::u16string> refused;   // copies (or the folder) not this user's alone, left untouched
+    // Files another running instance is settling or rewriting in place now.
+    std::vector<Held> held;
 };
 // Puts back the originals of in-place rewrites that were cut short, where the
 // copy proves complete, the name still reaches the same file without a link,
-// and the file holds nothing but what the cut-short rewrite wrote.
+// and the file holds nothing but what the cut-short rewrite wrote: the new
+// content up to where it was cut, the original after it, byte for byte. Each
+// file is put back under the lock runs take, checked again just before.
 RecoveryReport RecoverInterruptedRewrites(const WriteSetup& setup);
 
 // A new file `to` holding the content of `from`, created only if no file of
@@ -251,5 +267,13 @@ void WriteFileReplacing(const std::u16string& path, std::string_view bytes, cons
 
 // The text of an Error for a file another program changed while it was replaced.
 inline constexpr const char kChangedByAnotherProgram[] = "The file was changed by another program";
+// A file whose recovery copy another running instance holds.
+inline constexpr const char kHeldByAnotherInstance[] =
+    "Another instance of the program holds this file's recovery copy; the file was left as it is";
+// A file with several names, reached through a folder whose owner is neither
+// this user nor the file's: anyone who may write that folder could have
+// linked it there to make this program change it.
+inline constexpr const char kHardLinkOfAnotherUser[] =
+    "Refused to change a file that has other names, in a folder another user owns";
 
 }  // namespace sorvane

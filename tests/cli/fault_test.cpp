@@ -81,6 +81,9 @@ protected:
     {
         // 3: its own output could not be written (the failing call was a write to it).
         ASSERT_TRUE(r.exitCode >= 0 && r.exitCode <= 3) << "exit " << r.exitCode << ": " << r.err;
+        // A recovery folder stays only while it holds a copy.
+        for (const std::string& recovery : {dir / "bin/recovery", dir / "share/ZANDREL/Sorvane/recovery"})
+            EXPECT_TRUE(!Exists(recovery) || !std::filesystem::is_empty(recovery)) << "left empty: " << recovery;
         // The next start puts back what an in-place rewrite left half done.
         RunProgram(program, {"--", dir / "empty-list.txt"}, {"XDG_DATA_HOME=" + dir / "share"});
         const std::string bytes = ReadBytes(dir / "files/a.txt");

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +112,75 @@ TEST_F(StartAfterACutShortRun, PutsTheFileBackAndLogsIt)
     EXPECT_FALSE(Exists(dir / "bin/recovery"));
     EXPECT_EQ(Run({"-e", "x", "-r", "y", "empty.txt", "-execute"}).err, "") << "said once";
 }
+
+TEST_F(StartAfterACutShortRun, FileWhoseCopyAnotherInstanceHoldsIsLeftAlone)
+{
+    std::string original, replaced;
+    for (int i = 0; i < 5000; ++i) {
+        original += "cat " + std::to_string(i) + "\n";
+        replaced += "dog " + std::to_string(i) + "\r\n";
+    }
+    const std::string file = WriteWork("a.txt", original);
+    std::filesystem::create_hard_link(file, Work("b.txt"));
+    CutShortInPlace(file, replaced, 1000, dir / "bin/recovery");
+    const std::string half = ReadBytes(file);
+    // Another instance's start is putting the file back: it holds the copy.
+    std::string copy;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "bin/recovery"))
+        copy = entry.path().string();
+    const int held = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    WriteWork("list.txt", file + "\n");
+    const RunResult r = Run({"--json", "-q", "-e", "cat", "-r", "dog", "list.txt", "-execute"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.out.find("\"status\": \"failed\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("holds this file's recovery copy"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadBytes(file), half) << "untouched while the other instance settles it";
+    ::close(held);
+    WriteWork("empty.txt", "");
+    Run({"empty.txt"});
+    EXPECT_EQ(ReadBytes(file), original);
+}
+
+class OtherUsersHardLink : public CliFixture, public ::testing::WithParamInterface<bool> {};
+
+// A hard link to a root-only file, in a folder another user owns (made where
+// the kernel lets users link to files they do not own): root's run neither
+// rewrites nor backs it up, while the other user's own linked files still change.
+TEST_P(OtherUsersHardLink, ToARootOnlyFileIsNotChanged)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting for another user needs root";
+    const bool backup = GetParam();
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string secret = dir.Write("secret/target.txt", "root's cat\n");
+    ::chmod((dir / "secret").c_str(), 0700);
+    ::chmod(secret.c_str(), 0644);
+    dir.MakeFolder("home/d");
+    const std::string link = dir / "home/d/a.txt";
+    std::filesystem::create_hard_link(secret, link);
+    const std::string own = dir.Write("home/d/own.txt", "user's cat\n");
+    std::filesystem::create_hard_link(own, dir / "home/d/own-too.txt");
+    for (const std::string& path : {dir / "home", dir / "home/d", own})
+        ASSERT_EQ(::chown(path.c_str(), kOther, kOther), 0);
+    WriteWork("list.txt", link + "\n" + own + "\n");
+    std::vector<std::string> args = {"--json", "-q", "-e", "cat", "-r", "dog", "list.txt", "-execute"};
+    if (backup)
+        args.insert(args.begin(), "--backup");
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.out.find("Refused to change a file that has other names, in a folder another user owns"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(ReadBytes(secret), "root's cat\n");
+    EXPECT_FALSE(Exists(link + ".bak"));
+    EXPECT_EQ(ReadBytes(own), "user's dog\r\n") << "the other user's own file, in their own folder, still changes";
+    EXPECT_EQ(Exists(own + ".bak"), backup);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backup, OtherUsersHardLink, ::testing::Bool(),
+                         [](const auto& row) { return row.param ? std::string("with_backup") : std::string("plain"); });
 
 class OtherUserSwapping : public CliFixture, public ::testing::WithParamInterface<bool> {};
 

@@ -1,6 +1,7 @@
 // What the next start does with a rewrite in place that was cut short: it
 // puts the original back only where that is provably right, and otherwise
 // keeps the original for the user, says so once, and touches nothing.
+#include "platform/error.h"
 #include "platform/rewrite.h"
 #include "platform/text.h"
 #include "support/cut_short.h"
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 namespace sorvane {
 namespace {
@@ -37,7 +40,7 @@ struct RecoveryRow {
     After after;
     bool restored;   // the original is put back
     bool kept;       // reported as kept, the copy left for the user
-    bool gone;       // reported as gone
+    bool waiting;    // reported as out of reach, the recovery copy left for a later start
 };
 
 class RecoveryTest : public ::testing::TestWithParam<RecoveryRow> {
@@ -111,13 +114,17 @@ TEST_P(RecoveryTest, PutsBackOnlyWhatTheCutShortRewriteLeft)
     const RecoveryReport report = RecoverInterruptedRewrites(Setup());
     EXPECT_EQ(report.restored.size(), row.restored ? 1u : 0u);
     EXPECT_EQ(report.kept.size(), row.kept ? 1u : 0u);
-    EXPECT_EQ(report.gone.size(), row.gone ? 1u : 0u);
+    EXPECT_EQ(report.waiting.size(), row.waiting ? 1u : 0u);
     EXPECT_TRUE(report.refused.empty());
     if (row.after != After::FileDeleted) {
         EXPECT_EQ(ReadBytes(File()), expected);
     }
     EXPECT_EQ(ReadBytes(elsewhere), "someone else's file\n");
-    if (row.kept) {
+    if (row.waiting) {
+        ASSERT_EQ(Copies().size(), 1u) << "the only copy of the original is never removed on a guess";
+        EXPECT_EQ(FromNativePath(Copies()[0]), report.waiting[0].copy);
+        EXPECT_EQ(ReadBytes(Copies()[0]).substr(0, original.size()), original);
+    } else if (row.kept) {
         ASSERT_EQ(Copies().size(), 1u);
         EXPECT_EQ(FromNativePath(Copies()[0]), report.kept[0].copy);
         EXPECT_FALSE(report.kept[0].reason.empty());
@@ -130,7 +137,7 @@ TEST_P(RecoveryTest, PutsBackOnlyWhatTheCutShortRewriteLeft)
 
     // Said once: the next start has nothing to say and changes nothing.
     const RecoveryReport again = RecoverInterruptedRewrites(Setup());
-    EXPECT_TRUE(again.restored.empty() && again.kept.empty() && again.gone.empty() && again.refused.empty());
+    EXPECT_TRUE(again.restored.empty() && again.kept.empty() && again.waiting.empty() && again.refused.empty());
     if (row.after != After::FileDeleted) {
         EXPECT_EQ(ReadBytes(File()), expected);
     }
@@ -142,12 +149,190 @@ const RecoveryRow kRecoveryRows[] = {
     {"file_saved_again_in_place_is_kept", After::SavedInPlace, false, true, false},
     {"file_saved_again_by_rename_is_kept", After::SavedByRename, false, true, false},
     {"truncated_copy_is_not_applied", After::CopyCutShort, false, true, false},
-    {"deleted_file_is_reported_once", After::FileDeleted, false, false, true},
+    {"deleted_file_keeps_its_copy_and_is_reported_once", After::FileDeleted, false, false, true},
     {"finished_write_stays_new", After::WriteHadEnded, false, false, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, RecoveryTest, ::testing::ValuesIn(kRecoveryRows),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// A save of the same length after a cut-short run: the user's edit is kept
+// wherever it falls, byte for byte, and only an untouched cut-short state is
+// put back.
+struct SameSizeRow {
+    const char* name;
+    std::size_t cut;     // bytes of the new content the rewrite had written
+    long editAt;         // where the user's save changes one byte; < 0 for no save
+    bool restored;
+};
+
+class SameSizeSave : public ::testing::TestWithParam<SameSizeRow> {
+protected:
+    TempDir dir;
+    const std::string original = Lines("cat", 20000);  // about 300 KB
+    const std::string replaced = Lines("a much longer dog", 20000);
+};
+
+TEST_P(SameSizeSave, KeepsTheUsersEditWhereverItFalls)
+{
+    const SameSizeRow& row = GetParam();
+    const std::string file = dir.Write("a.txt", original);
+    std::filesystem::create_hard_link(file, dir / "second-name");
+    CutShortInPlace(file, replaced, row.cut, dir / "recovery");
+    std::string saved = ReadBytes(file);
+    if (row.editAt >= 0) {
+        ASSERT_LT(static_cast<std::size_t>(row.editAt), saved.size());
+        saved[static_cast<std::size_t>(row.editAt)] ^= 0x20;  // a letter's case, as an edit would
+        dir.Write("a.txt", saved);
+    }
+    const RecoveryReport report = RecoverInterruptedRewrites(WriteSetup{dir.u16("recovery")});
+    EXPECT_EQ(report.restored.size(), row.restored ? 1u : 0u);
+    EXPECT_EQ(report.kept.size(), row.restored ? 0u : 1u);
+    EXPECT_EQ(ReadBytes(file), row.restored ? original : saved);
+}
+
+const SameSizeRow kSameSizeRows[] = {
+    {"untouched_cut_at_100", 100, -1, true},
+    {"untouched_cut_in_a_later_block", 5000000 % 300000, -1, true},
+    {"edit_at_the_start", 100, 0, false},
+    {"edit_just_before_the_cut", 100, 99, false},
+    {"edit_just_after_the_cut", 100, 101, false},
+    {"edit_in_the_cuts_block", 100, 40000, false},
+    {"edit_far_from_the_cut", 100, 250000, false},
+    {"edit_at_the_start_of_a_file_not_yet_written", 0, 0, false},
+    {"edit_past_the_original_in_a_longer_cut", 400000, 350000, false},
+    {"edit_at_the_end_of_a_longer_cut", 400000, 399999, false},
+    {"untouched_longer_cut", 400000, -1, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, SameSizeSave, ::testing::ValuesIn(kSameSizeRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A file out of reach at start (its folder renamed, or a file where its
+// folder was, as a disk not mounted leaves the mount point) keeps its copy,
+// is reported once, and is put back by the start that finds it again.
+struct ReachRow {
+    const char* name;
+    bool folderBecomesAFile;
+};
+
+class OutOfReach : public ::testing::TestWithParam<ReachRow> {};
+
+TEST_P(OutOfReach, KeepsTheCopyUntilTheFileIsBack)
+{
+    TempDir dir;
+    const std::string original = Lines("cat", 20000);
+    const std::string file = dir.Write("mnt/a.txt", original);
+    std::filesystem::create_hard_link(file, dir / "second-name");
+    CutShortInPlace(file, Lines("dog", 20000), 100000, dir / "recovery");
+    const WriteSetup setup{dir.u16("recovery")};
+
+    std::filesystem::rename(dir / "mnt", dir / "mnt.away");
+    if (GetParam().folderBecomesAFile)
+        dir.Write("mnt", "");
+    const RecoveryReport away = RecoverInterruptedRewrites(setup);
+    ASSERT_EQ(away.waiting.size(), 1u);
+    EXPECT_TRUE(away.restored.empty() && away.kept.empty());
+    EXPECT_EQ(away.waiting[0].path, FromNativePath(file));
+    EXPECT_TRUE(Exists(ToNativePath(away.waiting[0].copy)));
+    const RecoveryReport again = RecoverInterruptedRewrites(setup);
+    EXPECT_TRUE(again.waiting.empty() && again.restored.empty() && again.kept.empty()) << "said once";
+
+    std::filesystem::remove(dir / "mnt");
+    std::filesystem::rename(dir / "mnt.away", dir / "mnt");
+    const RecoveryReport back = RecoverInterruptedRewrites(setup);
+    ASSERT_EQ(back.restored.size(), 1u);
+    EXPECT_EQ(ReadBytes(file), original);
+    EXPECT_FALSE(Exists(dir / "recovery"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OutOfReach,
+                         ::testing::Values(ReachRow{"folder_renamed", false}, ReachRow{"mount_gone", true}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Two instances at once, driven at the moment one has proven a file half
+// written and is about to put it back.
+class PutBackRace : public ::testing::Test {
+protected:
+    TempDir dir;
+    const std::string original = Lines("cat", 20000);
+    std::string file;
+
+    void SetUp() override
+    {
+        file = dir.Write("a.txt", original);
+        std::filesystem::create_hard_link(file, dir / "second-name");
+        CutShortInPlace(file, Lines("dog", 20000), 100000, dir / "recovery");
+    }
+    WriteSetup Plain() const { return WriteSetup{dir.u16("recovery")}; }
+};
+
+struct AtPutBack {
+    std::function<void()> action;
+    static void Hook(WriteStep step, void* context)
+    {
+        if (step == WriteStep::PutBackChecked)
+            static_cast<AtPutBack*>(context)->action();
+    }
+};
+
+TEST_F(PutBackRace, RunStartedDuringAPutBackLeavesTheFileAlone)
+{
+    const std::string half = ReadBytes(file);
+    bool ran = false;
+    AtPutBack other{[&] {
+        ran = true;
+        // The other instance starts: the copy is held, so it settles nothing...
+        const RecoveryReport report = RecoverInterruptedRewrites(Plain());
+        EXPECT_TRUE(report.restored.empty() && report.kept.empty() && report.waiting.empty());
+        ASSERT_EQ(report.held.size(), 1u);
+        EXPECT_EQ(report.held[0].path, FromNativePath(file));
+        // ...and its run does not touch the file.
+        WriteSetup run = Plain();
+        run.heldElsewhere = std::make_shared<std::vector<FileIdentity>>(
+            std::vector<FileIdentity>{report.held[0].identity});
+        try {
+            FileLock lock(FromNativePath(file), std::chrono::milliseconds(0), run);
+            ADD_FAILURE() << "the run took a file another instance is putting back";
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), kHeldByAnotherInstance);
+        }
+        EXPECT_EQ(ReadBytes(file), half);
+    }};
+    WriteSetup setup = Plain();
+    setup.stepHook = AtPutBack::Hook;
+    setup.stepContext = &other;
+    const RecoveryReport report = RecoverInterruptedRewrites(setup);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(report.restored.size(), 1u);
+    EXPECT_EQ(ReadBytes(file), original);
+}
+
+TEST_F(PutBackRace, FileARunHoldsIsLeftForALaterStart)
+{
+    const std::string half = ReadBytes(file);
+    {
+        FileLock running(FromNativePath(file), std::chrono::milliseconds(0), Plain());
+        const RecoveryReport report = RecoverInterruptedRewrites(Plain());
+        EXPECT_TRUE(report.restored.empty() && report.kept.empty() && report.waiting.empty());
+        EXPECT_EQ(report.held.size(), 1u);
+        EXPECT_EQ(ReadBytes(file), half);
+    }
+    EXPECT_EQ(RecoverInterruptedRewrites(Plain()).restored.size(), 1u);
+    EXPECT_EQ(ReadBytes(file), original);
+}
+
+TEST_F(PutBackRace, SaveBetweenTheProofAndThePutBackIsKept)
+{
+    AtPutBack save{[&] { dir.Write("a.txt", "the user's newer work\n"); }};
+    WriteSetup setup = Plain();
+    setup.stepHook = AtPutBack::Hook;
+    setup.stepContext = &save;
+    const RecoveryReport report = RecoverInterruptedRewrites(setup);
+    EXPECT_TRUE(report.restored.empty());
+    EXPECT_EQ(report.kept.size(), 1u);
+    EXPECT_EQ(ReadBytes(file), "the user's newer work\n");
+}
 
 TEST(RecoveryFolder, IsNotMadeWhenNothingNeedsIt)
 {
@@ -170,6 +355,17 @@ TEST(RecoveryFolder, OpenToOthersIsRefusedAndLeftAlone)
     EXPECT_NE(report.refused[0].find(u"is not this user's alone"), std::u16string::npos);
     EXPECT_TRUE(report.restored.empty());
     EXPECT_EQ(ReadBytes(dir / "a.txt"), half);
+}
+
+TEST(RecoveryFolder, ThatIsALinkIsNamedInTheMessage)
+{
+    TempDir dir;
+    dir.MakeFolder("elsewhere");
+    std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "recovery");
+    const RecoveryReport report = RecoverInterruptedRewrites(WriteSetup{dir.u16("recovery")});
+    ASSERT_EQ(report.refused.size(), 1u);
+    EXPECT_NE(report.refused[0].find(dir.u16("recovery")), std::u16string::npos);
+    EXPECT_NE(report.refused[0].find(u"symbolic link"), std::u16string::npos);
 }
 
 }  // namespace
