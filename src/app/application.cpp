@@ -74,9 +74,14 @@ void Application::StartUp()
         context_.files.heldElsewhere = std::move(held);
     }
     ReportRecovery(recovery);
-    if (!mode_.dryRun)
-        LogWriteLine(LogFile(), LogTimeStamp() + u" - Application Started");
     window_.SetDynamicVariablesHint(DynamicVariablesHint());
+    if (!mode_.dryRun) {
+        try {
+            LogWriteLine(LogFile(), LogTimeStamp() + u" - Application Started");
+        } catch (const Error& e) {
+            throw Error("Cannot write the activity log " + ToUtf8(LogFile()) + ": " + e.what(), e.code());
+        }
+    }
 }
 
 void Application::ReportRecovery(const RecoveryReport& report)
@@ -138,17 +143,44 @@ void Application::WriteCloseLine()
         LogWriteLine(LogFile(), LogTimeStamp() + u" - Application Closed");
 }
 
+namespace {
+
+// A list of one name a line is refused when a line holds a lone CR among LF
+// breaks: cut there, the second half of a name could name a file nobody listed.
+void RefuseCarriageReturnInALine(bool lone)
+{
+    if (lone)
+        throw Error("The list holds a carriage return inside a line, which would cut a name in two: "
+                    "list the names each ended by a NUL character and read them with sorvane-cli -0");
+}
+
+std::vector<std::u16string> ListFileLines(const std::string& bytes)
+{
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        const std::u16string text = DecodeByMark(bytes);
+        RefuseCarriageReturnInALine(HasLoneCarriageReturnAmongLineFeeds(std::u16string_view(text)));
+        return SplitLines(text);
+    }
+    // Every other list's code page keeps CR and LF single ASCII bytes.
+    RefuseCarriageReturnInALine(HasLoneCarriageReturnAmongLineFeeds(std::string_view(bytes)));
+    return SplitLinesByMark(bytes);
+}
+
+}  // namespace
+
 bool ReadCommandLine(FileListView& list, ReplaceForm& form, const std::vector<std::u16string>& args,
                      const GivenTexts& given)
 {
     std::size_t next = 0;  // the first argument not taken yet
     const auto take = [&]() -> const std::u16string* { return next < args.size() ? &args[next++] : nullptr; };
     if (given.list) {
+        if (!given.nullSeparated)
+            RefuseCarriageReturnInALine(HasLoneCarriageReturnAmongLineFeeds(std::u16string_view(*given.list)));
         for (std::u16string& line : given.nullSeparated ? SplitAtNul(*given.list) : SplitLines(*given.list))
             AddPath(list, std::move(line));
     } else if (const std::u16string* listFile = take()) {
         std::vector<std::u16string> names = given.nullSeparated ? SplitAtNul(ReadNamesFile(*listFile))
-                                                                : SplitLinesByMark(ReadArgumentBytes(*listFile));
+                                                                : ListFileLines(ReadArgumentBytes(*listFile));
         for (std::u16string& line : names)
             AddPath(list, std::move(line));
     } else {

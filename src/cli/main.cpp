@@ -278,11 +278,14 @@ int main(int argc, char** argv)
     StopBetweenFilesOnSignals();
 
     int status = kExitOk;
+    bool startFailed = false;
     try {
         app.StartUp();
     } catch (const std::exception& e) {
-        // As with the window: start-up reports the failure and goes on.
+        // As with the window: start-up reports the failure and goes on, and
+        // the exit status tells a script that something failed.
         std::fprintf(stderr, "%s\n", e.what());
+        startFailed = true;
     }
     try {
         if (cl.listFromInput)
@@ -315,5 +318,5 @@ int main(int argc, char** argv)
     // As a shell reports a program a signal ended: 128 + the signal's number.
     if (g_stopSignal != 0)
         return 128 + g_stopSignal;
-    return status;
+    return startFailed && status == kExitOk ? kExitEntryFailed : status;
 }

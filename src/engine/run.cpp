@@ -16,6 +16,7 @@
 #include "platform/textcodec.h"
 
 #include <algorithm>
+#include <new>
 #include <chrono>
 #include <map>
 #include <set>
@@ -420,6 +421,10 @@ RunSummary Run::Over(const std::vector<std::u16string>& paths, RunSink& sink)
         } catch (const BackupFailed& failure) {
             reason = FromUtf8(failure.what());
             backup = failure.backup;
+        } catch (const std::bad_alloc&) {
+            // A file too large for memory (a huge sparse file, say): the
+            // run goes on with the next one, whose memory is freed by now.
+            reason = u"The file is too large to be replaced in memory";
         } catch (const std::exception& failure) {
             // Whatever went wrong with this file, this is its report.
             reason = FromUtf8(failure.what());

@@ -35,6 +35,24 @@ void ForEachLine(std::basic_string_view<Char> text, Line&& line)
     }
 }
 
+// Whether a text whose lines end in LF or CR LF also holds a lone CR, up to
+// its first zero character: by the rule of SplitLines that CR ends a line
+// too, so a name holding one (which a file name may) would be cut in two. A
+// text that ends its lines with lone CRs throughout holds no LF.
+template <typename Char>
+bool HasLoneCarriageReturnAmongLineFeeds(std::basic_string_view<Char> text)
+{
+    text = text.substr(0, text.find(Char('\0')));
+    if (text.find(Char('\n')) == std::basic_string_view<Char>::npos)
+        return false;
+    for (std::size_t at = text.find(Char('\r')); at != std::basic_string_view<Char>::npos;
+         at = text.find(Char('\r'), at + 1)) {
+        if (at + 1 == text.size() || text[at + 1] != Char('\n'))
+            return true;
+    }
+    return false;
+}
+
 // The lines each followed by CR LF, the last one too: the text SplitLines
 // cuts back into the same lines when none of them holds a line break or a
 // zero character.

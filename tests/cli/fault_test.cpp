@@ -162,5 +162,19 @@ TEST_F(FaultReported, FailedFlushOfTheChangesIsReported)
 
 #endif
 
+// The log's opening line that cannot be written says which file and why, and
+// the run that goes on ends with a status that is not success.
+TEST_F(FaultReported, LogThatCannotBeWrittenIsNamedAndFailsTheStatus)
+{
+    dir.MakeFolder("bin/log.txt");  // a folder where the log would go
+    const std::string file = dir.Write("a.txt", "the cat sat\n");
+    dir.Write("list.txt", file + "\n");
+    const RunResult r = Run({"--find", "dog", "--replace", "cat", dir / "list.txt", "-execute"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("Cannot write the activity log " + dir / "bin/log.txt" + ": Is a directory"),
+              std::string::npos)
+        << r.err;
+}
+
 }  // namespace
 }  // namespace sorvane::testing

@@ -58,6 +58,55 @@ const NullRow kNullRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, NullSeparatedNames, ::testing::ValuesIn(kNullRows),
                          [](const auto& row) { return std::string(row.param.name); });
 
+struct LineListRow {
+    const char* name;
+    bool fromInput;      // "-" and standard input, or a list file
+    const char* breaks;  // what ends each line of the list
+    bool refused;
+};
+
+class LineListWithACarriageReturn : public CliFixture, public ::testing::WithParamInterface<LineListRow> {};
+
+// Another user's folder named "a<CR>" holds a path that, cut at the CR,
+// spells a file of root's; the list names one file a line, as `find` writes
+// it. A list whose lines end in LF or CR LF is refused whole, before any
+// file is touched; a list that ends every line with a lone CR reads as ever.
+TEST_P(LineListWithACarriageReturn, IsRefusedBeforeItCanCutAName)
+{
+    const LineListRow& row = GetParam();
+    const std::string secret = dir.Write("secret/target.txt", "root's cat\n");
+    const std::string planted = dir / "home/a\r" + secret;
+    dir.Write(planted.substr(dir.path().size() + 1), "user's cat\n");
+    const std::string plain = WriteWork("plain.txt", "cat\n");
+    const std::string names = row.refused ? planted + row.breaks + plain + row.breaks : plain + row.breaks + plain + row.breaks;
+    const std::string list = WriteWork("list.txt", names);
+    Launch launch({"--find", "cat", "--replace", "dog", row.fromInput ? "-" : list, "-execute"});
+    if (row.fromInput)
+        launch.Input(list);
+    const RunResult r = Run(launch);
+    EXPECT_EQ(ReadBytes(secret), "root's cat\n");
+    if (row.refused) {
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find("carriage return inside a line"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("-0"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadBytes(plain), "cat\n") << "nothing runs";
+        EXPECT_EQ(ReadBytes(planted), "user's cat\n");
+    } else {
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(ReadBytes(plain), "dog\r\n");
+    }
+}
+
+const LineListRow kLineListRows[] = {
+    {"lf_list_file", false, "\n", true},
+    {"crlf_list_file", false, "\r\n", true},
+    {"lf_standard_input", true, "\n", true},
+    {"lone_cr_throughout", false, "\r", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, LineListWithACarriageReturn, ::testing::ValuesIn(kLineListRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 struct FullRow {
     const char* name;
     std::vector<std::string> options;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvane {
@@ -53,6 +54,34 @@ TEST(JoinLines, EveryLineEndsWithCrLfAndTheTextSplitsBack)
     EXPECT_EQ(JoinLines(lines), u"a\r\n\r\n  \U0001F600 b\r\n");
     EXPECT_EQ(SplitLines(JoinLines(lines)), lines);
 }
+
+struct LoneCrRow {
+    const char* name;
+    std::string_view text;
+    bool lone;
+};
+
+class LoneCarriageReturn : public ::testing::TestWithParam<LoneCrRow> {};
+
+TEST_P(LoneCarriageReturn, IsFoundOnlyAmongLineFeeds)
+{
+    EXPECT_EQ(HasLoneCarriageReturnAmongLineFeeds(GetParam().text), GetParam().lone);
+}
+
+using namespace std::string_view_literals;
+
+const LoneCrRow kLoneCrRows[] = {
+    {"LfOnly", "a\nb\n"sv, false},
+    {"CrLfOnly", "a\r\nb\r\n"sv, false},
+    {"LoneCrThroughout", "a\rb\r"sv, false},
+    {"InsideALfLine", "a\rb\nc\n"sv, true},
+    {"InsideACrLfList", "a\rb\r\n"sv, true},
+    {"LastByteAfterLf", "a\n\r"sv, true},
+    {"AfterAZeroCharacter", "a\n\0b\rc"sv, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, LoneCarriageReturn, ::testing::ValuesIn(kLoneCrRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace sorvane
