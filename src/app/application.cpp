@@ -58,12 +58,22 @@ void Application::StartUp()
     ReadAppIdentity(ExecutablePath(), context_.identity);
     const AppIdentity& identity = context_.identity;
     window_.SetCaption(identity.Title);
+    std::u16string refused;
     if (dataFolder_.empty()) {
         // An installed program's folder is the shared bin folder, which is no
         // place for its log, writable or not.
         const std::u16string exeFolder = ExecutableFolder();
         const bool installed = IsExistingFile(exeFolder + u"/../share/applications/sorvane.desktop");
-        dataFolder_ = ChooseDataFolder(installed ? std::u16string() : exeFolder, identity.CompanyName, identity.ProductName);
+        dataFolder_ = ChooseDataFolder(installed ? std::u16string() : exeFolder, identity.CompanyName,
+                                       identity.ProductName, &refused);
+        if (dataFolder_.empty()) {
+            // No folder can be trusted with the log: nothing is logged, so no
+            // file is changed either (each change is logged before it lands).
+            noDataFolder_ = true;
+            throw Error(ToUtf8(refused) + " Nothing is logged, and no file is changed.", EPERM);
+        }
+        if (!refused.empty())
+            window_.ShowMessage(refused, u"Warning", MessageIcon::Warning);
     }
     context_.files.recoveryFolder = dataFolder_ + u"recovery";
     const RecoveryReport recovery = RecoverInterruptedRewrites(context_.files);

@@ -55,7 +55,8 @@ public:
     void WriteCloseLine();
 
     const std::u16string& DataFolder() const { return dataFolder_; }
-    std::u16string LogFile() const { return dataFolder_ + u"log.txt"; }
+    // Empty, which names no file, when no folder could be trusted with it.
+    std::u16string LogFile() const { return noDataFolder_ ? std::u16string() : dataFolder_ + u"log.txt"; }
     void SetRunMode(const RunMode& mode) { mode_ = mode; }
     // A run's inputs as `form` holds them, with the program's log, write-back and limits.
     RunInputs RunInputsFrom(const ReplaceForm& form) const;
@@ -69,6 +70,7 @@ private:
     ProgramWindow& window_;
     ProgramContext& context_;
     std::u16string dataFolder_;
+    bool noDataFolder_ = false;
     RunMode mode_;
 };
 

@@ -1,7 +1,9 @@
 #include "app/data_folder.h"
 
 #include "platform/fileio.h"
+#include "platform/error.h"
 #include "platform/folders.h"
+#include "platform/text.h"
 
 namespace sorvane {
 
@@ -11,14 +13,43 @@ bool IsFolderWritable(const std::u16string& folder)
 }
 
 std::u16string ChooseDataFolder(const std::u16string& exeFolder, const std::u16string& companyName,
-                                const std::u16string& productName)
+                                const std::u16string& productName, std::u16string* warning)
 {
-    if (!exeFolder.empty() && IsFolderWritable(exeFolder))
-        return exeFolder.back() == u'/' ? exeFolder : exeFolder + u"/";
-    // Unlike a roaming profile folder, the XDG base may not exist yet on a fresh account.
-    const std::u16string product = UserDataBase() + u"/" + companyName + u"/" + productName;
-    CreateFolderPath(product);
-    return product + u"/";
+    return ChooseDataFolder(exeFolder, {UserDataBase(), AccountDataBase()}, companyName, productName, warning);
+}
+
+std::u16string ChooseDataFolder(const std::u16string& exeFolder, const std::vector<std::u16string>& bases,
+                                const std::u16string& companyName, const std::u16string& productName,
+                                std::u16string* warning)
+{
+    if (!exeFolder.empty() && IsFolderWritable(exeFolder)) {
+        try {
+            OpenOwnFolder(exeFolder, false);
+            return exeFolder.back() == u'/' ? exeFolder : exeFolder + u"/";
+        } catch (const Error&) {
+            // Another user's build: the per-user folder below, said nothing of.
+        }
+    }
+    std::u16string refused;
+    for (const std::u16string& base : bases) {
+        if (base.empty())
+            continue;
+        // Unlike a roaming profile folder, the XDG base may not exist yet on a fresh account.
+        const std::u16string product = base + u"/" + companyName + u"/" + productName;
+        try {
+            OpenOwnFolder(product, true);
+        } catch (const Error& e) {
+            if (refused.empty())
+                refused = FromUtf8(e.what());
+            continue;
+        }
+        if (warning && !refused.empty())
+            *warning = refused + u"; " + product + u" is used instead.";
+        return product + u"/";
+    }
+    if (warning)
+        *warning = refused.empty() ? u"No folder was found for the activity log." : refused;
+    return {};
 }
 
 }  // namespace sorvane

@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/fd.h"
+#include "platform/safe_path.h"
 #include "platform/text.h"
 
 #include <cerrno>
@@ -126,11 +127,19 @@ void CutBackIfLength(const std::u16string& path, std::uint64_t length, std::uint
 
 Appended AppendExclusive(const std::u16string& path, std::string_view header, std::string_view bytes)
 {
-    Fd fd(OpenOrThrow(SystemPathOrThrow(path), O_WRONLY | O_CREAT | O_APPEND));
+    // Through no link another user owns, and to nothing but a regular file:
+    // a log reached through someone else's link could be any file of ours.
+    const PathInFolder where = ResolvePath(SystemPathOrThrow(path), true);
+    Fd fd(::openat(where.folder.get(), where.name.c_str(),
+                   O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    if (fd.get() < 0)
+        ThrowSystemError(errno);
     LockForAppend(fd.get());
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         ThrowSystemError(errno);
+    if (!S_ISREG(st.st_mode))
+        throw Error("Not a regular file", EINVAL);
     // The length under the lock: what was there before this line.
     const off_t end = st.st_size;
     try {

@@ -15,14 +15,29 @@ bool CanCreateFileIn(const std::u16string& folder, const std::u16string& probeNa
 // database when HOME is unset); empty when neither can be found.
 std::u16string UserDataBase();
 
+// The user database's home folder of the user the program runs as, plus
+// /.local/share, whatever the environment says; empty when it has none.
+std::u16string AccountDataBase();
+
+// Opens the folder `folder` (an absolute path) for keeping this user's own
+// files in, making it and every folder missing on its way (0700) when
+// `create`. Refused with an Error that names the folder and the reason
+// unless it can be trusted: it is this user's; every folder on the way is
+// this user's or the system's (root's), and none that others may write
+// unless it is sticky (as /tmp); a symbolic link on the way is this user's
+// or the system's. A folder another user can change could swap what the
+// program writes there for a link to anything.
+fd_detail::Fd OpenOwnFolder(const std::u16string& folder, bool create);
+
 // Creates the folder and every missing folder above it with `mode` (less the
 // umask); failures (an existing folder among them) are passed over.
 void CreateFolderPath(const std::u16string& folder, unsigned mode = 0777);
 
 // Holds a shared lock on a file of this name in $XDG_RUNTIME_DIR (or, when
-// that is not set, in `fallbackFolder`, made when missing) until the process
-// ends. The file is opened without following a link and used only when it is
-// this user's own. Failures are passed over: the lock only marks that an
+// that is not set or not this user's own folder, in `fallbackFolder`, made
+// when missing) until the process ends. Both folders are opened as by
+// OpenOwnFolder, the file without following a link, and used only when it
+// is this user's own. Failures are passed over: the lock only marks that an
 // instance runs.
 void HoldRuntimeLock(const std::u16string& name, const std::u16string& fallbackFolder);
 

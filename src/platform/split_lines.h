@@ -35,10 +35,11 @@ void ForEachLine(std::basic_string_view<Char> text, Line&& line)
     }
 }
 
-// Whether a text whose lines end in LF or CR LF also holds a lone CR, up to
-// its first zero character: by the rule of SplitLines that CR ends a line
-// too, so a name holding one (which a file name may) would be cut in two. A
-// text that ends its lines with lone CRs throughout holds no LF.
+// Whether a text whose lines end in LF or CR LF also holds a lone CR with
+// more text after it, up to its first zero character: by the rule of
+// SplitLines that CR ends a line too, so a name holding one (which a file
+// name may) would be cut in two. A text that ends its lines with lone CRs
+// throughout holds no LF; a lone CR at the very end cuts nothing.
 template <typename Char>
 bool HasLoneCarriageReturnAmongLineFeeds(std::basic_string_view<Char> text)
 {
@@ -47,7 +48,7 @@ bool HasLoneCarriageReturnAmongLineFeeds(std::basic_string_view<Char> text)
         return false;
     for (std::size_t at = text.find(Char('\r')); at != std::basic_string_view<Char>::npos;
          at = text.find(Char('\r'), at + 1)) {
-        if (at + 1 == text.size() || text[at + 1] != Char('\n'))
+        if (at + 1 != text.size() && text[at + 1] != Char('\n'))
             return true;
     }
     return false;

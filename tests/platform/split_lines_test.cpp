@@ -76,7 +76,8 @@ const LoneCrRow kLoneCrRows[] = {
     {"LoneCrThroughout", "a\rb\r"sv, false},
     {"InsideALfLine", "a\rb\nc\n"sv, true},
     {"InsideACrLfList", "a\rb\r\n"sv, true},
-    {"LastByteAfterLf", "a\n\r"sv, true},
+    {"FinalBreakCutsNothing", "a\nb\r"sv, false},
+    {"BeforeAnEmptyLine", "a\n\rb\n"sv, true},
     {"AfterAZeroCharacter", "a\n\0b\rc"sv, false},
 };
 
