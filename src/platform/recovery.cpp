@@ -372,9 +372,58 @@ bool Unreachable(int err)
     return err == ENOENT || err == ENOTDIR;
 }
 
+// What start-up refused to touch, each with a key that tells whether the
+// same thing was refused at the last start: what it names, as it was then.
+using Refusals = std::vector<std::pair<std::string, std::u16string>>;
+
+std::string KeyOf(const struct stat& st)
+{
+    return std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + std::to_string(st.st_ctim.tv_sec) +
+           " " + std::to_string(st.st_ctim.tv_nsec);
+}
+
+// Moves into `report` the refusals not reported by the last start, and
+// records them all in `recordPath` for the next (removing it when there are
+// none): a user who leaves them be is not told again at every start.
+void ReportRefusalsOnce(const std::string& recordPath, const Refusals& refused, RecoveryReport& report)
+{
+    if (recordPath.empty()) {
+        for (const auto& refusal : refused)
+            report.refused.push_back(refusal.second);
+        return;
+    }
+    std::string before;
+    if (Fd record{::open(recordPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)}; record.get() >= 0) {
+        const struct stat st = StatFd(record.get());
+        if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            before = ReadAll(record.get());
+    }
+    std::string now;
+    for (const auto& [key, message] : refused) {
+        if (before.find(key + "\n") == std::string::npos)
+            report.refused.push_back(message);
+        now += key + "\n";
+    }
+    if (now == before)
+        return;
+    if (now.empty()) {
+        ::unlink(recordPath.c_str());
+        return;
+    }
+    // Not replaced by rename: the record is a courtesy, and a cut-short
+    // write only makes a refusal be said once more.
+    Fd record(::open(recordPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (record.get() >= 0 && S_ISREG(StatFd(record.get()).st_mode)) {
+        try {
+            WriteAll(record.get(), now, 0);
+        } catch (const Error&) {
+        }
+    }
+}
+
 // One leftover copy: put back, kept or left waiting, as its file's state allows.
 void RecoverOne(const WriteSetup& setup, const std::string& folderNative, int folder, const std::string& copyName,
-                RecoveryReport& report)
+                RecoveryReport& report, Refusals& refused)
 {
     const std::string copyNative = folderNative + "/" + copyName;
     const std::u16string copyPath = FromNativePath(copyNative);
@@ -383,7 +432,7 @@ void RecoverOne(const WriteSetup& setup, const std::string& folderNative, int fo
         return;  // gone meanwhile, or a link: not ours
     const struct stat st = StatFd(copy.get());
     if (!S_ISREG(st.st_mode) || !OnlyMine(st)) {
-        report.refused.push_back(FromUtf8(NotMineMessage("The recovery copy " + copyNative)));
+        refused.push_back({KeyOf(st), FromUtf8(NotMineMessage("The recovery copy " + copyNative))});
         return;
     }
     const bool ours = ::flock(copy.get(), LOCK_EX | LOCK_NB) == 0;
@@ -494,15 +543,24 @@ RecoveryReport RecoverInterruptedRewrites(const WriteSetup& setup)
 {
     RecoveryReport report;
     const std::string native = RecoveryFolderNative(setup.recoveryFolder);
+    // Beside a folder of the program's own; the shared temporary folder
+    // keeps no such record.
+    const std::string record = setup.recoveryFolder.empty() ? std::string() : native + ".refused";
+    Refusals refused;
     Fd folder;
     try {
         folder = OpenRecoveryFolder(native, false);
     } catch (const Error& e) {
-        report.refused.push_back(FromUtf8(e.what()));
+        struct stat st {};
+        ::lstat(native.c_str(), &st);
+        refused.push_back({KeyOf(st), FromUtf8(e.what())});
+        ReportRefusalsOnce(record, refused, report);
         return report;
     }
-    if (folder.get() < 0)
+    if (folder.get() < 0) {
+        ReportRefusalsOnce(record, refused, report);
         return report;
+    }
     std::vector<std::string> copies;
     if (DIR* dir = ::fdopendir(Duplicate(folder.get()).release())) {
         while (const dirent* entry = ::readdir(dir)) {
@@ -512,7 +570,8 @@ RecoveryReport RecoverInterruptedRewrites(const WriteSetup& setup)
         ::closedir(dir);
     }
     for (const std::string& copy : copies)
-        RecoverOne(setup, native, folder.get(), copy, report);
+        RecoverOne(setup, native, folder.get(), copy, report, refused);
+    ReportRefusalsOnce(record, refused, report);
     RemoveRecoveryFolderIfEmpty(native);
     return report;
 }

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -73,6 +74,83 @@ TEST(DataFolder, ExistingProbeFileMeansNotWritableAndUsesPerUserFolder)
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     // The second start finds the folders there and reuses them.
     EXPECT_EQ(ChooseDataFolder(exeFolder, u"ZANDREL", u"Sorvane"), chosen);
+}
+
+// Root with XDG_DATA_HOME left pointing at another user's folder (`sudo -E`):
+// whatever that user planted there (a link for the company folder, a
+// folder of theirs, a log that is a link), nothing is made or written
+// through it, and the account's own base is used instead, with a word why.
+struct PlantedRow {
+    const char* name;
+    void (*plant)(const TempDir& dir, const std::string& base);
+};
+
+class PlantedDataFolder : public ::testing::TestWithParam<PlantedRow> {};
+
+constexpr uid_t kOther = 65534;
+
+void Plant(const std::string& path) { ASSERT_EQ(::lchown(path.c_str(), kOther, kOther), 0); }
+
+const PlantedRow kPlantedRows[] = {
+    {"company_folder_is_a_link",
+     [](const TempDir& dir, const std::string& base) {
+         ASSERT_EQ(::symlink((dir / "secret").c_str(), (base + "/ZANDREL").c_str()), 0);
+         Plant(base + "/ZANDREL");
+     }},
+    {"log_is_a_link_in_the_users_folders",
+     [](const TempDir& dir, const std::string& base) {
+         std::filesystem::create_directories(base + "/ZANDREL/Sorvane");
+         ASSERT_EQ(::symlink((dir / "secret/log.txt").c_str(), (base + "/ZANDREL/Sorvane/log.txt").c_str()), 0);
+         for (const char* name : {"/ZANDREL", "/ZANDREL/Sorvane", "/ZANDREL/Sorvane/log.txt"})
+             Plant(base + name);
+     }},
+    {"base_is_empty", [](const TempDir&, const std::string&) {}},
+};
+
+TEST_P(PlantedDataFolder, IsPassedOverForTheAccountsOwn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting for another user needs root";
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string secret = dir.Write("secret/log.txt", "root's own\n");
+    ::chmod((dir / "secret").c_str(), 0700);
+    const std::string base = dir.MakeFolder("home/other/.local/share");
+    for (const char* name : {"home/other", "home/other/.local", "home/other/.local/share"})
+        Plant(dir / name);
+    GetParam().plant(dir, base);
+    const std::string own = dir / "root-home/.local/share";
+
+    std::u16string warning;
+    const std::u16string chosen = ChooseDataFolder({}, {FromNativePath(base), FromNativePath(own)}, u"ZANDREL",
+                                                   u"Sorvane", &warning);
+    EXPECT_EQ(chosen, FromNativePath(own + "/ZANDREL/Sorvane/"));
+    EXPECT_NE(warning.find(FromNativePath(base + "/ZANDREL/Sorvane")), std::u16string::npos) << ToUtf8(warning);
+    EXPECT_NE(warning.find(u"another user owns it"), std::u16string::npos) << ToUtf8(warning);
+    LogWriteLine(chosen + u"log.txt", u"a line");
+    EXPECT_EQ(ReadBytes(secret), "root's own\n");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "home")) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kOther) << "made in the other user's folder: " << entry.path();
+    }
+    struct stat made {};
+    ASSERT_EQ(::stat((own + "/ZANDREL/Sorvane").c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0700u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PlantedDataFolder, ::testing::ValuesIn(kPlantedRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(DataFolder, NoneTrustedIsEmptyAndSaysWhy)
+{
+    TempDir dir;
+    const std::string open = dir.MakeFolder("open");
+    ::chmod(open.c_str(), 0777);
+    std::u16string warning;
+    EXPECT_EQ(ChooseDataFolder({}, {FromNativePath(open)}, u"ZANDREL", u"Sorvane", &warning), u"");
+    EXPECT_NE(warning.find(u"everyone may change it"), std::u16string::npos) << ToUtf8(warning);
+    EXPECT_FALSE(testing::Exists(open + "/ZANDREL"));
 }
 
 TEST(ActivityLog, MarkOnlyOnNewOrEmptyFileAndCrLfAfterEveryLine)

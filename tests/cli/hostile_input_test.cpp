@@ -231,6 +231,31 @@ TEST_P(OtherUsersHardLink, ToARootOnlyFileIsNotChanged)
 INSTANTIATE_TEST_SUITE_P(Backup, OtherUsersHardLink, ::testing::Bool(),
                          [](const auto& row) { return row.param ? std::string("with_backup") : std::string("plain"); });
 
+// The program's folder is a sticky one that another user writes too, and
+// that user planted the log as a link to a root-only file: root appends
+// nothing there, says why, and changes no file it could not log.
+TEST_F(CliFixture, LogPlantedAsAnotherUsersLinkIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting for another user needs root";
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string secret = dir.Write("secret/target.txt", "root's own\n");
+    ::chmod((dir / "secret").c_str(), 0700);
+    ::chmod((dir / "bin").c_str(), 01777);
+    const std::string log = dir / "bin/log.txt";
+    ASSERT_EQ(::symlink(secret.c_str(), log.c_str()), 0);
+    ASSERT_EQ(::lchown(log.c_str(), kOther, kOther), 0);
+    const std::string file = WriteWork("a.txt", "cat\n");
+    WriteWork("list.txt", file + "\n");
+    const RunResult r = Run({"-e", "cat", "-r", "dog", "list.txt", "-execute"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("Cannot write the activity log " + log + ": Refused to follow a symbolic link that another user owns"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadBytes(secret), "root's own\n");
+    EXPECT_EQ(ReadBytes(file), "cat\n") << "a change that cannot be logged is not made";
+}
+
 class OtherUserSwapping : public CliFixture, public ::testing::WithParamInterface<bool> {};
 
 // Root runs over another user's folder while that user swaps it for a link

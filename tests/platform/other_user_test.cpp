@@ -279,5 +279,17 @@ TEST_F(OtherUser, InstanceLockFollowsNoPlantedLink)
     EXPECT_TRUE(std::filesystem::is_symlink(run + "/lock"));
 }
 
+TEST_F(OtherUser, InstanceLockFollowsNoPlantedRuntimeFolder)
+{
+    // XDG_RUNTIME_DIR left pointing at the other user's link to a root-only
+    // folder: the lock goes to the fallback folder, never through the link.
+    PlantLink(dir / "home/d/run", dir / "secret");
+    ::setenv("XDG_RUNTIME_DIR", (dir / "home/d/run").c_str(), 1);
+    HoldRuntimeLock(u"lock", dir.u16("own"));
+    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(Snapshot(dir / "secret"), SecretBefore());
+    EXPECT_TRUE(Exists(dir / "own/lock"));
+}
+
 }  // namespace
 }  // namespace sorvane

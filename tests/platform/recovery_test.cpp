@@ -355,6 +355,29 @@ TEST(RecoveryFolder, OpenToOthersIsRefusedAndLeftAlone)
     EXPECT_NE(report.refused[0].find(u"is not this user's alone"), std::u16string::npos);
     EXPECT_TRUE(report.restored.empty());
     EXPECT_EQ(ReadBytes(dir / "a.txt"), half);
+    EXPECT_TRUE(RecoverInterruptedRewrites(WriteSetup{dir.u16("recovery")}).refused.empty()) << "said once";
+    // Set right and then opened up again, it is news again.
+    ASSERT_EQ(::chmod((dir / "recovery").c_str(), 0700), 0);
+    EXPECT_EQ(RecoverInterruptedRewrites(WriteSetup{dir.u16("recovery")}).restored.size(), 1u);
+    EXPECT_EQ(ReadBytes(dir / "a.txt"), Lines("cat", 100));
+    EXPECT_FALSE(Exists(dir / "recovery.refused"));
+}
+
+TEST(RecoveryFolder, CopyOpenToOthersIsNamedAndLeftAlone)
+{
+    TempDir dir;
+    dir.Write("a.txt", Lines("cat", 100));
+    std::filesystem::create_hard_link(dir / "a.txt", dir / "b.txt");
+    CutShortInPlace(dir / "a.txt", Lines("dog", 100), 10, dir / "recovery");
+    std::string copy;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "recovery"))
+        copy = entry.path().string();
+    ASSERT_EQ(::chmod(copy.c_str(), 0644), 0);
+    const RecoveryReport report = RecoverInterruptedRewrites(WriteSetup{dir.u16("recovery")});
+    ASSERT_EQ(report.refused.size(), 1u);
+    EXPECT_EQ(report.refused[0].rfind(u"The recovery copy " + FromNativePath(copy) + u" is not this user's alone", 0), 0u)
+        << ToUtf8(report.refused[0]);
+    EXPECT_TRUE(Exists(copy));
 }
 
 TEST(RecoveryFolder, ThatIsALinkIsNamedInTheMessage)
