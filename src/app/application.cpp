@@ -69,8 +69,12 @@ void Application::StartUp()
         if (dataFolder_.empty()) {
             // No folder can be trusted with the log: nothing is logged, so no
             // file is changed either (each change is logged before it lands).
+            // A preview, which logs and changes nothing, goes on as ever.
             noDataFolder_ = true;
-            throw Error(ToUtf8(refused) + " Nothing is logged, and no file is changed.", EPERM);
+            window_.SetDynamicVariablesHint(DynamicVariablesHint());
+            if (mode_.dryRun)
+                return;
+            throw Error(ToUtf8(refused) + ". Nothing is logged, and no file is changed.", EPERM);
         }
         if (!refused.empty())
             window_.ShowMessage(refused, u"Warning", MessageIcon::Warning);

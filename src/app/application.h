@@ -55,7 +55,7 @@ public:
     void WriteCloseLine();
 
     const std::u16string& DataFolder() const { return dataFolder_; }
-    // Empty, which names no file, when no folder could be trusted with it.
+    // Empty, which names no file, when start-up could trust no folder with it.
     std::u16string LogFile() const { return noDataFolder_ ? std::u16string() : dataFolder_ + u"log.txt"; }
     void SetRunMode(const RunMode& mode) { mode_ = mode; }
     // A run's inputs as `form` holds them, with the program's log, write-back and limits.

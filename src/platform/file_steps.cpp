@@ -128,7 +128,6 @@ bool LinkInto(int fd, int folder, const std::string& tempName, const std::string
     return true;
 }
 
-// Puts `bytes` into the open file from its start and cuts it to their length.
 int TryLockWholeFile(int fd)
 {
     struct flock whole {};
@@ -137,6 +136,7 @@ int TryLockWholeFile(int fd)
     return ::fcntl(fd, F_OFD_SETLK, &whole) == 0 ? 0 : errno;
 }
 
+// Puts `bytes` into the open file from its start and cuts it to their length.
 void OverwriteFile(int fd, std::string_view bytes)
 {
     WriteAll(fd, bytes, 0);

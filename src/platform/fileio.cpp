@@ -140,6 +140,9 @@ Appended AppendExclusive(const std::u16string& path, std::string_view header, st
         ThrowSystemError(errno);
     if (!S_ISREG(st.st_mode))
         throw Error("Not a regular file", EINVAL);
+    // Another user's file under this user's name for it is not ours to add to.
+    if (st.st_uid != ::geteuid())
+        throw Error("The file belongs to another user", EPERM);
     // The length under the lock: what was there before this line.
     const off_t end = st.st_size;
     try {

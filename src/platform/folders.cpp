@@ -6,8 +6,13 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <climits>
+#include <deque>
+#include <string_view>
+#include <vector>
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -58,21 +63,39 @@ bool TrustedOwner(const struct stat& st)
     return st.st_uid == ::geteuid() || st.st_uid == 0;
 }
 
-// Why a folder on the way cannot be trusted; empty when it can.
-std::string Untrusted(const struct stat& st)
+// Whether the folder's group is its owner's own: the owner's primary group,
+// naming no other member (the usual per-user group).
+bool OwnersGroup(const struct stat& st)
+{
+    const passwd* pw = ::getpwuid(st.st_uid);
+    if (!pw || pw->pw_gid != st.st_gid)
+        return false;
+    const group* g = ::getgrgid(st.st_gid);
+    return g && (!g->gr_mem || !g->gr_mem[0]);
+}
+
+// Why a folder on the way cannot be trusted; empty when it can. A sticky
+// folder (as /tmp) keeps others from renaming what is not theirs in it.
+std::string Untrusted(const struct stat& st, bool last)
 {
     if (!TrustedOwner(st))
         return "another user owns it";
-    const bool sticky = (st.st_mode & S_ISVTX) != 0;
+    const bool sticky = (st.st_mode & S_ISVTX) != 0 && !last;
     if ((st.st_mode & S_IWOTH) && !sticky)
         return "everyone may change it";
-    // A group of one's own (the usual per-user group) may write one's folders.
-    if ((st.st_mode & S_IWGRP) && !sticky && !(st.st_uid == ::geteuid() && st.st_gid == ::getegid()))
+    if ((st.st_mode & S_IWGRP) && !sticky && !OwnersGroup(st))
         return "its group may change it";
     return {};
 }
 
+constexpr int kMaxLinks = 40;
+
 }  // namespace
+
+bool OthersMayWrite(const struct stat& folder)
+{
+    return (folder.st_mode & S_IWOTH) || ((folder.st_mode & S_IWGRP) && !OwnersGroup(folder));
+}
 
 fd_detail::Fd OpenOwnFolder(const std::u16string& folder, bool create)
 {
@@ -84,17 +107,32 @@ fd_detail::Fd OpenOwnFolder(const std::u16string& folder, bool create)
     };
     if (!native.starts_with('/'))
         throw refuse({}, "it is not an absolute path", EINVAL);
-    fd_detail::Fd current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (current.get() < 0)
-        throw refuse({}, SystemMessage(errno), errno);
+    // The components still to walk, the next at the front; a link's target
+    // goes in front of what followed the link, walked by the same rule.
+    std::deque<std::string> parts;
+    const auto push = [&parts](std::string_view path) {
+        std::vector<std::string> names;
+        for (std::size_t at = 0; at <= path.size();) {
+            const std::size_t slash = std::min(path.find('/', at), path.size());
+            if (slash > at && path.substr(at, slash - at) != ".")
+                names.emplace_back(path.substr(at, slash - at));
+            at = slash + 1;
+        }
+        parts.insert(parts.begin(), names.begin(), names.end());
+    };
+    push(native);
+    const auto openRoot = [&]() {
+        fd_detail::Fd root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (root.get() < 0)
+            throw refuse({}, SystemMessage(errno), errno);
+        return root;
+    };
+    fd_detail::Fd current = openRoot();
     std::string reached;
-    std::size_t at = 1;
-    while (at < native.size()) {
-        const std::size_t slash = std::min(native.find('/', at), native.size());
-        const std::string name = native.substr(at, slash - at);
-        at = slash + 1;
-        if (name.empty() || name == ".")
-            continue;
+    int links = 0;
+    while (!parts.empty()) {
+        const std::string name = std::move(parts.front());
+        parts.pop_front();
         reached += "/" + name;
         fd_detail::Fd next(::openat(current.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (next.get() < 0 && errno == ENOENT && create && name != "..") {
@@ -110,14 +148,21 @@ fd_detail::Fd OpenOwnFolder(const std::u16string& folder, bool create)
         if (S_ISLNK(st.st_mode)) {
             if (!TrustedOwner(st))
                 throw refuse(reached, "it is a symbolic link that another user owns", EPERM);
-            // The link's target, reached from the same folder.
-            next.reset(::openat(current.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-            if (next.get() < 0 || ::fstat(next.get(), &st) != 0)
-                throw refuse(reached, SystemMessage(errno), errno);
+            if (++links > kMaxLinks)
+                throw refuse(reached, SystemMessage(ELOOP), ELOOP);
+            char target[PATH_MAX];
+            const ssize_t n = ::readlinkat(next.get(), "", target, sizeof target);
+            if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target)
+                throw refuse(reached, SystemMessage(n < 0 ? errno : ENAMETOOLONG), n < 0 ? errno : ENAMETOOLONG);
+            const std::string_view to(target, static_cast<std::size_t>(n));
+            push(to);
+            if (to.starts_with('/'))
+                current = openRoot();
+            continue;
         }
         if (!S_ISDIR(st.st_mode))
             throw refuse(reached, "it is not a folder", ENOTDIR);
-        if (const std::string why = Untrusted(st); !why.empty())
+        if (const std::string why = Untrusted(st, parts.empty()); !why.empty())
             throw refuse(reached, why, EPERM);
         current = std::move(next);
     }
@@ -151,7 +196,7 @@ LockFileHold::LockFileHold(const std::u16string& lockPath)
     }
 }
 
-void HoldRuntimeLock(const std::u16string& name, const std::u16string& fallbackFolder)
+void HoldRuntimeLock(const std::u16string& name, const std::vector<std::u16string>& fallbackFolders)
 {
     fd_detail::Fd folder;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -159,13 +204,16 @@ void HoldRuntimeLock(const std::u16string& name, const std::u16string& fallbackF
         if (runtime && *runtime)
             folder = OpenOwnFolder(FromNativePath(runtime), false);
     } catch (const Error&) {
-        // Not this user's own: the fallback below.
+        // Not this user's own: a fallback below.
     }
-    try {
-        if (folder.get() < 0 && !fallbackFolder.empty())
-            folder = OpenOwnFolder(fallbackFolder, true);
-    } catch (const Error&) {
-        return;
+    for (const std::u16string& fallback : fallbackFolders) {
+        if (folder.get() >= 0 || fallback.empty())
+            continue;
+        try {
+            folder = OpenOwnFolder(fallback, true);
+        } catch (const Error&) {
+            // Not this user's own either: the next.
+        }
     }
     if (folder.get() < 0)
         return;

@@ -2,7 +2,10 @@
 // Folders the program keeps its own files in, and the per-user lock that
 // marks a running instance.
 #include "platform/fd.h"
+
+#include <sys/stat.h>
 #include <string>
+#include <vector>
 
 namespace sorvane {
 
@@ -19,6 +22,11 @@ std::u16string UserDataBase();
 // /.local/share, whatever the environment says; empty when it has none.
 std::u16string AccountDataBase();
 
+// Whether a folder lets users other than its owner add or rename names in
+// it: everyone may write it, or a group other than the owner's own
+// per-user group (the user's primary group, naming no other member).
+bool OthersMayWrite(const struct stat& folder);
+
 // Opens the folder `folder` (an absolute path) for keeping this user's own
 // files in, making it and every folder missing on its way (0700) when
 // `create`. Refused with an Error that names the folder and the reason
@@ -34,12 +42,12 @@ fd_detail::Fd OpenOwnFolder(const std::u16string& folder, bool create);
 void CreateFolderPath(const std::u16string& folder, unsigned mode = 0777);
 
 // Holds a shared lock on a file of this name in $XDG_RUNTIME_DIR (or, when
-// that is not set or not this user's own folder, in `fallbackFolder`, made
-// when missing) until the process ends. Both folders are opened as by
+// that is not set or not this user's own folder, in the first of
+// `fallbackFolders` that is, made when missing) until the process ends. Both folders are opened as by
 // OpenOwnFolder, the file without following a link, and used only when it
 // is this user's own. Failures are passed over: the lock only marks that an
 // instance runs.
-void HoldRuntimeLock(const std::u16string& name, const std::u16string& fallbackFolder);
+void HoldRuntimeLock(const std::u16string& name, const std::vector<std::u16string>& fallbackFolders);
 
 // An exclusive lock on a lock file (created when missing), waited for and
 // held while the object lives, for read-modify-write cycles of files that

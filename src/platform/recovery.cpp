@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -369,7 +370,8 @@ bool IsCopyName(const std::string& name)
 // file is gone: it may have been moved, or its folder's disk not be mounted.
 bool Unreachable(int err)
 {
-    return err == ENOENT || err == ENOTDIR;
+    return err == ENOENT || err == ENOTDIR || err == ESTALE || err == ENODEV || err == ENXIO || err == EIO ||
+           err == EACCES;
 }
 
 // What start-up refused to touch, each with a key that tells whether the
@@ -398,26 +400,32 @@ void ReportRefusalsOnce(const std::string& recordPath, const Refusals& refused, 
         if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
             before = ReadAll(record.get());
     }
+    before.insert(0, "\n");
     std::string now;
     for (const auto& [key, message] : refused) {
-        if (before.find(key + "\n") == std::string::npos)
+        if (before.find("\n" + key + "\n") == std::string::npos)
             report.refused.push_back(message);
         now += key + "\n";
     }
-    if (now == before)
+    if ("\n" + now == before)
         return;
     if (now.empty()) {
         ::unlink(recordPath.c_str());
         return;
     }
     // Not replaced by rename: the record is a courtesy, and a cut-short
-    // write only makes a refusal be said once more.
-    Fd record(::open(recordPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-    if (record.get() >= 0 && S_ISREG(StatFd(record.get()).st_mode)) {
-        try {
-            WriteAll(record.get(), now, 0);
-        } catch (const Error&) {
-        }
+    // write only makes a refusal be said once more. Written only into a
+    // file of this user's with no other name.
+    Fd record(::open(recordPath.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (record.get() < 0)
+        return;
+    const struct stat st = StatFd(record.get());
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid() || ::ftruncate(record.get(), 0) != 0)
+        return;
+    try {
+        WriteAll(record.get(), now, 0);
+    } catch (const Error&) {
+        // Said again at the next start: nothing worse.
     }
 }
 
@@ -432,7 +440,8 @@ void RecoverOne(const WriteSetup& setup, const std::string& folderNative, int fo
         return;  // gone meanwhile, or a link: not ours
     const struct stat st = StatFd(copy.get());
     if (!S_ISREG(st.st_mode) || !OnlyMine(st)) {
-        refused.push_back({KeyOf(st), FromUtf8(NotMineMessage("The recovery copy " + copyNative))});
+        refused.push_back({KeyOf(st), u"The recovery copy " + FromNativePath(copyNative) +
+                                          FromUtf8(NotMineMessage(std::string()))});
         return;
     }
     const bool ours = ::flock(copy.get(), LOCK_EX | LOCK_NB) == 0;
@@ -466,7 +475,7 @@ void RecoverOne(const WriteSetup& setup, const std::string& folderNative, int fo
         if (copyName.ends_with(kWaitingSuffix))
             return;
         const std::string waiting = copyName + std::string(kWaitingSuffix);
-        const bool renamed = ::renameat(folder, copyName.c_str(), folder, waiting.c_str()) == 0;
+        const bool renamed = ::renameat2(folder, copyName.c_str(), folder, waiting.c_str(), RENAME_NOREPLACE) == 0;
         report.waiting.push_back({target, FromUtf8(why), FromNativePath(folderNative + "/" + (renamed ? waiting : copyName))});
     };
     try {
@@ -496,6 +505,12 @@ void RecoverOne(const WriteSetup& setup, const std::string& folderNative, int fo
             return;
         }
         const struct stat read = StatFd(file.get());
+        // A cut-short rewrite never leaves more than the longer of the two
+        // contents: a larger file is not read (it may be made huge on purpose).
+        if (static_cast<std::uint64_t>(read.st_size) > std::max(record->originalLength, record->newLength)) {
+            keep(target, u"it was changed after the run was cut short", true);
+            return;
+        }
         const std::string now = ReadAll(file.get());
         switch (record->newKept ? StateOf(now, original, replacement) : StateOfByBlocks(now, original, *record)) {
         case FileState::Original:
@@ -569,8 +584,16 @@ RecoveryReport RecoverInterruptedRewrites(const WriteSetup& setup)
         }
         ::closedir(dir);
     }
-    for (const std::string& copy : copies)
-        RecoverOne(setup, native, folder.get(), copy, report, refused);
+    for (const std::string& copy : copies) {
+        try {
+            RecoverOne(setup, native, folder.get(), copy, report, refused);
+        } catch (const std::exception& e) {
+            // One copy that cannot be settled (a read that fails, memory that
+            // runs out) stays as it is and does not stop the others.
+            report.refused.push_back(u"The recovery copy " + FromNativePath(native + "/" + copy) +
+                                     u" was left untouched: " + FromUtf8(e.what()));
+        }
+    }
     ReportRefusalsOnce(record, refused, report);
     RemoveRecoveryFolderIfEmpty(native);
     return report;

@@ -3,6 +3,7 @@
 #include "platform/error.h"
 #include "platform/fd.h"
 #include "platform/file_steps.h"
+#include "platform/folders.h"
 #include "platform/recovery.h"
 #include "platform/text.h"
 
@@ -153,16 +154,17 @@ void RefuseHeldElsewhere(int fd, const WriteSetup& setup)
 
 // Throws for a locked file that is a hard link someone else could have made
 // (the rule of safe_path.h for symbolic links, for the other kind): a file
-// with other names, in a folder whose owner is neither this user nor the
-// file's. This user's own files are no exception: they are what a link
-// planted for this user to change would lead to.
+// with other names, in a folder that someone other than this user and the
+// file's owner may write: one another user owns, or one open to everyone or
+// to a group (as /tmp). This user's own files are no exception: they are
+// what a link planted for this user to change would lead to.
 void RefuseLinkOfAnotherUser(int folder, const struct stat& file)
 {
-    if (file.st_nlink > 1) {
-        const uid_t folderOwner = StatFd(folder).st_uid;
-        if (folderOwner != ::geteuid() && folderOwner != file.st_uid)
-            throw Error(kHardLinkOfAnotherUser, EPERM);
-    }
+    if (file.st_nlink <= 1)
+        return;
+    const struct stat st = StatFd(folder);
+    if ((st.st_uid != ::geteuid() && st.st_uid != file.st_uid) || OthersMayWrite(st))
+        throw Error(kHardLinkOfAnotherUser, EPERM);
 }
 
 }  // namespace

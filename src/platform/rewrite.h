@@ -270,10 +270,10 @@ inline constexpr const char kChangedByAnotherProgram[] = "The file was changed b
 // A file whose recovery copy another running instance holds.
 inline constexpr const char kHeldByAnotherInstance[] =
     "Another instance of the program holds this file's recovery copy; the file was left as it is";
-// A file with several names, reached through a folder whose owner is neither
-// this user nor the file's: anyone who may write that folder could have
-// linked it there to make this program change it.
+// A file with several names, reached through a folder that someone other
+// than this user and the file's owner may write: whoever may write that
+// folder could have linked it there to make this program change it.
 inline constexpr const char kHardLinkOfAnotherUser[] =
-    "Refused to change a file that has other names, in a folder another user owns";
+    "Refused to change a file that has other names, in a folder another user can change";
 
 }  // namespace sorvane

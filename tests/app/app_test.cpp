@@ -76,13 +76,15 @@ TEST(DataFolder, ExistingProbeFileMeansNotWritableAndUsesPerUserFolder)
     EXPECT_EQ(ChooseDataFolder(exeFolder, u"ZANDREL", u"Sorvane"), chosen);
 }
 
-// Root with XDG_DATA_HOME left pointing at another user's folder (`sudo -E`):
-// whatever that user planted there (a link for the company folder, a
-// folder of theirs, a log that is a link), nothing is made or written
-// through it, and the account's own base is used instead, with a word why.
+// Root with XDG_DATA_HOME left pointing at a folder another user can change
+// (`sudo -E`, or a base in a folder everyone writes): whatever that user
+// planted there, nothing is made or written through it, and the account's
+// own base is used instead, with a word why.
 struct PlantedRow {
     const char* name;
-    void (*plant)(const TempDir& dir, const std::string& base);
+    // Makes the base under `dir` and plants what the other user would; returns the base.
+    std::string (*plant)(const TempDir& dir);
+    const char* reason;
 };
 
 class PlantedDataFolder : public ::testing::TestWithParam<PlantedRow> {};
@@ -91,20 +93,48 @@ constexpr uid_t kOther = 65534;
 
 void Plant(const std::string& path) { ASSERT_EQ(::lchown(path.c_str(), kOther, kOther), 0); }
 
+// A base of root's in a folder everyone may write, as /tmp is.
+std::string SharedBase(const TempDir& dir)
+{
+    const std::string base = dir.MakeFolder("shared");
+    ::chmod(base.c_str(), 01777);
+    return base;
+}
+
 const PlantedRow kPlantedRows[] = {
-    {"company_folder_is_a_link",
-     [](const TempDir& dir, const std::string& base) {
-         ASSERT_EQ(::symlink((dir / "secret").c_str(), (base + "/ZANDREL").c_str()), 0);
+    {"the_other_users_own_base",
+     [](const TempDir& dir) {
+         const std::string base = dir.MakeFolder("home/other/.local/share");
+         for (const char* name : {"home/other", "home/other/.local", "home/other/.local/share"})
+             Plant(dir / name);
+         return base;
+     },
+     "another user owns it"},
+    {"company_folder_is_the_other_users_link",
+     [](const TempDir& dir) {
+         const std::string base = SharedBase(dir);
+         EXPECT_EQ(::symlink((dir / "secret").c_str(), (base + "/ZANDREL").c_str()), 0);
          Plant(base + "/ZANDREL");
-     }},
-    {"log_is_a_link_in_the_users_folders",
-     [](const TempDir& dir, const std::string& base) {
+         return base;
+     },
+     "it is a symbolic link that another user owns"},
+    {"company_folder_is_the_other_users",
+     [](const TempDir& dir) {
+         const std::string base = SharedBase(dir);
          std::filesystem::create_directories(base + "/ZANDREL/Sorvane");
-         ASSERT_EQ(::symlink((dir / "secret/log.txt").c_str(), (base + "/ZANDREL/Sorvane/log.txt").c_str()), 0);
-         for (const char* name : {"/ZANDREL", "/ZANDREL/Sorvane", "/ZANDREL/Sorvane/log.txt"})
-             Plant(base + name);
-     }},
-    {"base_is_empty", [](const TempDir&, const std::string&) {}},
+         Plant(base + "/ZANDREL");
+         Plant(base + "/ZANDREL/Sorvane");
+         return base;
+     },
+     "another user owns it"},
+    {"data_folder_open_to_everyone",
+     [](const TempDir& dir) {
+         const std::string base = SharedBase(dir);
+         std::filesystem::create_directories(base + "/ZANDREL/Sorvane");
+         ::chmod((base + "/ZANDREL/Sorvane").c_str(), 01777);
+         return base;
+     },
+     "everyone may change it"},
 };
 
 TEST_P(PlantedDataFolder, IsPassedOverForTheAccountsOwn)
@@ -115,10 +145,7 @@ TEST_P(PlantedDataFolder, IsPassedOverForTheAccountsOwn)
     ::chmod(dir.path().c_str(), 0755);
     const std::string secret = dir.Write("secret/log.txt", "root's own\n");
     ::chmod((dir / "secret").c_str(), 0700);
-    const std::string base = dir.MakeFolder("home/other/.local/share");
-    for (const char* name : {"home/other", "home/other/.local", "home/other/.local/share"})
-        Plant(dir / name);
-    GetParam().plant(dir, base);
+    const std::string base = GetParam().plant(dir);
     const std::string own = dir / "root-home/.local/share";
 
     std::u16string warning;
@@ -126,14 +153,10 @@ TEST_P(PlantedDataFolder, IsPassedOverForTheAccountsOwn)
                                                    u"Sorvane", &warning);
     EXPECT_EQ(chosen, FromNativePath(own + "/ZANDREL/Sorvane/"));
     EXPECT_NE(warning.find(FromNativePath(base + "/ZANDREL/Sorvane")), std::u16string::npos) << ToUtf8(warning);
-    EXPECT_NE(warning.find(u"another user owns it"), std::u16string::npos) << ToUtf8(warning);
+    EXPECT_NE(warning.find(FromUtf8(GetParam().reason)), std::u16string::npos) << ToUtf8(warning);
     LogWriteLine(chosen + u"log.txt", u"a line");
     EXPECT_EQ(ReadBytes(secret), "root's own\n");
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "home")) {
-        struct stat st {};
-        ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0);
-        EXPECT_EQ(st.st_uid, kOther) << "made in the other user's folder: " << entry.path();
-    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "secret"), {}), 1) << "nothing made there";
     struct stat made {};
     ASSERT_EQ(::stat((own + "/ZANDREL/Sorvane").c_str(), &made), 0);
     EXPECT_EQ(made.st_mode & 0777, 0700u);

@@ -164,7 +164,9 @@ TEST_F(FaultReported, FailedFlushOfTheChangesIsReported)
 
 // The log's opening line that cannot be written says which file and why, and
 // the run that goes on ends with a status that is not success.
-TEST_F(FaultReported, LogThatCannotBeWrittenIsNamedAndFailsTheStatus)
+using StartUpReported = CliFixture;
+
+TEST_F(StartUpReported, LogThatCannotBeWrittenIsNamedAndFailsTheStatus)
 {
     dir.MakeFolder("bin/log.txt");  // a folder where the log would go
     const std::string file = dir.Write("a.txt", "the cat sat\n");

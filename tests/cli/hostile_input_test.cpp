@@ -63,7 +63,19 @@ struct LineListRow {
     bool fromInput;      // "-" and standard input, or a list file
     const char* breaks;  // what ends each line of the list
     bool refused;
+    bool utf16 = false;  // the list in UTF-16 LE with its mark
 };
+
+// ASCII text as UTF-16 LE with its mark.
+std::string Utf16Le(const std::string& ascii)
+{
+    std::string out = "\xFF\xFE";
+    for (const char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
 
 class LineListWithACarriageReturn : public CliFixture, public ::testing::WithParamInterface<LineListRow> {};
 
@@ -79,7 +91,7 @@ TEST_P(LineListWithACarriageReturn, IsRefusedBeforeItCanCutAName)
     dir.Write(planted.substr(dir.path().size() + 1), "user's cat\n");
     const std::string plain = WriteWork("plain.txt", "cat\n");
     const std::string names = row.refused ? planted + row.breaks + plain + row.breaks : plain + row.breaks + plain + row.breaks;
-    const std::string list = WriteWork("list.txt", names);
+    const std::string list = WriteWork("list.txt", row.utf16 ? Utf16Le(names) : names);
     Launch launch({"--find", "cat", "--replace", "dog", row.fromInput ? "-" : list, "-execute"});
     if (row.fromInput)
         launch.Input(list);
@@ -102,6 +114,7 @@ const LineListRow kLineListRows[] = {
     {"crlf_list_file", false, "\r\n", true},
     {"lf_standard_input", true, "\n", true},
     {"lone_cr_throughout", false, "\r", false},
+    {"utf16_lf_list_file", false, "\n", true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, LineListWithACarriageReturn, ::testing::ValuesIn(kLineListRows),
@@ -192,22 +205,31 @@ TEST_F(StartAfterACutShortRun, FileWhoseCopyAnotherInstanceHoldsIsLeftAlone)
     EXPECT_EQ(ReadBytes(file), original);
 }
 
-class OtherUsersHardLink : public CliFixture, public ::testing::WithParamInterface<bool> {};
+struct HardLinkRow {
+    const char* name;
+    bool backup;
+    bool everyonesFolder;  // a folder of root's that everyone may write (as /tmp), not the other user's own
+};
 
-// A hard link to a root-only file, in a folder another user owns (made where
-// the kernel lets users link to files they do not own): root's run neither
-// rewrites nor backs it up, while the other user's own linked files still change.
+class OtherUsersHardLink : public CliFixture, public ::testing::WithParamInterface<HardLinkRow> {};
+
+// A hard link to a root-only file, in a folder another user can change (made
+// where the kernel lets users link to files they do not own): root's run
+// neither rewrites nor backs it up, while the other user's own linked files
+// in their own folder still change.
 TEST_P(OtherUsersHardLink, ToARootOnlyFileIsNotChanged)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "acting for another user needs root";
-    const bool backup = GetParam();
+    const HardLinkRow& row = GetParam();
     ::chmod(dir.path().c_str(), 0755);
     const std::string secret = dir.Write("secret/target.txt", "root's cat\n");
     ::chmod((dir / "secret").c_str(), 0700);
     ::chmod(secret.c_str(), 0644);
     dir.MakeFolder("home/d");
-    const std::string link = dir / "home/d/a.txt";
+    dir.MakeFolder("shared");
+    ::chmod((dir / "shared").c_str(), 01777);
+    const std::string link = dir / (row.everyonesFolder ? "shared/a.txt" : "home/d/a.txt");
     std::filesystem::create_hard_link(secret, link);
     const std::string own = dir.Write("home/d/own.txt", "user's cat\n");
     std::filesystem::create_hard_link(own, dir / "home/d/own-too.txt");
@@ -215,46 +237,27 @@ TEST_P(OtherUsersHardLink, ToARootOnlyFileIsNotChanged)
         ASSERT_EQ(::chown(path.c_str(), kOther, kOther), 0);
     WriteWork("list.txt", link + "\n" + own + "\n");
     std::vector<std::string> args = {"--json", "-q", "-e", "cat", "-r", "dog", "list.txt", "-execute"};
-    if (backup)
+    if (row.backup)
         args.insert(args.begin(), "--backup");
     const RunResult r = Run(args);
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.out.find("Refused to change a file that has other names, in a folder another user owns"),
+    EXPECT_NE(r.out.find("Refused to change a file that has other names, in a folder another user can change"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(ReadBytes(secret), "root's cat\n");
     EXPECT_FALSE(Exists(link + ".bak"));
     EXPECT_EQ(ReadBytes(own), "user's dog\r\n") << "the other user's own file, in their own folder, still changes";
-    EXPECT_EQ(Exists(own + ".bak"), backup);
+    EXPECT_EQ(Exists(own + ".bak"), row.backup);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backup, OtherUsersHardLink, ::testing::Bool(),
-                         [](const auto& row) { return row.param ? std::string("with_backup") : std::string("plain"); });
+const HardLinkRow kHardLinkRows[] = {
+    {"in_the_users_folder", false, false},
+    {"in_the_users_folder_with_backup", true, false},
+    {"in_a_folder_everyone_writes", false, true},
+};
 
-// The program's folder is a sticky one that another user writes too, and
-// that user planted the log as a link to a root-only file: root appends
-// nothing there, says why, and changes no file it could not log.
-TEST_F(CliFixture, LogPlantedAsAnotherUsersLinkIsNotFollowed)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "acting for another user needs root";
-    ::chmod(dir.path().c_str(), 0755);
-    const std::string secret = dir.Write("secret/target.txt", "root's own\n");
-    ::chmod((dir / "secret").c_str(), 0700);
-    ::chmod((dir / "bin").c_str(), 01777);
-    const std::string log = dir / "bin/log.txt";
-    ASSERT_EQ(::symlink(secret.c_str(), log.c_str()), 0);
-    ASSERT_EQ(::lchown(log.c_str(), kOther, kOther), 0);
-    const std::string file = WriteWork("a.txt", "cat\n");
-    WriteWork("list.txt", file + "\n");
-    const RunResult r = Run({"-e", "cat", "-r", "dog", "list.txt", "-execute"});
-    EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find("Cannot write the activity log " + log + ": Refused to follow a symbolic link that another user owns"),
-              std::string::npos)
-        << r.err;
-    EXPECT_EQ(ReadBytes(secret), "root's own\n");
-    EXPECT_EQ(ReadBytes(file), "cat\n") << "a change that cannot be logged is not made";
-}
+INSTANTIATE_TEST_SUITE_P(Rows, OtherUsersHardLink, ::testing::ValuesIn(kHardLinkRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 class OtherUserSwapping : public CliFixture, public ::testing::WithParamInterface<bool> {};
 

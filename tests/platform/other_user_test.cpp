@@ -4,6 +4,7 @@
 // anyone more than the original did. Needs root (CI runs as root); the other
 // user is the system's unprivileged "nobody".
 #include "platform/error.h"
+#include "platform/fileio.h"
 #include "platform/folders.h"
 #include "platform/rewrite.h"
 #include "platform/safe_path.h"
@@ -279,13 +280,28 @@ TEST_F(OtherUser, InstanceLockFollowsNoPlantedLink)
     EXPECT_TRUE(std::filesystem::is_symlink(run + "/lock"));
 }
 
+TEST_F(OtherUser, LogFollowsNoPlantedLinkAndAddsToNoOtherUsersFile)
+{
+    // What a log appended in a folder the other user can write would meet.
+    PlantLink(dir / "home/d/log.txt", secret);
+    try {
+        AppendExclusive(FromNativePath(dir / "home/d/log.txt"), "", "root's line\n");
+        ADD_FAILURE() << "the other user's link was followed";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), kLinkOfAnotherUser);
+    }
+    EXPECT_THROW(AppendExclusive(FromNativePath(file), "", "root's line\n"), Error);
+    EXPECT_EQ(ReadBytes(file), "user's cat\n");
+    EXPECT_EQ(Snapshot(dir / "secret"), SecretBefore());
+}
+
 TEST_F(OtherUser, InstanceLockFollowsNoPlantedRuntimeFolder)
 {
     // XDG_RUNTIME_DIR left pointing at the other user's link to a root-only
     // folder: the lock goes to the fallback folder, never through the link.
     PlantLink(dir / "home/d/run", dir / "secret");
     ::setenv("XDG_RUNTIME_DIR", (dir / "home/d/run").c_str(), 1);
-    HoldRuntimeLock(u"lock", dir.u16("own"));
+    HoldRuntimeLock(u"lock", {dir.u16("own")});
     ::unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(Snapshot(dir / "secret"), SecretBefore());
     EXPECT_TRUE(Exists(dir / "own/lock"));

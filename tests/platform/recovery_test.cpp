@@ -164,13 +164,14 @@ struct SameSizeRow {
     std::size_t cut;     // bytes of the new content the rewrite had written
     long editAt;         // where the user's save changes one byte; < 0 for no save
     bool restored;
+    bool shorter = false;  // the new content shorter than the original
 };
 
 class SameSizeSave : public ::testing::TestWithParam<SameSizeRow> {
 protected:
     TempDir dir;
     const std::string original = Lines("cat", 20000);  // about 300 KB
-    const std::string replaced = Lines("a much longer dog", 20000);
+    const std::string replaced = GetParam().shorter ? Lines("ox", 20000) : Lines("a much longer dog", 20000);
 };
 
 TEST_P(SameSizeSave, KeepsTheUsersEditWhereverItFalls)
@@ -193,7 +194,7 @@ TEST_P(SameSizeSave, KeepsTheUsersEditWhereverItFalls)
 
 const SameSizeRow kSameSizeRows[] = {
     {"untouched_cut_at_100", 100, -1, true},
-    {"untouched_cut_in_a_later_block", 5000000 % 300000, -1, true},
+    {"untouched_cut_in_a_later_block", 200000, -1, true},
     {"edit_at_the_start", 100, 0, false},
     {"edit_just_before_the_cut", 100, 99, false},
     {"edit_just_after_the_cut", 100, 101, false},
@@ -203,6 +204,11 @@ const SameSizeRow kSameSizeRows[] = {
     {"edit_past_the_original_in_a_longer_cut", 400000, 350000, false},
     {"edit_at_the_end_of_a_longer_cut", 400000, 399999, false},
     {"untouched_longer_cut", 400000, -1, true},
+    {"shorter_untouched_cut_at_100", 100, -1, true, true},
+    // Every byte of the shorter content written, the cut to its length not yet made.
+    {"shorter_written_not_yet_cut", Lines("ox", 20000).size(), -1, true, true},
+    {"shorter_edit_in_the_original_tail", Lines("ox", 20000).size(), 280000, false, true},
+    {"shorter_edit_in_the_new_part", Lines("ox", 20000).size(), 1000, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, SameSizeSave, ::testing::ValuesIn(kSameSizeRows),
@@ -356,7 +362,7 @@ TEST(RecoveryFolder, OpenToOthersIsRefusedAndLeftAlone)
     EXPECT_TRUE(report.restored.empty());
     EXPECT_EQ(ReadBytes(dir / "a.txt"), half);
     EXPECT_TRUE(RecoverInterruptedRewrites(WriteSetup{dir.u16("recovery")}).refused.empty()) << "said once";
-    // Set right and then opened up again, it is news again.
+    // Set right, the copy is settled and the record of what was said goes.
     ASSERT_EQ(::chmod((dir / "recovery").c_str(), 0700), 0);
     EXPECT_EQ(RecoverInterruptedRewrites(WriteSetup{dir.u16("recovery")}).restored.size(), 1u);
     EXPECT_EQ(ReadBytes(dir / "a.txt"), Lines("cat", 100));
