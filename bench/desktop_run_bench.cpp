@@ -7,7 +7,7 @@
 // time the run took (all threads).
 //
 //   desktop_run_bench LISTFILE FINDFILE REPLACEFILE
-#include "platform/text.h"
+#include "text/text.h"
 #include "ui/app_form.h"
 
 #include <QApplication>

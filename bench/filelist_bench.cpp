@@ -12,7 +12,7 @@
 #include "filelist/file_list.h"
 #include "filelist/file_list_store.h"
 #include "filelist/folder_walk.h"
-#include "platform/text.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <chrono>

@@ -9,7 +9,7 @@
 // Usage: matrix_bench [seconds the window stays open, default 5]
 #include "filelist/open_commands.h"
 #include "identity/identity.h"
-#include "platform/fileio.h"
+#include "files/fileio.h"
 #include "ui/about_box.h"
 #include "ui/matrix_image.h"
 #include "ui/matrix_rain.h"

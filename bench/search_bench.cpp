@@ -5,7 +5,7 @@
 //                                          folders of 100, one name in ten with an "x"
 //   search_bench --search DIR FILTER [--sizes]
 //                                          one search; prints milliseconds and rows
-#include "platform/text.h"
+#include "text/text.h"
 #include "search/file_searcher.h"
 
 #include <chrono>

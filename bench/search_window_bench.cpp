@@ -8,7 +8,7 @@
 //
 // TREE is made by `search_bench --make-tree TREE 1000000` when missing. The
 // second search runs with the list sorted, so every batch is merged into place.
-#include "platform/text.h"
+#include "text/text.h"
 #include "search/search_state.h"
 #include "ui/advanced_search_form.h"
 #include "ui/app_form.h"

@@ -11,7 +11,7 @@
 //   translation 0409 04E4        (language, code page; hexadecimal)
 //   string CompanyName ZANDREL   (the rest of the line, UTF-8; empty: left out)
 #include "identity/version_block.h"
-#include "platform/text.h"
+#include "text/text.h"
 
 #include <cstdio>
 #include <fstream>

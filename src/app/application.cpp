@@ -5,13 +5,13 @@
 #include "engine/activity_log.h"
 #include "engine/dynvars.h"
 #include "filelist/file_list.h"
-#include "platform/split_lines.h"
+#include "text/split_lines.h"
 #include "identity/identity.h"
-#include "platform/error.h"
-#include "platform/fileio.h"
-#include "platform/rewrite.h"
-#include "platform/text.h"
-#include "platform/textcodec.h"
+#include "text/error.h"
+#include "files/fileio.h"
+#include "files/rewrite.h"
+#include "text/text.h"
+#include "text/textcodec.h"
 
 namespace sorvane {
 namespace {

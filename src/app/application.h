@@ -4,7 +4,7 @@
 // main window does with a run is in desktop_program.h, what the command line
 // does in cli/main.cpp.
 #include "app/program_context.h"
-#include "platform/rewrite.h"
+#include "files/rewrite.h"
 #include "engine/run.h"
 #include "window/file_list_view.h"
 #include "window/program_window.h"

@@ -1,9 +1,9 @@
 #include "app/data_folder.h"
 
-#include "platform/fileio.h"
-#include "platform/error.h"
-#include "platform/folders.h"
-#include "platform/text.h"
+#include "files/fileio.h"
+#include "text/error.h"
+#include "files/folders.h"
+#include "text/text.h"
 
 namespace sorvane {
 

@@ -1,7 +1,7 @@
 #include "app/instance_lock.h"
 
-#include "platform/folders.h"
-#include "platform/text.h"
+#include "files/folders.h"
+#include "text/text.h"
 
 namespace sorvane {
 

@@ -1,6 +1,6 @@
 #include "app/keep_line_breaks.h"
 
-#include "platform/text.h"
+#include "text/text.h"
 #include "settings/settings_store.h"
 
 namespace sorvane {

@@ -2,7 +2,7 @@
 // What is program-wide: made once by each program's main and handed to what
 // needs it, instead of living in globals. Tests make their own.
 #include "identity/identity.h"
-#include "platform/rewrite.h"
+#include "files/rewrite.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "cli/console.h"
 
-#include "platform/text.h"
+#include "text/text.h"
 
 #include <cerrno>
 

@@ -1,7 +1,7 @@
 #include "cli/json_lines.h"
 
-#include "platform/text.h"
-#include "platform/textcodec.h"
+#include "text/text.h"
+#include "text/textcodec.h"
 
 namespace sorvane {
 namespace {

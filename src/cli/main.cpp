@@ -3,17 +3,17 @@
 #include "app/application.h"
 #include "app/instance_lock.h"
 #include "app/window_run.h"
-#include "platform/ansi_codepage.h"
+#include "text/ansi_codepage.h"
 #include "cli/console.h"
 #include "cli/options.h"
 #include "cli/run_report.h"
 #include "filelist/file_list_store.h"
 #include "identity/identity.h"
-#include "platform/error.h"
-#include "platform/fileio.h"
-#include "platform/memory.h"
-#include "platform/text.h"
-#include "platform/textcodec.h"
+#include "text/error.h"
+#include "files/fileio.h"
+#include "cli/memory.h"
+#include "text/text.h"
+#include "text/textcodec.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 #include "cli/options.h"
 
 #include "app/application.h"
-#include "platform/error.h"
-#include "platform/text.h"
+#include "text/error.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "cli/progress_line.h"
 
-#include "platform/text.h"
+#include "text/text.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>

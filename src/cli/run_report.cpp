@@ -5,7 +5,7 @@
 #include "cli/json_lines.h"
 #include "cli/unified_diff.h"
 
-#include "platform/text.h"
+#include "text/text.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
 #include "cli/unified_diff.h"
 
-#include "platform/text.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "engine/activity_log.h"
 
-#include "platform/fileio.h"
-#include "platform/text.h"
-#include "platform/user_time.h"
+#include "files/fileio.h"
+#include "text/text.h"
+#include "text/user_time.h"
 
 namespace sorvane {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The activity log: log.txt in the data folder, UTF-8, CR LF, append only.
-#include "platform/fileio.h"
+#include "files/fileio.h"
 
 #include <cstdint>
 #include <string>

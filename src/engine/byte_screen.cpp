@@ -1,7 +1,7 @@
 #include "engine/byte_screen.h"
 
 #include "engine/replace_case.h"
-#include "platform/text.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <cstring>

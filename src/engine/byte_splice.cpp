@@ -1,7 +1,7 @@
 #include "engine/byte_splice.h"
 
-#include "platform/error.h"
-#include "platform/text.h"
+#include "text/error.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <bit>

@@ -2,7 +2,7 @@
 // Dynamic variables: names in the Find and Replace texts that stand for parts
 // of the processed file's path.
 #include "engine/replace.h"
-#include "platform/paths.h"
+#include "text/paths.h"
 
 #include <string>
 

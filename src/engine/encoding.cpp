@@ -1,10 +1,10 @@
 #include "engine/encoding.h"
 
-#include "platform/ansi_codepage.h"
-#include "platform/error.h"
-#include "platform/fileio.h"
-#include "platform/text.h"
-#include "platform/textcodec.h"
+#include "text/ansi_codepage.h"
+#include "text/error.h"
+#include "files/fileio.h"
+#include "text/text.h"
+#include "text/textcodec.h"
 
 #include <algorithm>
 

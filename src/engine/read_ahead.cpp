@@ -1,7 +1,7 @@
 #include "engine/read_ahead.h"
 
 #include "engine/lossless.h"
-#include "platform/fileio.h"
+#include "files/fileio.h"
 
 namespace sorvane {
 
@@ -47,10 +47,10 @@ FileText DecodeFileText(std::string_view bytes, const FileVersion& version)
     return file;
 }
 
-ReadAhead::ReadAhead(std::size_t depth, std::size_t budgetUnits, bool keepBytes, const ByteScreen* screen,
-                     TextPreparer* preparer)
-    : depth_(depth), budgetUnits_(budgetUnits), keepBytes_(keepBytes), screen_(screen), preparer_(preparer),
-      worker_([this] { Work(); })
+ReadAhead::ReadAhead(std::size_t depth, std::size_t budgetUnits, bool keepBytes,
+                     std::shared_ptr<const ByteScreen> screen, ReadAheadPreparers preparers)
+    : depth_(depth), budgetUnits_(budgetUnits), keepBytes_(keepBytes), screen_(std::move(screen)),
+      workerPreparer_(std::move(preparers.worker)), callerPreparer_(preparers.caller), worker_([this] { Work(); })
 {
 }
 
@@ -87,7 +87,7 @@ void ReadAhead::NoteWrite(const std::optional<FileIdentity>& identity)
     writes_.push_back(identity.value_or(FileIdentity{~std::uint64_t{0}, ~std::uint64_t{0}}));
 }
 
-void ReadAhead::Read(Job& job, int thread)
+void ReadAhead::Read(Job& job, TextPreparer* preparer)
 {
     // The identity is that of the file opened, which the job's start comes
     // before: a write noted since then that replaced the file that was read,
@@ -96,10 +96,10 @@ void ReadAhead::Read(Job& job, int thread)
     try {
         // Open until the text is prepared, which may take from the file itself.
         FileContent content = ReadRegularFile(job.path);
-        job.result = DecodeFileText(std::move(content.bytes), content.version, keepBytes_, screen_);
+        job.result = DecodeFileText(std::move(content.bytes), content.version, keepBytes_, screen_.get());
         job.identity = job.result.version.identity;
-        if (preparer_)
-            preparer_->Prepare(job.path, job.result, content.source, thread);
+        if (preparer)
+            preparer->Prepare(job.path, job.result, content.source);
     } catch (...) {
         job.error = std::current_exception();  // Take reads again and reports it
     }
@@ -120,7 +120,7 @@ void ReadAhead::Work()
         }
         job->writesBefore = writes_.size();
         lock.unlock();
-        Read(*job, 1);
+        Read(*job, workerPreparer_.get());
         lock.lock();
         Finish(*job);
     }
@@ -129,8 +129,8 @@ void ReadAhead::Work()
 std::shared_ptr<ReadAhead::Job> ReadAhead::ClaimQueued()
 {
     for (const auto& job : queue_) {
-        if (job->state.load(std::memory_order_relaxed) == State::Queued) {
-            job->state.store(State::Reading, std::memory_order_relaxed);
+        if (job->state == State::Queued) {
+            job->state = State::Reading;
             return job;
         }
     }
@@ -154,7 +154,7 @@ std::size_t HeldUnits(const FileText& file)
 void ReadAhead::Finish(Job& job)
 {
     readyUnits_ += HeldUnits(job.result);
-    job.state.store(State::Done, std::memory_order_release);
+    job.state = State::Done;
     if (callerWaiting_)
         callerWake_.notify_one();
 }
@@ -175,32 +175,32 @@ FileText ReadAhead::Take(const std::u16string& path)
     std::unique_lock lock(mutex_);
     if (queue_.empty() || queue_.front()->path != path) {
         lock.unlock();
-        return ReadFileText(path, keepBytes_, screen_);
+        return ReadFileText(path, keepBytes_, screen_.get());
     }
     std::shared_ptr<Job> job = queue_.front();
     queue_.pop_front();
-    if (job->state.load(std::memory_order_relaxed) == State::Queued) {
+    if (job->state == State::Queued) {
         // The worker has not come to it: reading it here beats waiting.
-        job->state.store(State::Reading, std::memory_order_relaxed);
+        job->state = State::Reading;
         if (workerIdle_)
             workerWake_.notify_one();  // there is room in the queue again
         lock.unlock();
-        return ReadFileText(path, keepBytes_, screen_);
+        return ReadFileText(path, keepBytes_, screen_.get());
     }
-    while (job->state.load(std::memory_order_acquire) != State::Done) {
+    while (job->state != State::Done) {
         // The worker is reading it right now. Rather than wait, read a later
         // file of the queue here, so both threads keep reading.
         std::shared_ptr<Job> later = ClaimQueued();
         if (later) {
             later->writesBefore = writes_.size();
             lock.unlock();
-            Read(*later, 0);
+            Read(*later, callerPreparer_);
             lock.lock();
             Finish(*later);
             continue;
         }
         callerWaiting_ = true;
-        callerWake_.wait(lock, [&] { return job->state.load(std::memory_order_acquire) == State::Done; });
+        callerWake_.wait(lock, [&] { return job->state == State::Done; });
         callerWaiting_ = false;
     }
     readyUnits_ -= HeldUnits(job->result);
@@ -209,23 +209,8 @@ FileText ReadAhead::Take(const std::u16string& path)
         workerWake_.notify_one();
     lock.unlock();
     if (stale)
-        return ReadFileText(path, keepBytes_, screen_);
+        return ReadFileText(path, keepBytes_, screen_.get());
     return std::move(job->result);
-}
-
-void ReadAhead::Wait()
-{
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        bool busy = false;
-        for (const auto& job : queue_)
-            busy |= job->state.load(std::memory_order_acquire) != State::Done;
-        if (!busy)
-            return;
-        callerWaiting_ = true;
-        callerWake_.wait_for(lock, std::chrono::milliseconds(1));
-        callerWaiting_ = false;
-    }
 }
 
 }  // namespace sorvane

@@ -7,10 +7,9 @@
 // that its failure is reported there.
 #include "engine/byte_screen.h"
 #include "engine/encoding.h"
-#include "platform/fileio.h"
-#include "platform/rewrite.h"
+#include "files/fileio.h"
+#include "files/rewrite.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -51,14 +50,13 @@ struct FileText {
 };
 
 // Makes what a run needs of a file's text on the thread that read it, so that
-// the thread that writes files back finds it done. `thread` is 0 for the
-// thread that takes the texts and 1 for the read-ahead's own: each has its
-// own state, since both may prepare at once.
+// the thread that writes files back finds it done. One preparer serves one
+// thread: both threads of a read-ahead may prepare at once, each with its own.
 class TextPreparer {
 public:
     virtual ~TextPreparer() = default;
     // `read` is the file the text came from, still open.
-    virtual void Prepare(const std::u16string& path, FileText& file, const OpenedFile& read, int thread) = 0;
+    virtual void Prepare(const std::u16string& path, FileText& file, const OpenedFile& read) = 0;
 };
 // Only regular files are read: a pipe, a device or a socket fails at once.
 // With `keepBytes`, the file's bytes are kept in the result; with a screen,
@@ -72,6 +70,14 @@ FileText DecodeFileText(std::string&& bytes, const FileVersion& version, bool ke
                         const ByteScreen* screen = nullptr);
 
 
+// Who prepares the texts a read-ahead reads: its worker's own preparer, which
+// the read-ahead owns, and the one of the thread that takes the texts, which
+// reads a later file itself rather than wait (and must outlive those calls).
+struct ReadAheadPreparers {
+    std::unique_ptr<TextPreparer> worker;
+    TextPreparer* caller = nullptr;
+};
+
 class ReadAhead {
 public:
     static constexpr std::size_t kDepth = 64;
@@ -80,9 +86,9 @@ public:
     // Reads at most `depth` files ahead, and stops reading while the texts
     // read but not yet taken hold `budgetUnits` UTF-16 code units or more.
     // With `keepBytes`, every text comes with its file's bytes; with a
-    // screen (which must outlive the object), a file it rules out is not decoded.
+    // screen, a file it rules out is not decoded.
     explicit ReadAhead(std::size_t depth = kDepth, std::size_t budgetUnits = kBudgetUnits, bool keepBytes = false,
-                       const ByteScreen* screen = nullptr, TextPreparer* preparer = nullptr);
+                       std::shared_ptr<const ByteScreen> screen = nullptr, ReadAheadPreparers preparers = {});
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -100,14 +106,13 @@ public:
     // taken. A path that is not at the front is read here, directly.
     FileText Take(const std::u16string& path);
 
-    // Blocks until every queued read has finished (for tests).
-    void Wait();
-
 private:
     enum class State { Queued, Reading, Done };
+    // Every field but the result is read and written under mutex_; the
+    // result belongs to the thread that claimed the job until it is Done.
     struct Job {
         std::u16string path;
-        std::atomic<State> state{State::Queued};
+        State state = State::Queued;
         std::uint64_t writesBefore = 0;  // writes noted before the read began
         std::optional<FileIdentity> identity;
         FileText result;
@@ -117,7 +122,7 @@ private:
     void Work();
     // The first queued job not yet claimed, now claimed; null when there is none. Under mutex_.
     std::shared_ptr<Job> ClaimQueued();
-    void Read(Job& job, int thread);
+    void Read(Job& job, TextPreparer* preparer);
     // Publishes a job's result. Under mutex_.
     void Finish(Job& job);
     bool Stale(const Job& job) const;  // under mutex_
@@ -125,8 +130,9 @@ private:
     const std::size_t depth_;
     const std::size_t budgetUnits_;
     const bool keepBytes_;
-    const ByteScreen* const screen_;
-    TextPreparer* const preparer_;
+    const std::shared_ptr<const ByteScreen> screen_;
+    const std::unique_ptr<TextPreparer> workerPreparer_;  // the worker's alone
+    TextPreparer* const callerPreparer_;                  // the taking thread's alone
     mutable std::mutex mutex_;
     std::condition_variable workerWake_;
     std::condition_variable callerWake_;

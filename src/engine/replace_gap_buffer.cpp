@@ -1,6 +1,6 @@
 #include "engine/replace_gap_buffer.h"
 
-#include "platform/error.h"
+#include "text/error.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,8 +4,8 @@
 #include <pcre2.h>
 
 #include "engine/replace_gap_buffer.h"
-#include "platform/error.h"
-#include "platform/text.h"
+#include "text/error.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <memory>

@@ -8,17 +8,18 @@
 #include "engine/lossless.h"
 #include "engine/read_ahead.h"
 #include "engine/replace.h"
-#include "platform/error.h"
-#include "platform/fileio.h"
-#include "platform/paths.h"
-#include "platform/rewrite.h"
-#include "platform/text.h"
-#include "platform/textcodec.h"
+#include "text/error.h"
+#include "files/fileio.h"
+#include "text/paths.h"
+#include "files/rewrite.h"
+#include "text/text.h"
+#include "text/textcodec.h"
 
 #include <algorithm>
 #include <new>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 #include <exception>
@@ -111,127 +112,19 @@ bool EncodesInPieces(TextEncoding encoding, const std::u16string& find, const st
     return replace.size() > find.size() && PieceEncoder::Handles(encoding) && fits(find) && fits(replace);
 }
 
-class Run : private TextPreparer {
-public:
-    explicit Run(const RunInputs& inputs)
-        : inputs_(inputs), screen_(ScreenFor(inputs)),
-          ahead(ReadAhead::kDepth, ReadAhead::kBudgetUnits, inputs.keepLineEndings, &screen_,
-                inputs.dryRun ? nullptr : this)
+// What every thread of a run reads and none changes once the run began: the
+// inputs, the screen made from them, and whether an ANSI file can take its
+// replacements in its bytes (the code page stays the same while a run goes on).
+struct RunShared {
+    explicit RunShared(const RunInputs& given)
+        : inputs(given), screen(ScreenFor(given)), ansiSplices(SplicesBytes(TextEncoding::Ansi))
     {
-        for (Contexts& each : contexts_) {
-            each.replace.logFile = inputs.logFile;
-            each.replace.options = inputs.match;
-            each.replace.maxResultUnits = inputs.maxResultUnits;
-            each.variables.logFile = inputs.logFile;
-            each.variables.options = inputs.match;
-        }
     }
-
-    // Every entry of `paths` in order, each pushed into `sink`, which may
-    // stop the run between two entries.
-    RunSummary Over(const std::vector<std::u16string>& paths, RunSink& sink);
-
-    // One entry: expand, replace, and when the text changed, back it up,
-    // prepare the new content beside the file, log the change, put the new
-    // content in place and count it. The file is locked against other runs
-    // of this program from the check of its version to its write-back, and
-    // a version other than the one replaced in (another program wrote it)
-    // fails the entry. Any failure throws to the caller with nothing changed.
-    EntryStatus ProcessEntry(const std::u16string& path, FileText file)
-    {
-        if (inputs_.dryRun)
-            return PreviewEntry(path, std::move(file));
-        // Most files hold no match: they are told so from what was read,
-        // without a lock. A file that changes is locked, and made again from
-        // the locked file when that is no longer the version read.
-        encoding = file.encoding;
-        std::u16string find, replace;
-        std::optional<std::string> bytes;
-        std::optional<PreparedTemporary> early;
-        if (file.prepared) {  // made on the thread that read it
-            if (file.prepared->error)
-                std::rethrow_exception(file.prepared->error);
-            bytes = std::move(file.prepared->bytes);
-            find = std::move(file.prepared->find);
-            replace = std::move(file.prepared->replace);
-            early = std::move(file.prepared->temporary);
-        } else {
-            bytes = NewContent(path, file, find, replace, contexts_[0]);
-        }
-        if (!bytes)
-            return EntryStatus::Unchanged;
-        FileLock lock(path, kLockPatience, inputs_.files);
-        const FileVersion locked = lock.Version();
-        if (locked != file.version) {  // another run changed it since the read
-            early.reset();
-            file = DecodeFileText(lock.Read(), locked, inputs_.keepLineEndings, &screen_);
-            encoding = file.encoding;
-            bytes = NewContent(path, file, find, replace, contexts_[0]);
-            if (!bytes)
-                return EntryStatus::Unchanged;
-        }
-
-        BackupCopy backup(inputs_.backup ? UniqueFileName(path + u".bak") : std::u16string(), lock, ahead);
-        PendingRewrite rewrite(lock, std::move(*bytes), std::move(early));
-        bytes.reset();
-        ReplaceContext& context = contexts_[0].replace;
-        context.entryPath = path;
-        const LoggedLine logged = LogWriteLineUndoably(context.logFile, ReplacementLogLine(context, find, replace));
-        const FileIdentity logIdentity = logged.file;
-        ahead.NoteWrite(logIdentity);  // appended in place: same file before and after
-        // A list may name the log itself: its own line changes it after the
-        // read, which is no other program's doing.
-        const bool isLog = logIdentity == locked.identity;
-        try {
-            WriteNotice written(ahead, locked.identity);
-            rewrite.Commit(isLog ? std::nullopt : std::optional<FileVersion>(file.version));
-        } catch (...) {
-            TakeBack(logged);
-            throw;
-        }
-        backup.Keep();
-        NoteWritten(path, rewrite.Device());
-        if (rewrite.Renamed())
-            lock.CloseWith(closer_);
-        return EntryStatus::Changed;
-    }
-
-    // Makes the run's changes durable: one flush per file system written to.
-    // Throws Error when the system reports that they may not be.
-    void SyncWritten() const { SyncFileSystemsOf(writtenPerDevice_); }
+    const RunInputs inputs;
+    const ByteScreen screen;
+    const bool ansiSplices;
 
 private:
-    // Pushes the outcome of the entry in hand, once ProcessEntry has returned
-    // or thrown; returns the sink's answer.
-    bool Report(std::size_t index, const std::u16string& path, EntryStatus status, const std::u16string& reason,
-                const std::u16string& backup, RunSink& sink);
-
-    // The replacement state of one thread: the compiled Find text, and the
-    // variables' own patterns, kept apart so that they do not push the
-    // compiled Find text out of the cache.
-    struct Contexts {
-        ReplaceContext replace;
-        ReplaceContext variables;
-    };
-
-    // On the thread that read the file (TextPreparer): its new content made
-    // ahead, so that the thread that writes files back finds it done.
-    void Prepare(const std::u16string& path, FileText& file, const OpenedFile& read, int thread) override
-    {
-        if (file.screenedOut)
-            return;  // nothing to make: it stays as it is
-        FileText::Prepared made;
-        try {
-            made.bytes = NewContent(path, file, made.find, made.replace, contexts_[thread]);
-            // Its temporary file too, which the lock takes when nothing changed meanwhile.
-            if (made.bytes)
-                made.temporary = PreparedTemporary::Make(path, read, *made.bytes);
-        } catch (...) {
-            made.error = std::current_exception();
-        }
-        file.prepared = std::move(made);
-    }
-
     // Rules out, from their bytes, files whose text holds no match; it
     // rules out nothing when the find text changes from file to file.
     static ByteScreen ScreenFor(const RunInputs& inputs)
@@ -240,46 +133,63 @@ private:
             return ByteScreen();
         return ByteScreen(Replacer(inputs.find, inputs.replace, inputs.match), AnsiIsUtf8());
     }
+};
 
-    const RunInputs& inputs_;
-    // Whether a file in the ANSI code page can take its replacements in its
-    // bytes; the code page stays the same while a run goes on.
-    const bool ansiSplices_ = SplicesBytes(TextEncoding::Ansi);
-    // The state of the thread that takes the texts (0) and of the read-ahead's (1).
-    Contexts contexts_[2];
-    const ByteScreen screen_;
-    // Closes the files that renames replaced, so that freeing their blocks
-    // does not hold up the next entry.
-    fd_detail::BackgroundCloser closer_;
-    ReadAhead ahead;
-    // The encoding of the entry in hand, once its file was read.
-    std::optional<TextEncoding> encoding;
-    // A preview's changed entry: the file's bytes and the bytes a run would write.
-    std::string oldBytes, newBytes;
+// Makes files' new content from their texts, for one thread: its compiled
+// Find text and the variables' own patterns are that thread's alone. The
+// run's thread has one, and the read-ahead's worker has its own, in which it
+// makes the new content ahead (TextPreparer).
+class ContentMaker final : public TextPreparer {
+public:
+    explicit ContentMaker(std::shared_ptr<const RunShared> shared) : shared_(std::move(shared))
+    {
+        for (ReplaceContext* each : {&contexts_.replace, &contexts_.variables}) {
+            each->logFile = shared_->inputs.logFile;
+            each->options = shared_->inputs.match;
+        }
+        contexts_.replace.maxResultUnits = shared_->inputs.maxResultUnits;
+    }
 
-    // Other runs of this program hold a file only for the time of one entry.
-    static constexpr std::chrono::seconds kLockPatience{30};
+    // The replacement state of the entry in hand (the log line names its path).
+    ReplaceContext& Replace() { return contexts_.replace; }
+
+    // Its new content made on the thread that read it, with its temporary
+    // file too, which the lock takes when nothing changed meanwhile.
+    void Prepare(const std::u16string& path, FileText& file, const OpenedFile& read) override
+    {
+        if (file.screenedOut)
+            return;  // nothing to make: it stays as it is
+        FileText::Prepared made;
+        try {
+            made.bytes = NewContent(path, file, made.find, made.replace);
+            if (made.bytes)
+                made.temporary = PreparedTemporary::Make(path, read, *made.bytes);
+        } catch (...) {
+            made.error = std::current_exception();
+        }
+        file.prepared = std::move(made);
+    }
 
     // The entry's Find and Replace texts (variables expanded when asked) and
     // the bytes its file would be written with; none when the text stays as
     // it is. A file whose encoding cannot be written back unchanged throws.
     std::optional<std::string> NewContent(const std::u16string& path, FileText& file, std::u16string& find,
-                                          std::u16string& replace, Contexts& contexts)
+                                          std::u16string& replace)
     {
         if (file.screenedOut)
             return std::nullopt;
-        ReplaceContext& context = contexts.replace;
+        ReplaceContext& context = contexts_.replace;
         context.entryPath = path;
-        find = inputs_.find;
-        replace = inputs_.replace;
-        if (inputs_.dynamicVariables) {
-            find = ExpandDynamicVariables(contexts.variables, find, path);
-            replace = ExpandDynamicVariables(contexts.variables, replace, path);
+        find = shared_->inputs.find;
+        replace = shared_->inputs.replace;
+        if (shared_->inputs.dynamicVariables) {
+            find = ExpandDynamicVariables(contexts_.variables, find, path);
+            replace = ExpandDynamicVariables(contexts_.variables, replace, path);
         }
-        const bool splices = file.encoding == TextEncoding::Ansi ? ansiSplices_ : SplicesBytes(file.encoding);
-        if (inputs_.keepLineEndings && splices)
+        const bool splices = file.encoding == TextEncoding::Ansi ? shared_->ansiSplices : SplicesBytes(file.encoding);
+        if (shared_->inputs.keepLineEndings && splices)
             return SplicedContent(file, find, replace, context);
-        if (!inputs_.keepLineEndings || file.breaks.kind == LineBreakKind::Mixed) {
+        if (!shared_->inputs.keepLineEndings || file.breaks.kind == LineBreakKind::Mixed) {
             // A longer replacement goes to the encoder as it is made, and a
             // shorter one is made in place: either way a file's text is held
             // once, its new bytes beside it.
@@ -310,6 +220,7 @@ private:
         return Written(file, std::move(bytes));
     }
 
+private:
     // The file's own bytes with only the matches replaced: every other byte
     // stays as it was read.
     std::optional<std::string> SplicedContent(FileText& file, const std::u16string& find,
@@ -350,22 +261,162 @@ private:
         return bytes;
     }
 
+    // The replacement state: the compiled Find text, and the variables' own
+    // patterns, kept apart so that they do not push the compiled Find text
+    // out of the cache.
+    struct Contexts {
+        ReplaceContext replace;
+        ReplaceContext variables;
+    };
+
+    const std::shared_ptr<const RunShared> shared_;
+    Contexts contexts_;
+};
+
+// What came of one entry, as the run reports it.
+struct EntryResult {
+    EntryStatus status = EntryStatus::Failed;
+    std::optional<TextEncoding> encoding;  // once its file was read
+    std::u16string reason;                 // why it failed
+    std::u16string backup;                 // a backup that could not be made
+    // A preview's changed entry: the file's bytes and the bytes a run would write.
+    std::string oldBytes, newBytes;
+};
+
+class Run {
+public:
+    explicit Run(const RunInputs& inputs)
+        : shared_(std::make_shared<const RunShared>(inputs)), maker_(shared_),
+          ahead_(ReadAhead::kDepth, ReadAhead::kBudgetUnits, inputs.keepLineEndings,
+                 std::shared_ptr<const ByteScreen>(shared_, &shared_->screen),
+                 inputs.dryRun ? ReadAheadPreparers{} : ReadAheadPreparers{std::make_unique<ContentMaker>(shared_), &maker_})
+    {
+    }
+
+    // Every entry of `paths` in order, each pushed into `sink`, which may
+    // stop the run between two entries.
+    RunSummary Over(const std::vector<std::u16string>& paths, RunSink& sink);
+
+private:
+    const RunInputs& Inputs() const { return shared_->inputs; }
+
+    // One entry, read, replaced and written back (or previewed); whatever
+    // fails is its result, never the run's.
+    EntryResult Attempt(const std::u16string& path)
+    {
+        EntryResult result;
+        try {
+            FileText file = ahead_.Take(path);
+            result.encoding = file.encoding;
+            result.status = Inputs().dryRun ? PreviewEntry(path, std::move(file), result)
+                                            : ProcessEntry(path, std::move(file), result);
+        } catch (const BackupFailed& failure) {
+            result.reason = FromUtf8(failure.what());
+            result.backup = failure.backup;
+        } catch (const std::bad_alloc&) {
+            // A file too large for memory (a huge sparse file, say): the
+            // run goes on with the next one, whose memory is freed by now.
+            result.reason = u"The file is too large to be replaced in memory";
+        } catch (const std::exception& failure) {
+            // Whatever went wrong with this file, this is its report.
+            result.reason = FromUtf8(failure.what());
+        }
+        return result;
+    }
+
+    // One entry: expand, replace, and when the text changed, back it up,
+    // prepare the new content beside the file, log the change, put the new
+    // content in place and count it. The file is locked against other runs
+    // of this program from the check of its version to its write-back, and
+    // a version other than the one replaced in (another program wrote it)
+    // fails the entry. Any failure throws to the caller with nothing changed.
+    EntryStatus ProcessEntry(const std::u16string& path, FileText file, EntryResult& result)
+    {
+        // Most files hold no match: they are told so from what was read,
+        // without a lock. A file that changes is locked, and made again from
+        // the locked file when that is no longer the version read.
+        std::u16string find, replace;
+        std::optional<std::string> bytes;
+        std::optional<PreparedTemporary> early;
+        if (file.prepared) {  // made on the thread that read it
+            if (file.prepared->error)
+                std::rethrow_exception(file.prepared->error);
+            bytes = std::move(file.prepared->bytes);
+            find = std::move(file.prepared->find);
+            replace = std::move(file.prepared->replace);
+            early = std::move(file.prepared->temporary);
+        } else {
+            bytes = maker_.NewContent(path, file, find, replace);
+        }
+        if (!bytes)
+            return EntryStatus::Unchanged;
+        FileLock lock(path, kLockPatience, Inputs().files);
+        const FileVersion locked = lock.Version();
+        if (locked != file.version) {  // another run changed it since the read
+            early.reset();
+            file = DecodeFileText(lock.Read(), locked, Inputs().keepLineEndings, &shared_->screen);
+            result.encoding = file.encoding;
+            bytes = maker_.NewContent(path, file, find, replace);
+            if (!bytes)
+                return EntryStatus::Unchanged;
+        }
+
+        BackupCopy backup(Inputs().backup ? UniqueFileName(path + u".bak") : std::u16string(), lock, ahead_);
+        PendingRewrite rewrite(lock, std::move(*bytes), std::move(early));
+        bytes.reset();
+        ReplaceContext& context = maker_.Replace();
+        context.entryPath = path;
+        const LoggedLine logged = LogWriteLineUndoably(context.logFile, ReplacementLogLine(context, find, replace));
+        const FileIdentity logIdentity = logged.file;
+        ahead_.NoteWrite(logIdentity);  // appended in place: same file before and after
+        // A list may name the log itself: its own line changes it after the
+        // read, which is no other program's doing.
+        const bool isLog = logIdentity == locked.identity;
+        try {
+            WriteNotice written(ahead_, locked.identity);
+            rewrite.Commit(isLog ? std::nullopt : std::optional<FileVersion>(file.version));
+        } catch (...) {
+            TakeBack(logged);
+            throw;
+        }
+        backup.Keep();
+        NoteWritten(path, rewrite.Device());
+        if (rewrite.Renamed())
+            lock.CloseWith(closer_);
+        return EntryStatus::Changed;
+    }
+
+    // Makes the run's changes durable: one flush per file system written to.
+    // Throws Error when the system reports that they may not be.
+    void SyncWritten() const { SyncFileSystemsOf(writtenPerDevice_); }
+
+    // Pushes the outcome of an entry; returns the sink's answer.
+    bool Report(std::size_t index, const std::u16string& path, EntryResult result, RunSink& sink) const;
+
+    const std::shared_ptr<const RunShared> shared_;
+    // This thread's; the read-ahead's worker has its own.
+    ContentMaker maker_;
+    // Closes the files that renames replaced, so that freeing their blocks
+    // does not hold up the next entry.
+    BackgroundCloser closer_;
+    ReadAhead ahead_;
+
+    // Other runs of this program hold a file only for the time of one entry.
+    static constexpr std::chrono::seconds kLockPatience{30};
+
     // A preview of one entry: nothing is locked or written. The bytes of a
     // file that would change are read again to show what changes; when they
     // are no longer those replaced in, the preview is made from them. A file
     // an earlier entry already reached (by another name or link) is previewed
     // from what that entry would have left, as a run would find it.
-    EntryStatus PreviewEntry(const std::u16string& path, FileText file)
+    EntryStatus PreviewEntry(const std::u16string& path, FileText file, EntryResult& result)
     {
-        oldBytes.clear();
-        newBytes.clear();
-        encoding = file.encoding;
         const FileIdentity identity = file.version.identity;
         const auto earlier = previewed_.find(identity);
         std::u16string find, replace;
         std::optional<std::string> bytes;
         if (earlier == previewed_.end()) {
-            bytes = NewContent(path, file, find, replace, contexts_[0]);
+            bytes = maker_.NewContent(path, file, find, replace);
             if (!bytes)
                 return EntryStatus::Unchanged;
         }
@@ -373,21 +424,21 @@ private:
         if (earlier != previewed_.end()) {
             for (const std::u16string& before : earlier->second) {
                 FileText state =
-                    DecodeFileText(std::string(content.bytes), content.version, inputs_.keepLineEndings, &screen_);
-                if (std::optional<std::string> changed = NewContent(before, state, find, replace, contexts_[0]))
+                    DecodeFileText(std::string(content.bytes), content.version, Inputs().keepLineEndings, &shared_->screen);
+                if (std::optional<std::string> changed = maker_.NewContent(before, state, find, replace))
                     content.bytes = std::move(*changed);
             }
         }
         if (earlier != previewed_.end() || content.version != file.version) {
-            file = DecodeFileText(std::string(content.bytes), content.version, inputs_.keepLineEndings, &screen_);
-            encoding = file.encoding;
-            bytes = NewContent(path, file, find, replace, contexts_[0]);
+            file = DecodeFileText(std::string(content.bytes), content.version, Inputs().keepLineEndings, &shared_->screen);
+            result.encoding = file.encoding;
+            bytes = maker_.NewContent(path, file, find, replace);
             if (!bytes)
                 return EntryStatus::Unchanged;
         }
         previewed_[identity].push_back(path);
-        oldBytes = std::move(content.bytes);
-        newBytes = std::move(*bytes);
+        result.oldBytes = std::move(content.bytes);
+        result.newBytes = std::move(*bytes);
         return EntryStatus::Changed;
     }
 
@@ -411,28 +462,13 @@ RunSummary Run::Over(const std::vector<std::u16string>& paths, RunSink& sink)
     for (std::size_t index = 0; index != paths.size(); ++index) {
         const std::u16string& path = paths[index];
         sink.EntryStarted(index, path);
-        for (queued = std::max(queued, index); queued < paths.size() && ahead.WantsMore(); ++queued)
-            ahead.Start(paths[queued]);
-        encoding.reset();
-        EntryStatus status = EntryStatus::Failed;
-        std::u16string reason, backup;
-        try {
-            status = ProcessEntry(path, ahead.Take(path));
-        } catch (const BackupFailed& failure) {
-            reason = FromUtf8(failure.what());
-            backup = failure.backup;
-        } catch (const std::bad_alloc&) {
-            // A file too large for memory (a huge sparse file, say): the
-            // run goes on with the next one, whose memory is freed by now.
-            reason = u"The file is too large to be replaced in memory";
-        } catch (const std::exception& failure) {
-            // Whatever went wrong with this file, this is its report.
-            reason = FromUtf8(failure.what());
-        }
+        for (queued = std::max(queued, index); queued < paths.size() && ahead_.WantsMore(); ++queued)
+            ahead_.Start(paths[queued]);
+        EntryResult result = Attempt(path);
         summary.searched = index + 1;
-        summary.changed += status == EntryStatus::Changed ? 1 : 0;
-        summary.failed += status == EntryStatus::Failed ? 1 : 0;
-        const bool goOn = Report(index, path, status, reason, backup, sink);
+        summary.changed += result.status == EntryStatus::Changed ? 1 : 0;
+        summary.failed += result.status == EntryStatus::Failed ? 1 : 0;
+        const bool goOn = Report(index, path, std::move(result), sink);
         if (!goOn && index + 1 != paths.size()) {
             summary.stopped = true;
             break;
@@ -451,21 +487,19 @@ RunSummary Run::Over(const std::vector<std::u16string>& paths, RunSink& sink)
     return summary;
 }
 
-bool Run::Report(std::size_t index, const std::u16string& path, EntryStatus status, const std::u16string& reason,
-                 const std::u16string& backup, RunSink& sink)
+bool Run::Report(std::size_t index, const std::u16string& path, EntryResult result, RunSink& sink) const
 {
-    const std::string encodingName = encoding ? EncodingName(*encoding) : std::string();
     EntryOutcome outcome;
     outcome.index = index;
     outcome.path = path;
-    outcome.status = status;
-    outcome.encoding = encodingName;
-    outcome.reason = reason;
-    outcome.backup = backup;
-    if (status == EntryStatus::Changed && inputs_.dryRun) {
-        outcome.oldBytes = oldBytes;
-        outcome.newBytes = newBytes;
-        outcome.asciiCompatible = IsAsciiCompatible(*encoding);
+    outcome.status = result.status;
+    outcome.encoding = result.encoding ? EncodingName(*result.encoding) : std::string();
+    outcome.reason = std::move(result.reason);
+    outcome.backup = std::move(result.backup);
+    if (result.status == EntryStatus::Changed && Inputs().dryRun) {
+        outcome.oldBytes = std::move(result.oldBytes);
+        outcome.newBytes = std::move(result.newBytes);
+        outcome.asciiCompatible = IsAsciiCompatible(*result.encoding);
     }
     return sink.EntryDone(outcome);
 }

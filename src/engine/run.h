@@ -5,7 +5,7 @@
 // outcome is shown (a box, a line on standard error, a patch, JSON) is the
 // front end's: the engine knows no window.
 #include "engine/replace.h"
-#include "platform/rewrite.h"
+#include "files/rewrite.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "filelist/file_list.h"
 
 #include "filelist/folder_walk.h"
-#include "platform/fileio.h"
-#include "platform/text.h"
+#include "files/fileio.h"
+#include "text/text.h"
 
 #include <vector>
 

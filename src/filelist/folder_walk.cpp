@@ -1,6 +1,6 @@
 #include "filelist/folder_walk.h"
 
-#include "platform/dir_walk.h"
+#include "files/dir_walk.h"
 
 namespace sorvane {
 namespace {

@@ -1,11 +1,11 @@
 #include "filelist/list_transfer.h"
 
 #include "filelist/file_list.h"
-#include "platform/error.h"
-#include "platform/fileio.h"
-#include "platform/split_lines.h"
-#include "platform/text.h"
-#include "platform/textcodec.h"
+#include "text/error.h"
+#include "files/fileio.h"
+#include "text/split_lines.h"
+#include "text/text.h"
+#include "text/textcodec.h"
 
 namespace sorvane {
 namespace {

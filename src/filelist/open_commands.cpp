@@ -1,6 +1,6 @@
 #include "filelist/open_commands.h"
 
-#include "platform/shell.h"
+#include "filelist/shell.h"
 
 namespace sorvane {
 namespace {

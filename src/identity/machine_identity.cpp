@@ -1,7 +1,7 @@
 #include "identity/machine_identity.h"
 
-#include "platform/error.h"
-#include "platform/text.h"
+#include "text/error.h"
+#include "text/text.h"
 
 #include <systemd/sd-id128.h>
 

@@ -1,9 +1,9 @@
 #include "identity/version_info.h"
 
 #include "identity/version_block.h"
-#include "platform/elf_section.h"
-#include "platform/error.h"
-#include "platform/text.h"
+#include "identity/elf_section.h"
+#include "text/error.h"
+#include "text/text.h"
 
 #include <cstdio>
 

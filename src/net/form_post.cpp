@@ -1,6 +1,6 @@
 #include "net/form_post.h"
 
-#include "platform/text.h"
+#include "text/text.h"
 
 #include <curl/curl.h>
 

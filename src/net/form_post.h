@@ -2,7 +2,7 @@
 // PostFormFields: the one way the program talks to its maker's web service.
 // A form POST (application/x-www-form-urlencoded, UTF-8) whose reply body is
 // returned as text.
-#include "platform/error.h"
+#include "text/error.h"
 
 #include <atomic>
 #include <cstddef>

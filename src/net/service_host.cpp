@@ -1,6 +1,6 @@
 #include "net/service_host.h"
 
-#include "platform/text.h"
+#include "text/text.h"
 
 #include <cstdlib>
 

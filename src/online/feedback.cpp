@@ -2,7 +2,7 @@
 
 #include "identity/identity.h"
 #include "net/service_host.h"
-#include "platform/text.h"
+#include "text/text.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>

@@ -4,10 +4,10 @@
 #include "identity/machine_identity.h"
 #include "net/form_post.h"
 #include "net/service_host.h"
-#include "platform/machine.h"
-#include "platform/split_lines.h"
-#include "platform/text.h"
-#include "platform/user_time.h"
+#include "online/machine.h"
+#include "text/split_lines.h"
+#include "text/text.h"
+#include "text/user_time.h"
 
 #include <cxxabi.h>
 
@@ -22,7 +22,8 @@ namespace {
 
 constexpr int kDailyReplyLimit = 5;
 
-// What step 4 read; the later steps compare against these, not the store.
+// The counters as read from the store once, before the request; what
+// follows the reply compares against these, not the store.
 struct StoredCounters {
     std::u16string lastUpdateCheck;
     int lastUpdateCheckCount = 0;

@@ -1,6 +1,6 @@
 #include "online/update_reply.h"
 
-#include "platform/text.h"
+#include "text/text.h"
 
 #include <cstdint>
 

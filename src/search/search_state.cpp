@@ -1,6 +1,6 @@
 #include "search/search_state.h"
 
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace sorvane {
 

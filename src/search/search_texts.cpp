@@ -1,7 +1,7 @@
 #include "search/search_texts.h"
 
-#include "platform/dir_walk.h"
-#include "platform/text.h"
+#include "files/dir_walk.h"
+#include "text/text.h"
 
 #include <clocale>
 #include <langinfo.h>

@@ -1,10 +1,10 @@
 #include "settings/settings_store.h"
 
-#include "platform/error.h"
-#include "platform/fileio.h"
-#include "platform/rewrite.h"
-#include "platform/folders.h"
-#include "platform/text.h"
+#include "text/error.h"
+#include "files/fileio.h"
+#include "files/rewrite.h"
+#include "files/folders.h"
+#include "text/text.h"
 
 #include <glib.h>
 

@@ -8,7 +8,7 @@
 // running programs never lose each other's values, and a reader sees either
 // the old file or the new one. A file that does not parse reads as if it held
 // nothing, so a damaged file gives the defaults instead of failing.
-#include "platform/rewrite.h"
+#include "files/rewrite.h"
 
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "identity/identity.h"
 #include "net/service_host.h"
-#include "platform/fileio.h"
+#include "files/fileio.h"
 #include "ui/screen_fit.h"
 #include "ui/ui_text.h"
 

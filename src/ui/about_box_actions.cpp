@@ -5,7 +5,7 @@
 #include "app/data_folder.h"
 #include "filelist/open_commands.h"
 #include "net/service_host.h"
-#include "platform/fileio.h"
+#include "files/fileio.h"
 #include "ui/popup_below_button.h"
 #include "ui/ui_text.h"
 

@@ -4,8 +4,8 @@
 #include "ui/advanced_search_form.h"
 
 #include "filelist/file_list.h"
-#include "platform/fileio.h"
-#include "platform/text.h"
+#include "files/fileio.h"
+#include "text/text.h"
 #include "search/file_searcher.h"
 #include "search/search_texts.h"
 #include "ui/form_widgets.h"

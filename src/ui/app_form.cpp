@@ -2,7 +2,7 @@
 
 #include "app/keep_line_breaks.h"
 #include "filelist/open_commands.h"
-#include "platform/shell.h"
+#include "filelist/shell.h"
 #include "ui/file_list_box.h"
 #include "ui/form_widgets.h"
 #include "ui/screen_fit.h"

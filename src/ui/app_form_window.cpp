@@ -1,7 +1,7 @@
 // The operations the main window offers to the logic (AppWindow).
 #include "ui/app_form.h"
 
-#include "platform/text.h"
+#include "text/text.h"
 #include "ui/file_list_box.h"
 #include "ui/form_widgets.h"
 #include "ui/results_form.h"

@@ -1,7 +1,7 @@
 #include "ui/file_list_box.h"
 
 #include "filelist/file_list.h"
-#include "platform/text.h"
+#include "text/text.h"
 #include "ui/ui_text.h"
 
 #include <QApplication>

@@ -3,9 +3,9 @@
 // need none.
 #include "app/instance_lock.h"
 #include "identity/identity.h"
-#include "platform/error.h"
-#include "platform/fileio.h"
-#include "platform/text.h"
+#include "text/error.h"
+#include "files/fileio.h"
+#include "text/text.h"
 #include "ui/app_form.h"
 #include "ui/ui_text.h"
 

@@ -1,6 +1,6 @@
 #include "ui/ui_text.h"
 
-#include "platform/text.h"
+#include "text/text.h"
 
 #include <QFile>
 #include <QFontDatabase>

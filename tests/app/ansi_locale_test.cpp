@@ -2,8 +2,8 @@
 // the command line and by File > Load.
 #include "app/application.h"
 #include "filelist/list_transfer.h"
-#include "platform/ansi_codepage.h"
-#include "platform/text.h"
+#include "text/ansi_codepage.h"
+#include "text/text.h"
 #include "support/fake_window.h"
 #include "support/temp_dir.h"
 

@@ -4,8 +4,8 @@
 #include "app/desktop_program.h"
 #include "engine/activity_log.h"
 #include "net/service_host.h"
-#include "platform/error.h"
-#include "platform/text.h"
+#include "text/error.h"
+#include "text/text.h"
 #include "support/fake_window.h"
 #include "support/temp_dir.h"
 

@@ -1,7 +1,7 @@
 // The relay between a run's worker and the window's thread: order, batches,
 // the wait for a failed entry's box, stops and holds.
 #include "app/run_relay.h"
-#include "platform/text.h"
+#include "text/text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The replace run over the file list as a window shows it, through a fake window.
 #include "app/window_run.h"
 #include "engine/replace_gap_buffer.h"
-#include "platform/text.h"
+#include "text/text.h"
 #include "support/fake_window.h"
 #include "support/temp_dir.h"
 

@@ -2,7 +2,7 @@
 // completions shipped in contrib/, and the progress line's text.
 #include "cli/options.h"
 #include "cli/progress_line.h"
-#include "platform/error.h"
+#include "text/error.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The command line's sink: what a run pushes becomes text on the two
 // streams, with no window in between.
 #include "cli/run_report.h"
-#include "platform/text.h"
+#include "text/text.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

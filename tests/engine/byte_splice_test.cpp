@@ -3,9 +3,9 @@
 #include "engine/byte_splice.h"
 #include "engine/read_ahead.h"
 #include "engine/replace.h"
-#include "platform/ansi_codepage.h"
-#include "platform/error.h"
-#include "platform/text.h"
+#include "text/ansi_codepage.h"
+#include "text/error.h"
+#include "text/text.h"
 
 #include <gtest/gtest.h>
 

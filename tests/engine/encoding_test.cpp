@@ -1,11 +1,11 @@
 // Text files in their own encodings: detection, reading into the text
 // matching sees, and writing back, checked byte by byte on disk.
 #include "engine/encoding.h"
-#include "platform/rewrite.h"
-#include "platform/ansi_codepage.h"
-#include "platform/error.h"
-#include "platform/text.h"
-#include "platform/textcodec.h"
+#include "files/rewrite.h"
+#include "text/ansi_codepage.h"
+#include "text/error.h"
+#include "text/text.h"
+#include "text/textcodec.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,24 +1,68 @@
 // The read-ahead of the next file: a read that went ahead of a write to the
 // same file is done again.
 #include "engine/read_ahead.h"
-#include "platform/fileio.h"
-#include "platform/rewrite.h"
-#include "platform/text.h"
+#include "files/fileio.h"
+#include "files/rewrite.h"
+#include "text/text.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
 namespace sorvane {
 namespace {
 
 using testing::TempDir;
 
+// Tells which files the worker has read: a test acts on the disk only once
+// the read it means to outrun has happened.
+class ReadSignal : public TextPreparer {
+public:
+    void Prepare(const std::u16string& path, FileText&, const OpenedFile&) override
+    {
+        std::lock_guard lock(mutex_);
+        read_.push_back(path);
+        changed_.notify_all();
+    }
+    // False when the worker has not read `path` within the deadline.
+    bool WaitFor(const std::u16string& path)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30),
+                                 [&] { return std::find(read_.begin(), read_.end(), path) != read_.end(); });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::u16string> read_;
+};
+
 class ReadAheadTest : public ::testing::Test {
 protected:
     TempDir dir;
-    ReadAhead ahead;
+    ReadSignal* signal = new ReadSignal;  // owned by the read-ahead
+    ReadAhead ahead{ReadAhead::kDepth, ReadAhead::kBudgetUnits, false, nullptr,
+                    ReadAheadPreparers{std::unique_ptr<TextPreparer>(signal), nullptr}};
+
+    // Has the worker read every path queued so far, failed reads too: it
+    // reads in order, so a marker queued last and read says so. The marker
+    // is taken again before the caller's next Take.
+    [[nodiscard]] std::u16string ReadQueued()
+    {
+        const std::u16string marker = FromNativePath(dir.Write("marker-" + std::to_string(markers_++), "m"));
+        ahead.Start(marker);
+        EXPECT_TRUE(signal->WaitFor(marker)) << "the read-ahead read nothing within the deadline";
+        return marker;
+    }
 
     // Reads `name` ahead, then lets `change` write to the disk before the text is taken.
     template <typename Change>
@@ -26,12 +70,17 @@ protected:
     {
         const std::u16string path = dir.u16(name);
         ahead.Start(path);
-        ahead.Wait();
+        const std::u16string marker = ReadQueued();
         const std::optional<FileIdentity> written = change();
         if (tellWhatWasWritten)
             ahead.NoteWrite(written);
-        return ahead.Take(path).text;
+        std::u16string text = ahead.Take(path).text;
+        ahead.Take(marker);
+        return text;
     }
+
+private:
+    int markers_ = 0;
 };
 
 TEST_F(ReadAheadTest, FileReplacedByRenameUnderAnotherNameIsReadAgain)
@@ -66,7 +115,7 @@ TEST_F(ReadAheadTest, WritesOnlyMakeReadsOfTheSameFileStale)
     dir.Write("b.txt", "b1");
     ahead.Start(dir.u16("a.txt"));
     ahead.Start(dir.u16("b.txt"));
-    ahead.Wait();
+    (void)ReadQueued();
     const auto a = IdentityOf(dir.u16("a.txt"));
     dir.Write("a.txt", "a2");
     dir.Write("b.txt", "b2");  // not noted: the read of b.txt stays as it was

@@ -5,7 +5,7 @@
 #include "engine/replace.h"
 #include "engine/replace_gap_buffer.h"
 #include "engine/replace_template.h"
-#include "platform/text.h"
+#include "text/text.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>

@@ -1,8 +1,8 @@
 // ReplaceStr: the mode from the run's options, the compiled pattern kept
 // between calls, the log line and TextChanged.
 #include "engine/replace.h"
-#include "platform/error.h"
-#include "platform/text.h"
+#include "text/error.h"
+#include "text/text.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // exactly which groups took part.
 #include "engine/replace_case.h"
 #include "engine/replace_template.h"
-#include "platform/text.h"
+#include "text/text.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // replace-all loop over the changing subject, and its edges).
 #include "engine/replace.h"
 #include "engine/replace_literal.h"
-#include "platform/error.h"
-#include "platform/text.h"
+#include "text/error.h"
+#include "text/text.h"
 
 #include <gtest/gtest.h>
 

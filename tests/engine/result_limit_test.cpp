@@ -2,7 +2,7 @@
 // far) must fail its text within moments and small memory, with words, not
 // by running the machine out of memory.
 #include "engine/replace.h"
-#include "platform/error.h"
+#include "text/error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The engine's run over a list, as a sink hears it: no window, no boxes.
 #include "engine/run.h"
-#include "platform/text.h"
+#include "text/text.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "filelist/file_list.h"
 
-#include "platform/text.h"
+#include "text/text.h"
 #include "support/fake_window.h"
 #include "support/temp_dir.h"
 

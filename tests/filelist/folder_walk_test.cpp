@@ -1,6 +1,6 @@
 #include "filelist/folder_walk.h"
 
-#include "platform/text.h"
+#include "text/text.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

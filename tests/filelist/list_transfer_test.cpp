@@ -1,8 +1,8 @@
 #include "filelist/list_transfer.h"
 
 #include "filelist/file_list.h"
-#include "platform/ansi_codepage.h"
-#include "platform/text.h"
+#include "text/ansi_codepage.h"
+#include "text/text.h"
 #include "support/fake_window.h"
 #include "support/temp_dir.h"
 

@@ -1,7 +1,7 @@
 #include "online/checker.h"
 
 #include "identity/machine_identity.h"
-#include "platform/text.h"
+#include "text/text.h"
 #include "support/fake_service.h"
 #include "support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 #include "online/feedback.h"
 
-#include "platform/text.h"
+#include "text/text.h"
 #include "support/fake_service.h"
 
 #include <gtest/gtest.h>

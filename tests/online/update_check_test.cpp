@@ -1,8 +1,8 @@
 #include "online/update_check.h"
 
 #include "net/form_post.h"
-#include "platform/error.h"
-#include "platform/text.h"
+#include "text/error.h"
+#include "text/text.h"
 #include "support/fake_service.h"
 #include "support/temp_dir.h"
 

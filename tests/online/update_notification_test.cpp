@@ -1,7 +1,7 @@
 #include "online/update_notification.h"
 
-#include "platform/error.h"
-#include "platform/text.h"
+#include "text/error.h"
+#include "text/text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "search/file_searcher.h"
 
-#include "platform/text.h"
+#include "text/text.h"
 #include "search/fake_search_window.h"
 #include "search/search_texts.h"
 #include "support/temp_dir.h"

@@ -1,6 +1,6 @@
 #include "search/search_texts.h"
 
-#include "platform/text.h"
+#include "text/text.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

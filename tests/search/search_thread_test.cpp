@@ -1,7 +1,7 @@
 #include "search/file_searcher.h"
 #include "search/search_queue.h"
 
-#include "platform/text.h"
+#include "text/text.h"
 #include "search/fake_search_window.h"
 #include "support/temp_dir.h"
 

@@ -1,7 +1,7 @@
 #include "support/cut_short.h"
 
-#include "platform/rewrite.h"
-#include "platform/text.h"
+#include "files/rewrite.h"
+#include "text/text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/fake_window.h"
 
-#include "platform/error.h"
+#include "text/error.h"
 
 namespace sorvane::testing {
 

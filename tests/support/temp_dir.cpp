@@ -1,6 +1,6 @@
 #include "support/temp_dir.h"
 
-#include "platform/text.h"
+#include "text/text.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // the link and the licence, and how the main window opens it.
 #include "identity/identity.h"
 #include "net/service_host.h"
-#include "platform/fileio.h"
+#include "files/fileio.h"
 #include "ui/about_box.h"
 #include "ui/matrix_rain.h"
 #include "ui/ui_text.h"

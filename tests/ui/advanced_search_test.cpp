@@ -1,7 +1,7 @@
 // The advanced file search window as a user drives it: the folder picker,
 // the Search / STOP / Start button, sorting by the headers, "Add to List"
 // and closing while a search runs.
-#include "platform/text.h"
+#include "text/text.h"
 #include "search/search_state.h"
 #include "ui/advanced_search_form.h"
 #include "ui/form_widgets.h"

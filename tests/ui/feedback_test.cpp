@@ -3,8 +3,8 @@
 #include "ui/feedback_form.h"
 
 #include "identity/identity.h"
-#include "platform/fileio.h"
-#include "platform/text.h"
+#include "files/fileio.h"
+#include "text/text.h"
 #include "support/fake_service.h"
 #include "ui_test_support.h"
 

@@ -1,7 +1,7 @@
 // The file-list commands as a user reaches them: buttons, menus, the
 // context menu, the dialogs, the clipboard and drops from a file manager.
 #include "filelist/file_list.h"
-#include "platform/text.h"
+#include "text/text.h"
 #include "ui/file_list_box.h"
 #include "ui_test_support.h"
 

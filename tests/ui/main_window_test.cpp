@@ -2,7 +2,7 @@
 // the texts and the drawing of the file list.
 #include "filelist/file_list.h"
 #include "identity/identity.h"
-#include "platform/fileio.h"
+#include "files/fileio.h"
 #include "ui/file_list_box.h"
 #include "ui/form_widgets.h"
 #include "ui/results_form.h"

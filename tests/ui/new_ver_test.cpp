@@ -4,7 +4,7 @@
 
 #include "identity/identity.h"
 #include "net/service_host.h"
-#include "platform/fileio.h"
+#include "files/fileio.h"
 #include "support/fake_service.h"
 #include "ui/update_checker.h"
 #include "ui_test_support.h"

@@ -1,6 +1,6 @@
 // The program as a whole: start without a display, the command-line run
 // that closes the window, and the two ways out with and without a close line.
-#include "platform/text.h"
+#include "text/text.h"
 #include "ui_test_support.h"
 
 #include <QTest>

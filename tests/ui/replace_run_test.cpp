@@ -1,7 +1,7 @@
 // "Replace All Files" from the button, its warnings, and the results dialog.
 #include "app/keep_line_breaks.h"
 #include "filelist/file_list.h"
-#include "platform/text.h"
+#include "text/text.h"
 #include "ui/results_form.h"
 #include "ui_test_support.h"
 

@@ -2,7 +2,7 @@
 // and the close box stopping it between two files, no other input reaching
 // the window, and the one warning for a pattern that does not compile.
 #include "filelist/file_list.h"
-#include "platform/text.h"
+#include "text/text.h"
 #include "ui/file_list_box.h"
 #include "ui/form_widgets.h"
 #include "ui/results_form.h"

@@ -4,7 +4,7 @@
 // gives up leaves its controls usable.
 #include "filelist/file_list.h"
 #include "identity/identity.h"
-#include "platform/fileio.h"
+#include "files/fileio.h"
 #include "ui/about_box.h"
 #include "ui/advanced_search_form.h"
 #include "ui/feedback_form.h"

@@ -1,6 +1,6 @@
 #include "ui_test_support.h"
 
-#include "platform/fileio.h"
+#include "files/fileio.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
