@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <string>
 #include <thread>
@@ -41,13 +43,20 @@ EntryOutcome Outcome(std::size_t index, EntryStatus status, std::u16string_view 
     return outcome;
 }
 
-// Waits (without a deadline the test could miss) until `done`; the worker
-// must get there by itself.
+// Waits until `done`, which the worker must bring about by itself. Past the
+// deadline the test program ends with the failure: a worker that never gets
+// there could not be joined, and the test would hang instead of failing.
 template <class Done>
 void Eventually(Done done)
 {
-    while (!done())
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::fprintf(stderr, "the worker did not get there within 30 seconds\n");
+            std::abort();
+        }
         std::this_thread::yield();
+    }
 }
 
 TEST(RunRelay, ReplaysTheWorkersCallsInOrderWithTheirOwnCopies)

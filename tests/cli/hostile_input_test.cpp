@@ -152,19 +152,30 @@ const FullRow kFullRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, FullStandardOutput, ::testing::ValuesIn(kFullRows),
                          [](const auto& row) { return std::string(row.param.name); });
 
-class StartAfterACutShortRun : public CliFixture {};
+class StartAfterACutShortRun : public CliFixture {
+protected:
+    std::string original;
+
+    // work/a.txt (with a second name, b.txt), left half written by a run
+    // cut short, its recovery copy in the program's folder; and an empty list.
+    std::string CutShortFile()
+    {
+        std::string replaced;
+        for (int i = 0; i < 5000; ++i) {
+            original += "cat " + std::to_string(i) + "\n";
+            replaced += "dog " + std::to_string(i) + "\r\n";
+        }
+        const std::string file = WriteWork("a.txt", original);
+        std::filesystem::create_hard_link(file, Work("b.txt"));
+        CutShortInPlace(file, replaced, 1000, dir / "bin/recovery");
+        WriteWork("empty.txt", "");
+        return file;
+    }
+};
 
 TEST_F(StartAfterACutShortRun, PutsTheFileBackAndLogsIt)
 {
-    std::string original, replaced;
-    for (int i = 0; i < 5000; ++i) {
-        original += "cat " + std::to_string(i) + "\n";
-        replaced += "dog " + std::to_string(i) + "\r\n";
-    }
-    const std::string file = WriteWork("a.txt", original);
-    std::filesystem::create_hard_link(file, Work("b.txt"));
-    CutShortInPlace(file, replaced, 1000, dir / "bin/recovery");
-    WriteWork("empty.txt", "");
+    const std::string file = CutShortFile();
     const RunResult r = Run({"empty.txt"});
     EXPECT_EQ(ReadBytes(file), original);
     EXPECT_NE(r.err.find("their content before it was put back"), std::string::npos) << r.err;
@@ -177,14 +188,7 @@ TEST_F(StartAfterACutShortRun, PutsTheFileBackAndLogsIt)
 
 TEST_F(StartAfterACutShortRun, FileWhoseCopyAnotherInstanceHoldsIsLeftAlone)
 {
-    std::string original, replaced;
-    for (int i = 0; i < 5000; ++i) {
-        original += "cat " + std::to_string(i) + "\n";
-        replaced += "dog " + std::to_string(i) + "\r\n";
-    }
-    const std::string file = WriteWork("a.txt", original);
-    std::filesystem::create_hard_link(file, Work("b.txt"));
-    CutShortInPlace(file, replaced, 1000, dir / "bin/recovery");
+    const std::string file = CutShortFile();
     const std::string half = ReadBytes(file);
     // Another instance's start is putting the file back: it holds the copy.
     std::string copy;
@@ -200,7 +204,6 @@ TEST_F(StartAfterACutShortRun, FileWhoseCopyAnotherInstanceHoldsIsLeftAlone)
     EXPECT_NE(r.out.find("holds this file's recovery copy"), std::string::npos) << r.out;
     EXPECT_EQ(ReadBytes(file), half) << "untouched while the other instance settles it";
     ::close(held);
-    WriteWork("empty.txt", "");
     Run({"empty.txt"});
     EXPECT_EQ(ReadBytes(file), original);
 }

@@ -6,6 +6,7 @@
 //
 // Every block starts in a fresh folder holding the small tree the examples
 // use, with the program (a copy, whose log lands beside it) on the path.
+#include "cli/cli_fixture.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -50,17 +51,13 @@ std::vector<Block> ReadmeBlocks()
     return blocks;
 }
 
-class Readme : public ::testing::Test {
+class Readme : public testing::CliFixture {
 protected:
-    TempDir dir;
     std::vector<std::string> env;
 
     void SetUp() override
     {
-        dir.MakeFolder("bin");
-        const std::string program = dir / "bin/sorvane-cli";
-        std::filesystem::copy_file(SORVANE_CLI, program);
-        ::chmod(program.c_str(), 0755);
+        CliFixture::SetUp();
         env = {"PATH=" + dir / "bin" + ":/usr/local/bin:/usr/bin:/bin",
                "HOME=" + dir / "home",
                "XDG_CONFIG_HOME=" + dir / "home/.config",

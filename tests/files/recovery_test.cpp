@@ -348,12 +348,18 @@ TEST(RecoveryFolder, IsNotMadeWhenNothingNeedsIt)
     EXPECT_FALSE(Exists(dir / "recovery"));
 }
 
-TEST(RecoveryFolder, OpenToOthersIsRefusedAndLeftAlone)
+// a.txt (with a second name, b.txt) left half written, its copy in recovery/.
+void CutShortSmallFile(const TempDir& dir)
 {
-    TempDir dir;
     dir.Write("a.txt", Lines("cat", 100));
     std::filesystem::create_hard_link(dir / "a.txt", dir / "b.txt");
     CutShortInPlace(dir / "a.txt", Lines("dog", 100), 10, dir / "recovery");
+}
+
+TEST(RecoveryFolder, OpenToOthersIsRefusedAndLeftAlone)
+{
+    TempDir dir;
+    CutShortSmallFile(dir);
     const std::string half = ReadBytes(dir / "a.txt");
     ASSERT_EQ(::chmod((dir / "recovery").c_str(), 0777), 0);
     const RecoveryReport report = RecoverInterruptedRewrites(WriteSetup{dir.u16("recovery")});
@@ -372,9 +378,7 @@ TEST(RecoveryFolder, OpenToOthersIsRefusedAndLeftAlone)
 TEST(RecoveryFolder, CopyOpenToOthersIsNamedAndLeftAlone)
 {
     TempDir dir;
-    dir.Write("a.txt", Lines("cat", 100));
-    std::filesystem::create_hard_link(dir / "a.txt", dir / "b.txt");
-    CutShortInPlace(dir / "a.txt", Lines("dog", 100), 10, dir / "recovery");
+    CutShortSmallFile(dir);
     std::string copy;
     for (const auto& entry : std::filesystem::directory_iterator(dir / "recovery"))
         copy = entry.path().string();

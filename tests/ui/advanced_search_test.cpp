@@ -399,8 +399,11 @@ TEST_F(AdvancedSearchTest, StopWithRowsStillQueuedShowsTheInterruptionAtOnce)
     const std::shared_ptr<const SearchControl> search = window->CurrentSearch();
     ASSERT_NE(search, nullptr);
     // Not the event loop: the rows stay queued while the walk ends.
-    while (search->Searching)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (search->Searching) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the walk did not end";
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     ASSERT_EQ(window->ListView1->model()->rowCount(), 0) << "nothing was taken in yet";
     ASSERT_EQ(window->StatusPanel->text(), "Searching...");
 
