@@ -391,7 +391,7 @@ private:
     void SyncWritten() const { SyncFileSystemsOf(writtenPerDevice_); }
 
     // Pushes the outcome of an entry; returns the sink's answer.
-    bool Report(std::size_t index, const std::u16string& path, EntryResult result, RunSink& sink) const;
+    bool Report(std::size_t index, const std::u16string& path, const EntryResult& result, RunSink& sink) const;
 
     const std::shared_ptr<const RunShared> shared_;
     // This thread's; the read-ahead's worker has its own.
@@ -468,7 +468,7 @@ RunSummary Run::Over(const std::vector<std::u16string>& paths, RunSink& sink)
         summary.searched = index + 1;
         summary.changed += result.status == EntryStatus::Changed ? 1 : 0;
         summary.failed += result.status == EntryStatus::Failed ? 1 : 0;
-        const bool goOn = Report(index, path, std::move(result), sink);
+        const bool goOn = Report(index, path, result, sink);
         if (!goOn && index + 1 != paths.size()) {
             summary.stopped = true;
             break;
@@ -487,18 +487,20 @@ RunSummary Run::Over(const std::vector<std::u16string>& paths, RunSink& sink)
     return summary;
 }
 
-bool Run::Report(std::size_t index, const std::u16string& path, EntryResult result, RunSink& sink) const
+bool Run::Report(std::size_t index, const std::u16string& path, const EntryResult& result, RunSink& sink) const
 {
+    // The outcome holds views: what they show lives here until the sink returns.
+    const std::string encodingName = result.encoding ? EncodingName(*result.encoding) : std::string();
     EntryOutcome outcome;
     outcome.index = index;
     outcome.path = path;
     outcome.status = result.status;
-    outcome.encoding = result.encoding ? EncodingName(*result.encoding) : std::string();
-    outcome.reason = std::move(result.reason);
-    outcome.backup = std::move(result.backup);
+    outcome.encoding = encodingName;
+    outcome.reason = result.reason;
+    outcome.backup = result.backup;
     if (result.status == EntryStatus::Changed && Inputs().dryRun) {
-        outcome.oldBytes = std::move(result.oldBytes);
-        outcome.newBytes = std::move(result.newBytes);
+        outcome.oldBytes = result.oldBytes;
+        outcome.newBytes = result.newBytes;
         outcome.asciiCompatible = IsAsciiCompatible(*result.encoding);
     }
     return sink.EntryDone(outcome);
