@@ -153,7 +153,8 @@ RunInputs Application::RunInputsFrom(const ReplaceForm& form) const
 
 void Application::WriteCloseLine()
 {
-    if (!mode_.dryRun)
+    // Without a trusted folder start-up said that nothing is logged.
+    if (!mode_.dryRun && !noDataFolder_)
         LogWriteLine(LogFile(), LogTimeStamp() + u" - Application Closed");
 }
 
