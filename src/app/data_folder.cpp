@@ -15,17 +15,19 @@ bool IsFolderWritable(const std::u16string& folder)
 std::u16string ChooseDataFolder(const std::u16string& exeFolder, const std::u16string& companyName,
                                 const std::u16string& productName, std::u16string* warning)
 {
-    return ChooseDataFolder(exeFolder, {UserDataBase(), AccountDataBase()}, companyName, productName, warning);
+    return ChooseDataFolder(exeFolder, PerUserDataBases(), companyName, productName, warning);
 }
 
 std::u16string ChooseDataFolder(const std::u16string& exeFolder, const std::vector<std::u16string>& bases,
                                 const std::u16string& companyName, const std::u16string& productName,
                                 std::u16string* warning)
 {
-    if (!exeFolder.empty() && IsFolderWritable(exeFolder)) {
+    if (!exeFolder.empty()) {
+        // Trusted first: the probe file is made only in a folder of this user's.
         try {
             OpenOwnFolder(exeFolder, false);
-            return exeFolder.back() == u'/' ? exeFolder : exeFolder + u"/";
+            if (IsFolderWritable(exeFolder))
+                return exeFolder.back() == u'/' ? exeFolder : exeFolder + u"/";
         } catch (const Error&) {
             // Another user's build: the per-user folder below, said nothing of.
         }

@@ -126,6 +126,36 @@ bool LinkInto(int fd, int folder, const std::string& tempName, const std::string
     return true;
 }
 
+std::vector<std::string_view> PathComponents(std::string_view path)
+{
+    std::vector<std::string_view> parts;
+    while (!path.empty()) {
+        const auto slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        if (!part.empty() && part != ".")
+            parts.push_back(part);
+        if (slash == std::string_view::npos)
+            break;
+        path.remove_prefix(slash + 1);
+    }
+    return parts;
+}
+
+std::string ReadLinkAt(int linkFd)
+{
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlinkat(linkFd, "", target.data(), target.size());
+        if (n < 0)
+            ThrowSystemError(errno);
+        if (static_cast<std::size_t>(n) < target.size()) {
+            target.resize(static_cast<std::size_t>(n));
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
 int TryLockWholeFile(int fd)
 {
     struct flock whole {};

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <vector>
 
 namespace sorvane::file_detail {
 
@@ -43,6 +44,15 @@ std::string DescriptorPath(int fd);
 // cannot (EEXIST when the name is taken: nothing is ever overwritten).
 // `tempName` is the file's present name there, empty for an unnamed file.
 bool LinkInto(int fd, int folder, const std::string& tempName, const std::string& name);
+
+// Links met while resolving one path, as the kernel counts them.
+inline constexpr int kMaxLinks = 40;
+
+// The names a path passes through, in order, without empty ones and ".".
+std::vector<std::string_view> PathComponents(std::string_view path);
+
+// What the symbolic link opened (O_PATH | O_NOFOLLOW) as `linkFd` holds.
+std::string ReadLinkAt(int linkFd);
 
 // Takes the exclusive open-file-description lock on the whole file that runs
 // of this program hold while they change it: it conflicts with every other

@@ -2,6 +2,7 @@
 
 #include "text/error.h"
 #include "files/fd.h"
+#include "files/file_steps.h"
 #include "files/safe_path.h"
 #include "text/text.h"
 
@@ -134,7 +135,7 @@ Appended AppendExclusive(const std::u16string& path, std::string_view header, st
     if (::fstat(fd.get(), &st) != 0)
         ThrowSystemError(errno);
     if (!S_ISREG(st.st_mode))
-        throw Error("Not a regular file", EINVAL);
+        file_detail::ThrowNotRegular();
     // Another user's file under this user's name for it is not ours to add to.
     if (st.st_uid != ::geteuid())
         throw Error("The file belongs to another user", EPERM);

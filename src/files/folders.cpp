@@ -1,15 +1,10 @@
 #include "files/folders.h"
 
+#include "files/file_steps.h"
 #include "text/error.h"
 #include "text/text.h"
 
 #include <cerrno>
-
-#include <algorithm>
-#include <climits>
-#include <deque>
-#include <string_view>
-#include <vector>
 #include <cstdlib>
 #include <fcntl.h>
 #include <grp.h>
@@ -17,6 +12,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <deque>
+#include <string_view>
+#include <vector>
 
 namespace sorvane {
 
@@ -54,6 +53,15 @@ std::u16string AccountDataBase()
     return FromNativePath(pw->pw_dir) + u"/.local/share";
 }
 
+std::vector<std::u16string> PerUserDataBases()
+{
+    std::vector<std::u16string> bases;
+    for (std::u16string base : {UserDataBase(), AccountDataBase()})
+        if (!base.empty())
+            bases.push_back(std::move(base));
+    return bases;
+}
+
 namespace {
 
 bool TrustedOwner(const struct stat& st)
@@ -72,28 +80,32 @@ bool OwnersGroup(const struct stat& st)
     return g && (!g->gr_mem || !g->gr_mem[0]);
 }
 
-// Why a folder on the way cannot be trusted; empty when it can. A sticky
-// folder (as /tmp) keeps others from renaming what is not theirs in it.
-std::string Untrusted(const struct stat& st, bool last)
-{
-    if (!TrustedOwner(st))
-        return "another user owns it";
-    const bool sticky = (st.st_mode & S_ISVTX) != 0 && !last;
-    if ((st.st_mode & S_IWOTH) && !sticky)
-        return "everyone may change it";
-    if ((st.st_mode & S_IWGRP) && !sticky && !OwnersGroup(st))
-        return "its group may change it";
-    return {};
-}
-
-constexpr int kMaxLinks = 40;
-
 }  // namespace
 
 bool OthersMayWrite(const struct stat& folder)
 {
     return (folder.st_mode & S_IWOTH) || ((folder.st_mode & S_IWGRP) && !OwnersGroup(folder));
 }
+
+namespace {
+
+// Why a folder on the way cannot be trusted; empty when it can. A sticky
+// folder on the way (as /tmp) keeps others from renaming what is not theirs
+// in it; the last folder is written in, so it may be open to no one else.
+std::string Untrusted(const struct stat& st, bool last)
+{
+    if (!TrustedOwner(st))
+        return "another user owns it";
+    if ((st.st_mode & S_ISVTX) && !last)
+        return {};
+    if (st.st_mode & S_IWOTH)
+        return "everyone may change it";
+    if (OthersMayWrite(st))
+        return "its group may change it";
+    return {};
+}
+
+}  // namespace
 
 Fd OpenOwnFolder(const std::u16string& folder, bool create)
 {
@@ -109,13 +121,7 @@ Fd OpenOwnFolder(const std::u16string& folder, bool create)
     // goes in front of what followed the link, walked by the same rule.
     std::deque<std::string> parts;
     const auto push = [&parts](std::string_view path) {
-        std::vector<std::string> names;
-        for (std::size_t at = 0; at <= path.size();) {
-            const std::size_t slash = std::min(path.find('/', at), path.size());
-            if (slash > at && path.substr(at, slash - at) != ".")
-                names.emplace_back(path.substr(at, slash - at));
-            at = slash + 1;
-        }
+        const std::vector<std::string_view> names = file_detail::PathComponents(path);
         parts.insert(parts.begin(), names.begin(), names.end());
     };
     push(native);
@@ -146,13 +152,14 @@ Fd OpenOwnFolder(const std::u16string& folder, bool create)
         if (S_ISLNK(st.st_mode)) {
             if (!TrustedOwner(st))
                 throw refuse(reached, "it is a symbolic link that another user owns", EPERM);
-            if (++links > kMaxLinks)
+            if (++links > file_detail::kMaxLinks)
                 throw refuse(reached, SystemMessage(ELOOP), ELOOP);
-            char target[PATH_MAX];
-            const ssize_t n = ::readlinkat(next.get(), "", target, sizeof target);
-            if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target)
-                throw refuse(reached, SystemMessage(n < 0 ? errno : ENAMETOOLONG), n < 0 ? errno : ENAMETOOLONG);
-            const std::string_view to(target, static_cast<std::size_t>(n));
+            std::string to;
+            try {
+                to = file_detail::ReadLinkAt(next.get());
+            } catch (const Error& e) {
+                throw refuse(reached, e.what(), e.code());
+            }
             push(to);
             if (to.starts_with('/'))
                 current = openRoot();

@@ -22,6 +22,11 @@ std::u16string UserDataBase();
 // /.local/share, whatever the environment says; empty when it has none.
 std::u16string AccountDataBase();
 
+// Where this user's data may go, in the order to try: UserDataBase, then
+// AccountDataBase for when the environment names a folder that is not this
+// user's own. Empty ones are left out.
+std::vector<std::u16string> PerUserDataBases();
+
 // Whether a folder lets users other than its owner add or rename names in
 // it: everyone may write it, or a group other than the owner's own
 // per-user group (the user's primary group, naming no other member).

@@ -301,17 +301,18 @@ std::size_t CommonTailStart(std::string_view a, std::string_view b)
 // A file is half written only when some k explains every one of its bytes.
 FileState StateOf(std::string_view now, std::string_view original, std::string_view replacement)
 {
-    if (now == replacement)
-        return FileState::New;
-    if (now == original)
-        return FileState::Original;
     const std::size_t newUpTo = CommonPrefix(now, replacement);
+    if (newUpTo == now.size() && now.size() == replacement.size())
+        return FileState::New;
     if (now.size() > original.size())
         return now.size() <= replacement.size() && newUpTo == now.size() ? FileState::HalfWritten
                                                                          : FileState::Unexplained;
-    if (now.size() == original.size() && CommonTailStart(now, original) <= newUpTo)
-        return FileState::HalfWritten;
-    return FileState::Unexplained;
+    if (now.size() < original.size())
+        return FileState::Unexplained;
+    const std::size_t originalFrom = CommonTailStart(now, original);
+    if (originalFrom == 0)
+        return FileState::Original;
+    return originalFrom <= newUpTo ? FileState::HalfWritten : FileState::Unexplained;
 }
 
 // A copy of the earlier kind proves only the whole new content.
@@ -431,15 +432,13 @@ void ReportRefusalsOnce(const std::string& recordPath, const Refusals& refused, 
 void RecoverOne(const WriteSetup& setup, const std::string& folderNative, int folder, const std::string& copyName,
                 RecoveryReport& report, Refusals& refused)
 {
-    const std::string copyNative = folderNative + "/" + copyName;
-    const std::u16string copyPath = FromNativePath(copyNative);
+    const std::u16string copyPath = FromNativePath(folderNative + "/" + copyName);
     Fd copy(::openat(folder, copyName.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (copy.get() < 0)
         return;  // gone meanwhile, or a link: not ours
     const struct stat st = StatFd(copy.get());
     if (!S_ISREG(st.st_mode) || !OnlyMine(st)) {
-        refused.push_back({KeyOf(st), u"The recovery copy " + FromNativePath(copyNative) +
-                                          FromUtf8(NotMineMessage(std::string()))});
+        refused.push_back({KeyOf(st), u"The recovery copy " + copyPath + FromUtf8(NotMineMessage(std::string()))});
         return;
     }
     const bool ours = ::flock(copy.get(), LOCK_EX | LOCK_NB) == 0;

@@ -1,5 +1,7 @@
 #include "files/safe_path.h"
 
+#include "files/file_steps.h"
+
 #include "text/error.h"
 
 #include <cerrno>
@@ -17,17 +19,8 @@
 namespace sorvane {
 namespace {
 
+using namespace file_detail;
 
-// Links met while resolving one path, as the kernel counts them.
-constexpr int kMaxLinks = 40;
-
-struct stat StatOf(int fd)
-{
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        ThrowSystemError(errno);
-    return st;
-}
 
 Fd OpenOrThrow(int at, const char* name, int flags)
 {
@@ -37,43 +30,13 @@ Fd OpenOrThrow(int at, const char* name, int flags)
     return fd;
 }
 
-std::vector<std::string_view> Components(std::string_view path)
-{
-    std::vector<std::string_view> parts;
-    while (!path.empty()) {
-        const auto slash = path.find('/');
-        const std::string_view part = path.substr(0, slash);
-        if (!part.empty() && part != ".")
-            parts.push_back(part);
-        if (slash == std::string_view::npos)
-            break;
-        path.remove_prefix(slash + 1);
-    }
-    return parts;
-}
-
-std::string ReadLink(int linkFd)
-{
-    std::string target(256, '\0');
-    for (;;) {
-        const ssize_t n = ::readlinkat(linkFd, "", target.data(), target.size());
-        if (n < 0)
-            ThrowSystemError(errno);
-        if (static_cast<std::size_t>(n) < target.size()) {
-            target.resize(static_cast<std::size_t>(n));
-            return target;
-        }
-        target.resize(target.size() * 2);
-    }
-}
-
 class Walker {
 public:
     PathInFolder Walk(int start, std::string_view path, bool followLast)
     {
         Fd current = OpenOrThrow(path.starts_with('/') ? AT_FDCWD : start, path.starts_with('/') ? "/" : ".",
                                  O_PATH | O_DIRECTORY);
-        const std::vector<std::string_view> parts = Components(path);
+        const std::vector<std::string_view> parts = PathComponents(path);
         if (parts.empty())
             return {std::move(current), "."};
         for (std::size_t i = 0; i != parts.size(); ++i) {
@@ -91,7 +54,7 @@ public:
                     return {std::move(current), name};
                 ThrowSystemError(errno);
             }
-            const struct stat st = StatOf(object.get());
+            const struct stat st = StatFd(object.get());
             if (S_ISLNK(st.st_mode)) {
                 PathInFolder reached = Follow(current.get(), object.get(), st);
                 if (last)
@@ -114,7 +77,7 @@ private:
     {
         if (++links_ > kMaxLinks)
             ThrowSystemError(ELOOP);
-        PathInFolder reached = Walk(folder, ReadLink(linkFd), true);
+        PathInFolder reached = Walk(folder, ReadLinkAt(linkFd), true);
         if (link.st_uid == ::geteuid())
             return reached;
         // Someone else's link: followed only where its owner owns the folder
@@ -122,7 +85,7 @@ private:
         // name in a folder we act in. A target that does not exist cannot
         // show an owner, and is refused as well.
         struct stat target {};
-        if (StatOf(folder).st_uid != link.st_uid ||
+        if (StatFd(folder).st_uid != link.st_uid ||
             ::fstatat(reached.folder.get(), reached.name.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0 ||
             target.st_uid != link.st_uid)
             throw Error(kLinkOfAnotherUser, EACCES);
@@ -180,7 +143,7 @@ PathInFolder ResolvePath(const std::string& native, bool followLast)
 
 FileIdentity IdentityOfFd(int fd)
 {
-    const struct stat st = StatOf(fd);
+    const struct stat st = StatFd(fd);
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 

@@ -89,9 +89,7 @@ struct PlantedRow {
 
 class PlantedDataFolder : public ::testing::TestWithParam<PlantedRow> {};
 
-constexpr uid_t kOther = 65534;
-
-void Plant(const std::string& path) { ASSERT_EQ(::lchown(path.c_str(), kOther, kOther), 0); }
+void Plant(const std::string& path) { ASSERT_TRUE(testing::GiveToOther(path)) << path; }
 
 // A base of root's in a folder everyone may write, as /tmp is.
 std::string SharedBase(const TempDir& dir)

@@ -16,9 +16,6 @@
 
 namespace sorvane::testing {
 
-// The other user of these tests: the system's unprivileged "nobody".
-inline constexpr uid_t kOther = 65534;
-
 // The program's arguments and how it is started.
 struct Launch {
     explicit Launch(std::vector<std::string> arguments) : args(std::move(arguments)) {}

@@ -31,8 +31,8 @@ using testing::Exists;
 using testing::ReadBytes;
 using testing::TempDir;
 
-constexpr uid_t kOther = 65534;
-constexpr gid_t kOtherGroup = 65534;
+using testing::kOther;
+constexpr gid_t kOtherGroup = testing::kOther;
 
 class OtherUser : public ::testing::Test {
 protected:
@@ -56,7 +56,7 @@ protected:
         ::chmod((dir / "home/d").c_str(), 0755);
     }
 
-    static void GiveToOther(const std::string& path) { ASSERT_EQ(::lchown(path.c_str(), kOther, kOtherGroup), 0); }
+    static void GiveToOther(const std::string& path) { ASSERT_TRUE(testing::GiveToOther(path)) << path; }
     // What the other user does: a link of theirs, in place of `at`.
     static void PlantLink(const std::string& at, const std::string& to)
     {

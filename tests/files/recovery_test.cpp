@@ -33,6 +33,18 @@ std::string Lines(const std::string& word, int count)
     return text;
 }
 
+// `name` in `dir`, holding `original` and with a second name (which makes a
+// rewrite go in place), as a rewrite to `replaced` cut short after `written`
+// bytes left it, its recovery copy in dir/recovery. Returns its path.
+std::string CutShortLinked(const TempDir& dir, const std::string& name, const std::string& original,
+                           const std::string& replaced, std::size_t written)
+{
+    const std::string file = dir.Write(name, original);
+    std::filesystem::create_hard_link(file, dir / "second-name");
+    CutShortInPlace(file, replaced, written, dir / "recovery");
+    return file;
+}
+
 enum class After { Nothing, NameIsALink, SavedInPlace, SavedByRename, CopyCutShort, FileDeleted, WriteHadEnded };
 
 struct RecoveryRow {
@@ -177,9 +189,7 @@ protected:
 TEST_P(SameSizeSave, KeepsTheUsersEditWhereverItFalls)
 {
     const SameSizeRow& row = GetParam();
-    const std::string file = dir.Write("a.txt", original);
-    std::filesystem::create_hard_link(file, dir / "second-name");
-    CutShortInPlace(file, replaced, row.cut, dir / "recovery");
+    const std::string file = CutShortLinked(dir, "a.txt", original, replaced, row.cut);
     std::string saved = ReadBytes(file);
     if (row.editAt >= 0) {
         ASSERT_LT(static_cast<std::size_t>(row.editAt), saved.size());
@@ -228,9 +238,7 @@ TEST_P(OutOfReach, KeepsTheCopyUntilTheFileIsBack)
 {
     TempDir dir;
     const std::string original = Lines("cat", 20000);
-    const std::string file = dir.Write("mnt/a.txt", original);
-    std::filesystem::create_hard_link(file, dir / "second-name");
-    CutShortInPlace(file, Lines("dog", 20000), 100000, dir / "recovery");
+    const std::string file = CutShortLinked(dir, "mnt/a.txt", original, Lines("dog", 20000), 100000);
     const WriteSetup setup{dir.u16("recovery")};
 
     std::filesystem::rename(dir / "mnt", dir / "mnt.away");
@@ -266,9 +274,7 @@ protected:
 
     void SetUp() override
     {
-        file = dir.Write("a.txt", original);
-        std::filesystem::create_hard_link(file, dir / "second-name");
-        CutShortInPlace(file, Lines("dog", 20000), 100000, dir / "recovery");
+        file = CutShortLinked(dir, "a.txt", original, Lines("dog", 20000), 100000);
     }
     WriteSetup Plain() const { return WriteSetup{dir.u16("recovery")}; }
 };
@@ -348,18 +354,10 @@ TEST(RecoveryFolder, IsNotMadeWhenNothingNeedsIt)
     EXPECT_FALSE(Exists(dir / "recovery"));
 }
 
-// a.txt (with a second name, b.txt) left half written, its copy in recovery/.
-void CutShortSmallFile(const TempDir& dir)
-{
-    dir.Write("a.txt", Lines("cat", 100));
-    std::filesystem::create_hard_link(dir / "a.txt", dir / "b.txt");
-    CutShortInPlace(dir / "a.txt", Lines("dog", 100), 10, dir / "recovery");
-}
-
 TEST(RecoveryFolder, OpenToOthersIsRefusedAndLeftAlone)
 {
     TempDir dir;
-    CutShortSmallFile(dir);
+    CutShortLinked(dir, "a.txt", Lines("cat", 100), Lines("dog", 100), 10);
     const std::string half = ReadBytes(dir / "a.txt");
     ASSERT_EQ(::chmod((dir / "recovery").c_str(), 0777), 0);
     const RecoveryReport report = RecoverInterruptedRewrites(WriteSetup{dir.u16("recovery")});
@@ -378,7 +376,7 @@ TEST(RecoveryFolder, OpenToOthersIsRefusedAndLeftAlone)
 TEST(RecoveryFolder, CopyOpenToOthersIsNamedAndLeftAlone)
 {
     TempDir dir;
-    CutShortSmallFile(dir);
+    CutShortLinked(dir, "a.txt", Lines("cat", 100), Lines("dog", 100), 10);
     std::string copy;
     for (const auto& entry : std::filesystem::directory_iterator(dir / "recovery"))
         copy = entry.path().string();

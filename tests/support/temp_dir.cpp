@@ -181,4 +181,9 @@ RunResult StartedProgram::Finish()
     return result;
 }
 
+bool GiveToOther(const std::string& path)
+{
+    return ::lchown(path.c_str(), kOther, kOther) == 0;
+}
+
 }  // namespace sorvane::testing

@@ -32,6 +32,13 @@ private:
 std::string ReadBytes(const std::string& path);
 bool Exists(const std::string& path);
 
+// The other user of the tests that act for another user (they need root):
+// the system's unprivileged "nobody", user and group.
+inline constexpr unsigned kOther = 65534;
+// Gives a file, folder or link (not what it leads to) to that user; false
+// when it cannot.
+[[nodiscard]] bool GiveToOther(const std::string& path);
+
 // The result of running a program.
 struct RunResult {
     int exitCode = -1;
