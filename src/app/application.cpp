@@ -1,10 +1,7 @@
 #include "app/application.h"
 
 #include "app/data_folder.h"
-#include "app/window_run.h"
 #include "engine/activity_log.h"
-#include "engine/dynvars.h"
-#include "filelist/file_list.h"
 #include "text/split_lines.h"
 #include "identity/identity.h"
 #include "text/error.h"
@@ -12,6 +9,8 @@
 #include "files/rewrite.h"
 #include "text/text.h"
 #include "text/textcodec.h"
+
+#include <unordered_set>
 
 namespace sorvane {
 namespace {
@@ -57,7 +56,6 @@ void Application::StartUp()
 {
     ReadAppIdentity(ExecutablePath(), context_.identity);
     const AppIdentity& identity = context_.identity;
-    window_.SetCaption(identity.Title);
     std::u16string refused;
     if (dataFolder_.empty()) {
         // An installed program's folder is the shared bin folder, which is no
@@ -71,13 +69,12 @@ void Application::StartUp()
             // file is changed either (each change is logged before it lands).
             // A preview, which logs and changes nothing, goes on as ever.
             noDataFolder_ = true;
-            window_.SetDynamicVariablesHint(DynamicVariablesHint());
             if (mode_.dryRun)
                 return;
             throw Error(ToUtf8(refused) + ". Nothing is logged, and no file is changed.", EPERM);
         }
         if (!refused.empty())
-            window_.ShowMessage(refused, u"Warning", MessageIcon::Warning);
+            messages_.ShowMessage(refused, u"Warning", MessageIcon::Warning);
     }
     context_.files.recoveryFolder = dataFolder_ + u"recovery";
     const RecoveryReport recovery = RecoverInterruptedRewrites(context_.files);
@@ -88,7 +85,6 @@ void Application::StartUp()
         context_.files.heldElsewhere = std::move(held);
     }
     ReportRecovery(recovery);
-    window_.SetDynamicVariablesHint(DynamicVariablesHint());
     if (!mode_.dryRun) {
         try {
             LogWriteLine(LogFile(), LogTimeStamp() + u" - Application Started");
@@ -140,12 +136,12 @@ void Application::ReportRecovery(const RecoveryReport& report)
             text += u"\r\n" + reason;
     }
     if (!text.empty())
-        window_.ShowMessage(text, u"Warning", MessageIcon::Warning);
+        messages_.ShowMessage(text, u"Warning", MessageIcon::Warning);
 }
 
-RunInputs Application::RunInputsFrom(const ReplaceForm& form) const
+RunInputs Application::WithProgramSettings(RunInputs inputs) const
 {
-    RunInputs inputs = ReadRunInputs(form, LogFile());
+    inputs.logFile = LogFile();
     inputs.files = context_.files;
     inputs.maxResultUnits = context_.maxResultUnits;
     return inputs;
@@ -181,36 +177,52 @@ std::vector<std::u16string> ListFileLines(const std::string& bytes)
     return SplitLinesByMark(bytes);
 }
 
+// Each path once, where it first appears.
+std::vector<std::u16string> Distinct(std::vector<std::u16string> paths)
+{
+    // First the marks, while every name is where the set's views see it.
+    std::vector<bool> first(paths.size());
+    {
+        std::unordered_set<std::u16string_view> seen;
+        seen.reserve(paths.size());
+        for (std::size_t at = 0; at != paths.size(); ++at)
+            first[at] = seen.insert(paths[at]).second;
+    }
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at != paths.size(); ++at) {
+        if (first[at] && kept++ != at)
+            paths[kept - 1] = std::move(paths[at]);
+    }
+    paths.resize(kept);
+    return paths;
+}
+
 }  // namespace
 
-bool ReadCommandLine(FileListView& list, ReplaceForm& form, const std::vector<std::u16string>& args,
-                     const GivenTexts& given)
+void ReadCommandLine(CommandLineTexts& into, const std::vector<std::u16string>& args, const GivenTexts& given)
 {
     std::size_t next = 0;  // the first argument not taken yet
     const auto take = [&]() -> const std::u16string* { return next < args.size() ? &args[next++] : nullptr; };
     if (given.list) {
         if (!given.nullSeparated)
             RefuseCarriageReturnInALine(HasLoneCarriageReturnAmongLineFeeds(std::u16string_view(*given.list)));
-        for (std::u16string& line : given.nullSeparated ? SplitAtNul(*given.list) : SplitLines(*given.list))
-            AddPath(list, std::move(line));
+        into.paths = Distinct(given.nullSeparated ? SplitAtNul(*given.list) : SplitLines(*given.list));
     } else if (const std::u16string* listFile = take()) {
-        std::vector<std::u16string> names = given.nullSeparated ? SplitAtNul(ReadNamesFile(*listFile))
-                                                                : ListFileLines(ReadArgumentBytes(*listFile));
-        for (std::u16string& line : names)
-            AddPath(list, std::move(line));
+        into.paths = Distinct(given.nullSeparated ? SplitAtNul(ReadNamesFile(*listFile))
+                                                  : ListFileLines(ReadArgumentBytes(*listFile)));
     } else {
-        return false;
+        return;
     }
     if (given.find)
-        form.SetFindText(NormalizeLineBreaks(*given.find));
+        into.find = NormalizeLineBreaks(*given.find);
     else if (const std::u16string* findFile = take())
-        form.SetFindText(ReadTextArgumentFile(*findFile));
+        into.find = ReadTextArgumentFile(*findFile);
     if (given.replace)
-        form.SetReplaceText(NormalizeLineBreaks(*given.replace));
+        into.replace = NormalizeLineBreaks(*given.replace);
     else if (const std::u16string* replaceFile = take())
-        form.SetReplaceText(ReadTextArgumentFile(*replaceFile));
+        into.replace = ReadTextArgumentFile(*replaceFile);
     const std::u16string* executeSwitch = take();
-    return executeSwitch && IsExecuteSwitch(*executeSwitch);
+    into.execute = executeSwitch && IsExecuteSwitch(*executeSwitch);
 }
 
 std::u16string ReadTextArgumentFile(const std::u16string& path)

@@ -6,9 +6,7 @@
 #include "app/program_context.h"
 #include "files/rewrite.h"
 #include "engine/run.h"
-#include "window/file_list_view.h"
-#include "window/program_window.h"
-#include "window/replace_form.h"
+#include "window/prompts.h"
 
 #include <optional>
 #include <string>
@@ -39,15 +37,17 @@ std::vector<std::u16string> SplitAtNul(std::u16string_view names);
 class Application {
 public:
     // A data folder given here is kept; otherwise start-up chooses one.
-    Application(ProgramWindow& window, ProgramContext& context, std::u16string dataFolder = {})
-        : window_(window), context_(context), dataFolder_(std::move(dataFolder))
+    // Start-up's warnings go to `messages`.
+    Application(Messages& messages, ProgramContext& context, std::u16string dataFolder = {})
+        : messages_(messages), context_(context), dataFolder_(std::move(dataFolder))
     {
     }
 
     // What the main window's creation does: identity values (into the
-    // context), caption, data folder (the context's recovery folder in it),
-    // recovery of cut-short rewrites, start line, the dynamic-variables hint, in that order. A failing
-    // step throws; the steps after it are skipped (the window still opens).
+    // context, whose title is the window's caption), data folder (the
+    // context's recovery folder in it), recovery of cut-short rewrites, start
+    // line, in that order. A failing step throws; the steps after it are
+    // skipped (the window still opens).
     void StartUp();
 
     // What the main window's closing does: appends the close line. Throws when
@@ -58,8 +58,8 @@ public:
     // Empty, which names no file, when start-up could trust no folder with it.
     std::u16string LogFile() const { return noDataFolder_ ? std::u16string() : dataFolder_ + u"log.txt"; }
     void SetRunMode(const RunMode& mode) { mode_ = mode; }
-    // A run's inputs as `form` holds them, with the program's log, write-back and limits.
-    RunInputs RunInputsFrom(const ReplaceForm& form) const;
+    // A run's texts and options with the program's log, write-back and limits.
+    RunInputs WithProgramSettings(RunInputs inputs) const;
     const ProgramContext& Context() const { return context_; }
     ProgramContext& Context() { return context_; }
 
@@ -67,24 +67,30 @@ private:
     // One message for the files a cut-short run left half written.
     void ReportRecovery(const RecoveryReport& report);
 
-    ProgramWindow& window_;
+    Messages& messages_;
     ProgramContext& context_;
     std::u16string dataFolder_;
     bool noDataFolder_ = false;
     RunMode mode_;
 };
 
-// Reads the command line into the list and the form, once. `args` are the
-// program's arguments (without the program name): the list file, whose every
-// line is added to `list`, then the Find and the Replace text's files. A
-// list, find or replace file that cannot be read throws Error; the remaining
-// steps are skipped. Texts in `given` are used as they stand and take no
-// argument's place, except that the find and replace texts go through the
-// same line-break rules as their files. Returns whether the argument after
-// them is the -execute switch (with a list given); what a front end does
-// then is its own.
-bool ReadCommandLine(FileListView& list, ReplaceForm& form, const std::vector<std::u16string>& args,
-                     const GivenTexts& given = {});
+// What the command line names: the list's paths and the two texts.
+struct CommandLineTexts {
+    std::vector<std::u16string> paths;  // in the list's order, each once
+    std::optional<std::u16string> find, replace;
+    // The argument after them is the -execute switch (with a list given);
+    // what a front end does then is its own.
+    bool execute = false;
+};
+
+// Reads the command line once. `args` are the program's arguments (without
+// the program name): the list file, whose every line is a path, then the
+// Find and the Replace text's files. A list, find or replace file that cannot
+// be read throws Error; `into` then holds what was read before it. Texts in
+// `given` are used as they stand and take no argument's place, except that
+// the find and replace texts go through the same line-break rules as their
+// files.
+void ReadCommandLine(CommandLineTexts& into, const std::vector<std::u16string>& args, const GivenTexts& given = {});
 
 // The text of a find-text or replace-text file: decoded by its mark (or in the
 // ANSI code page), every line break (CR LF, CR or LF) made CR LF.

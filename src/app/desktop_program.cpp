@@ -1,12 +1,35 @@
 #include "app/desktop_program.h"
 
+#include "filelist/file_list.h"
+
 namespace sorvane {
+namespace {
+
+// What the command line read goes to the window, also when reading stopped
+// halfway: a list read before a find file that cannot be read stays shown.
+void Show(AppWindow& window, CommandLineTexts& texts)
+{
+    for (std::u16string& path : texts.paths)
+        AddPath(window, std::move(path));
+    if (texts.find)
+        window.SetFindText(*texts.find);
+    if (texts.replace)
+        window.SetReplaceText(*texts.replace);
+}
+
+}  // namespace
 
 void DesktopProgram::HandleCommandLine(const std::vector<std::u16string>& args)
 {
-    const bool execute = ReadCommandLine(window_, window_, args);
-    window_.ProcessPendingEvents();
-    if (!execute)
+    CommandLineTexts texts;
+    try {
+        ReadCommandLine(texts, args);
+    } catch (...) {
+        Show(window_, texts);
+        throw;
+    }
+    Show(window_, texts);
+    if (!texts.execute)
         return;
     // The switch belongs to this press alone: once it has ended, by a run or
     // by a warning, later presses are the user's own.
@@ -18,17 +41,21 @@ void DesktopProgram::HandleCommandLine(const std::vector<std::u16string>& args)
     window_.PressReplaceButton();
 }
 
-RunSummary DesktopProgram::RunReplacement()
+void DesktopProgram::RunReplacement(RunEnded ended)
 {
     const RunWindow runWindow{window_, window_, window_, window_};
-    const RunSummary summary =
-        ReplaceAllFiles(runWindow, app_.RunInputsFrom(window_), !executeFromCommandLine_, carry_);
-    // The user's close during the run closes the window once the run has
-    // stopped, whatever it ended with; the switch's run closes it only when
-    // the run went through the list, so that a warning stays readable.
-    if (window_.CloseAfterRun() || (summary.wentThroughList && executeFromCommandLine_))
-        window_.CloseWindow();
-    return summary;
+    const bool fromCommandLine = executeFromCommandLine_;
+    ReplaceAllFiles(runWindow, app_.WithProgramSettings(ReadRunInputs(window_)), !fromCommandLine, carry_,
+                    [this, fromCommandLine, ended = std::move(ended)](const RunSummary& summary) {
+                        // The user's close during the run closes the window once
+                        // the run has stopped, whatever it ended with; the
+                        // switch's run closes it only when the run went through
+                        // the list, so that a warning stays readable.
+                        if (window_.CloseAfterRun() || (summary.wentThroughList && fromCommandLine))
+                            window_.CloseWindow();
+                        if (ended)
+                            ended(summary);
+                    });
 }
 
 }  // namespace sorvane

@@ -17,21 +17,14 @@ EntryOutcome RunRelay::Done::View() const
     return outcome;
 }
 
-void RunRelay::Push(Call call)
-{
-    std::lock_guard lock(mutex_);
-    if (!closed_)
-        calls_.push_back(std::move(call));
-}
-
 void RunRelay::RunStarted(std::size_t total)
 {
-    Push(Started{total});
+    calls_.Push(Started{total});
 }
 
 void RunRelay::EntryStarted(std::size_t index, std::u16string_view path)
 {
-    Push(Entry{index, std::u16string(path)});
+    calls_.Push(Entry{index, std::u16string(path)});
 }
 
 bool RunRelay::EntryDone(const EntryOutcome& outcome)
@@ -52,7 +45,7 @@ bool RunRelay::EntryDone(const EntryOutcome& outcome)
         return false;
     const std::uint64_t ticket = waits ? ++lastTicket_ : 0;
     done.ticket = ticket;
-    calls_.emplace_back(std::in_place_type<Done>, std::move(done));
+    calls_.Push(Call(std::in_place_type<Done>, std::move(done)));
     if (waits) {
         lock.unlock();
         wake_();
@@ -65,7 +58,7 @@ bool RunRelay::EntryDone(const EntryOutcome& outcome)
 
 void RunRelay::Finish()
 {
-    Push(End{});
+    calls_.Push(End{});
     wake_();
 }
 
@@ -83,11 +76,9 @@ void RunRelay::Close()
     {
         std::lock_guard lock(mutex_);
         closed_ = true;
-        calls_ = {};
     }
     answered_.notify_all();
-    draining_ = {};
-    next_ = 0;
+    calls_.Close();
 }
 
 void RunRelay::Answered(std::uint64_t ticket)
@@ -99,34 +90,17 @@ void RunRelay::Answered(std::uint64_t ticket)
     answered_.notify_all();
 }
 
-bool RunRelay::HasPending()
-{
-    if (next_ < draining_.size())
-        return true;
-    std::lock_guard lock(mutex_);
-    return !calls_.empty();
-}
-
-bool RunRelay::Refill()
-{
-    if (next_ < draining_.size())
-        return true;
-    draining_.clear();
-    next_ = 0;
-    std::lock_guard lock(mutex_);
-    calls_.swap(draining_);
-    return !draining_.empty();
-}
-
 bool RunRelay::DrainInto(RunSink& window, std::size_t maxCalls)
 {
-    for (std::size_t replayed = 0; replayed < maxCalls && !over_ && Refill(); ++replayed) {
-        Call& call = draining_[next_++];
-        if (const auto* started = std::get_if<Started>(&call)) {
+    for (std::size_t replayed = 0; replayed < maxCalls && !over_; ++replayed) {
+        const Call* call = calls_.Next();
+        if (!call)
+            break;
+        if (const auto* started = std::get_if<Started>(call)) {
             window.RunStarted(started->total);
-        } else if (const auto* entry = std::get_if<Entry>(&call)) {
+        } else if (const auto* entry = std::get_if<Entry>(call)) {
             window.EntryStarted(entry->index, entry->path);
-        } else if (const auto* done = std::get_if<Done>(&call)) {
+        } else if (const auto* done = std::get_if<Done>(call)) {
             if (!window.EntryDone(done->View()))
                 stop_ = true;
             if (done->ticket != 0)

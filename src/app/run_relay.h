@@ -1,15 +1,15 @@
 #pragma once
 // Carries a run's sink calls from the worker that runs it to the window's
-// thread. The worker pushes; the window replays what was pushed on its own
-// thread as often as it likes, so a run over a million small files costs the
-// window a few large batches, and a run inside one large file costs it
-// nothing. Two things make the window's answer matter before the run goes on:
+// thread (see CallQueue): a run over a million small files costs the window
+// a few large batches, and a run inside one large file costs it nothing. Two
+// things make the window's answer matter before the run goes on:
 // a failed entry, which the window shows in a box the user closes (the worker
 // waits until the window has replayed it, so boxes and files keep the order a
 // run on the window's thread gives them), and a question the window has open
 // that may stop the run (the worker waits before its next entry until it has
 // been answered).
 #include "engine/run.h"
+#include "window/call_queue.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -44,7 +44,7 @@ public:
     // call it replays is still running (a box's own event loop).
     bool DrainInto(RunSink& window, std::size_t maxCalls = SIZE_MAX);
     // Whether calls wait to be replayed.
-    bool HasPending();
+    bool HasPending() { return calls_.HasPending(); }
     // Stops the run before its next entry (never inside one).
     void RequestStop() { stop_ = true; }
     // While held, the run waits before its next entry.
@@ -77,23 +77,18 @@ private:
     struct End {};
     using Call = std::variant<Started, Entry, Done, End>;
 
-    void Push(Call call);
-    bool Refill();  // fills draining_ from calls_ once it has been replayed to the end
     void Answered(std::uint64_t ticket);
 
     std::function<void()> wake_;
     std::atomic<bool> stop_{false};
+    CallQueue<Call> calls_;
     std::mutex mutex_;
     std::condition_variable answered_;
-    std::vector<Call> calls_;        // under mutex_
     std::uint64_t lastTicket_ = 0;   // under mutex_
     std::uint64_t replayedTicket_ = 0;  // under mutex_
     bool held_ = false;              // under mutex_
     bool closed_ = false;            // under mutex_
-    // The window's thread only: calls taken from calls_ and replayed up to next_.
-    std::vector<Call> draining_;
-    std::size_t next_ = 0;
-    bool over_ = false;
+    bool over_ = false;  // the window's thread only
 };
 
 }  // namespace sorvane

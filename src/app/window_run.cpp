@@ -1,8 +1,10 @@
 #include "app/window_run.h"
 
+#include <memory>
+
 namespace sorvane {
 
-RunInputs ReadRunInputs(const ReplaceForm& form, std::u16string logFile)
+RunInputs ReadRunInputs(const ReplaceForm& form)
 {
     RunInputs inputs;
     inputs.find = form.FindText();
@@ -11,7 +13,6 @@ RunInputs ReadRunInputs(const ReplaceForm& form, std::u16string logFile)
     inputs.backup = form.BackupFiles();
     inputs.dynamicVariables = form.DynamicVariables();
     inputs.keepLineEndings = form.KeepLineBreaks();
-    inputs.logFile = std::move(logFile);
     return inputs;
 }
 
@@ -55,20 +56,35 @@ bool WindowRunSink::EntryDone(const EntryOutcome& outcome)
     return !window_.view.StopRequested();
 }
 
-RunSummary ReplaceAllFiles(const RunWindow& window, const RunInputs& inputs, bool showResults, const RunCarrier& carry)
+void CarryHere(std::vector<std::u16string> paths, RunInputs inputs, RunSink& windowSink, RunFinished finished)
 {
-    PointerScope hourglass(window.pointer, PointerShape::Hourglass);
-    std::vector<std::u16string> paths;
-    paths.reserve(window.list.FileCount());
-    for (std::size_t index = 0; index != window.list.FileCount(); ++index)
-        paths.push_back(window.list.FileEntry(index).path);
-    if (paths.empty())
-        return {};
-    WindowRunSink sink(window);
-    const RunSummary summary = carry(paths, inputs, sink);
+    RunSummary summary;
+    std::exception_ptr failure;
+    try {
+        summary = RunOverList(paths, inputs, windowSink);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    finished(std::move(summary), failure);
+}
+
+namespace {
+
+// What lives as long as a window's run: the hourglass and the window's sink.
+struct WindowRunState {
+    explicit WindowRunState(const RunWindow& window) : hourglass(window.pointer, PointerShape::Hourglass), sink(window)
+    {
+    }
+    PointerScope hourglass;
+    WindowRunSink sink;
+};
+
+// The run is over: its boxes and results, under the hourglass still.
+void ShowEnd(const RunWindow& window, const RunSummary& summary, bool showResults)
+{
     if (summary.ValidationFailed()) {
         window.prompts.ShowMessage(summary.warning, u"Warning", MessageIcon::Warning);
-        return summary;
+        return;
     }
     if (summary.syncFailed)
         window.prompts.ShowMessage(SyncFailureNotice(summary), u"Error", MessageIcon::Error);
@@ -76,7 +92,35 @@ RunSummary ReplaceAllFiles(const RunWindow& window, const RunInputs& inputs, boo
         window.view.ShowResults(summary.searched, summary.changed, OutcomeOf(summary));
         window.list.SetCurrentFile(0);
     }
-    return summary;
+}
+
+}  // namespace
+
+void ReplaceAllFiles(const RunWindow& window, const RunInputs& inputs, bool showResults, const RunCarrier& carry,
+                     RunEnded ended)
+{
+    auto state = std::make_shared<WindowRunState>(window);
+    std::vector<std::u16string> paths;
+    paths.reserve(window.list.FileCount());
+    for (std::size_t index = 0; index != window.list.FileCount(); ++index)
+        paths.push_back(window.list.FileEntry(index).path);
+    if (paths.empty()) {
+        state.reset();
+        ended({});
+        return;
+    }
+    RunSink& sink = state->sink;
+    carry(std::move(paths), inputs, sink,
+          [window, showResults, state = std::move(state), ended = std::move(ended)](
+              RunSummary summary, std::exception_ptr failure) mutable {
+              if (failure) {
+                  state.reset();
+                  std::rethrow_exception(failure);
+              }
+              ShowEnd(window, summary, showResults);
+              state.reset();  // the default pointer before what comes after the run
+              ended(summary);
+          });
 }
 
 }  // namespace sorvane

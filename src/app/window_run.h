@@ -9,14 +9,15 @@
 #include "window/replace_form.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace sorvane {
 
-// The run's inputs as the form holds them.
-RunInputs ReadRunInputs(const ReplaceForm& form, std::u16string logFile);
+// The run's texts and options as the form holds them.
+RunInputs ReadRunInputs(const ReplaceForm& form);
 
 // How a run's summary reads in the results dialog.
 RunOutcome OutcomeOf(const RunSummary& summary);
@@ -51,18 +52,32 @@ private:
     std::uint64_t total_ = 0, done_ = 0, changed_ = 0;
 };
 
-// How a window's run is carried out: RunOverList itself on the window's
-// thread, or a front end's way of running it elsewhere whose sink calls
-// reach `windowSink` on the window's thread, in order.
-using RunCarrier = std::function<RunSummary(const std::vector<std::u16string>& paths, const RunInputs& inputs,
-                                            RunSink& windowSink)>;
+// Called on the window's thread once a carried run is over: its summary, or
+// the exception it threw.
+using RunFinished = std::function<void(RunSummary summary, std::exception_ptr failure)>;
 
-// "Replace All Files" over the window's list, with the hourglass pointer.
-// An empty list does nothing; inputs that do not pass are one warning box.
-// After the last entry (or a stop), with `showResults` and unless the window
-// is to close after the run, the results dialog shows the counts and the
-// first entry becomes current.
-RunSummary ReplaceAllFiles(const RunWindow& window, const RunInputs& inputs, bool showResults,
-                           const RunCarrier& carry = RunOverList);
+// How a window's run is carried out: on the window's thread (CarryHere), or a
+// front end's way of running it elsewhere whose sink calls reach
+// `windowSink` on the window's thread, in order, and which calls `finished`
+// there once the last of them has been replayed. `windowSink` lives until
+// then.
+using RunCarrier = std::function<void(std::vector<std::u16string> paths, RunInputs inputs, RunSink& windowSink,
+                                      RunFinished finished)>;
+
+// RunOverList on the calling thread; `finished` is called before it returns.
+void CarryHere(std::vector<std::u16string> paths, RunInputs inputs, RunSink& windowSink, RunFinished finished);
+
+// What a window's run ended with, once it is over.
+using RunEnded = std::function<void(const RunSummary& summary)>;
+
+// "Replace All Files" over the window's list, with the hourglass pointer
+// until the run is over. An empty list does nothing; inputs that do not pass
+// are one warning box. After the last entry (or a stop), with `showResults`
+// and unless the window is to close after the run, the results dialog shows
+// the counts and the first entry becomes current; then `ended` hears the
+// summary (at once for an empty list). An exception the run threw comes out
+// of the carrier's `finished`, without `ended`.
+void ReplaceAllFiles(const RunWindow& window, const RunInputs& inputs, bool showResults, const RunCarrier& carry,
+                     RunEnded ended);
 
 }  // namespace sorvane

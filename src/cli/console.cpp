@@ -45,7 +45,7 @@ void PrintLine(std::FILE* stream, const std::u16string& text)
     Flush(stream);
 }
 
-void ConsoleWindow::ShowMessage(const std::u16string& text, const std::u16string&, MessageIcon)
+void ConsoleMessages::ShowMessage(const std::u16string& text, const std::u16string&, MessageIcon)
 {
     PrintLine(stderr, text);
 }

@@ -1,20 +1,16 @@
 #pragma once
-// The command line's terminal: lines of UTF-16 text, and the start-up's boxes.
-#include "window/program_window.h"
+// The command line's terminal: lines of UTF-16 text, and start-up's warnings.
+#include "window/prompts.h"
 
 #include <cstdio>
 #include <string>
 
 namespace sorvane {
 
-// Start-up's boxes without a window: each is one line on standard error;
-// nothing asks questions there (the answer would be "not Yes").
-class ConsoleWindow : public ProgramWindow {
+// Start-up's warnings without a window: each is a line on standard error.
+class ConsoleMessages : public Messages {
 public:
     void ShowMessage(const std::u16string& text, const std::u16string& caption, MessageIcon icon) override;
-    bool AskYesNo(const std::u16string&, const std::u16string&) override { return false; }
-    void SetCaption(const std::u16string&) override {}
-    void SetDynamicVariablesHint(const std::u16string&) override {}
 };
 
 // Writes bytes to a stream of the terminal; a failure to write standard

@@ -7,7 +7,6 @@
 #include "cli/console.h"
 #include "cli/options.h"
 #include "cli/run_report.h"
-#include "filelist/file_list_store.h"
 #include "identity/identity.h"
 #include "text/error.h"
 #include "files/fileio.h"
@@ -34,20 +33,10 @@ constexpr int kExitEntryFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitOutputLost = 3;
 
-// The switches that are the desktop's option boxes.
-struct OptionBoxes {
-    bool caseSensitive = false;
-    bool wholeWord = false;
-    bool useRegex = false;
-    bool backup = false;
-    bool dynamicVariables = false;
-};
-
 struct CommandLine {
-    OptionBoxes boxes;
+    RunInputs run;  // the options' part of the run: the switches that are the desktop's option boxes
     ReportOptions report;
     RunMode mode;
-    bool keepLineEndings = false;
     GivenTexts given;
     bool listFromInput = false;  // "-" as the list file
     std::vector<std::u16string> positional;
@@ -93,13 +82,11 @@ CommandLine Interpret(const ParsedCommandLine& parsed)
     for (const std::string_view name : {"find", "replace"})
         if (parsed.Count(name) > 1)
             throw Error("option '--" + std::string(name) + "' given more than once");
-    cl.boxes.caseSensitive = parsed.Has("case-sensitive");
-    cl.boxes.wholeWord = parsed.Has("whole-word");
-    cl.boxes.useRegex = parsed.Has("regex");
-    cl.boxes.backup = parsed.Has("backup");
-    cl.boxes.dynamicVariables = parsed.Has("dynamic-variables");
-    cl.report.dryRun = cl.mode.dryRun = parsed.Has("dry-run");
-    cl.keepLineEndings = parsed.Has("keep-line-endings");
+    cl.run.match = MatchOptions{parsed.Has("regex"), parsed.Has("whole-word"), parsed.Has("case-sensitive")};
+    cl.run.backup = parsed.Has("backup");
+    cl.run.dynamicVariables = parsed.Has("dynamic-variables");
+    cl.run.dryRun = cl.report.dryRun = cl.mode.dryRun = parsed.Has("dry-run");
+    cl.run.keepLineEndings = parsed.Has("keep-line-endings");
     cl.report.json = parsed.Has("json");
     cl.report.quiet = parsed.Has("quiet");
     cl.given.nullSeparated = parsed.Has("null");
@@ -183,46 +170,15 @@ bool OutputWritten()
     return lost == 0 && errorWritten;
 }
 
-// The Find and Replace texts the command line reads, and its option switches
-// in place of the window's boxes.
-class CommandLineForm : public ReplaceForm {
-public:
-    explicit CommandLineForm(const OptionBoxes& boxes) : boxes_(boxes) {}
-
-    std::u16string FindText() const override { return find_; }
-    void SetFindText(const std::u16string& text) override { find_ = text; }
-    std::u16string ReplaceText() const override { return replace_; }
-    void SetReplaceText(const std::u16string& text) override { replace_ = text; }
-    bool CaseSensitive() const override { return boxes_.caseSensitive; }
-    bool MatchWholeWord() const override { return boxes_.wholeWord; }
-    bool UseRegex() const override { return boxes_.useRegex; }
-    bool BackupFiles() const override { return boxes_.backup; }
-    bool DynamicVariables() const override { return boxes_.dynamicVariables; }
-
-private:
-    OptionBoxes boxes_;
-    std::u16string find_, replace_;
-};
-
-// The command line's file list, which no one sees: its entries have no colours to show.
-class UnseenFileList : public ListBacked<FileListView> {
-public:
-    bool ShowsEntryColours() const override { return false; }
-};
-
 // The -execute switch's run over the list, reported as text. Returns the
 // exit status.
-int RunList(const CommandLine& cl, const FileListStore& list, const CommandLineForm& form, const Application& app)
+int RunList(const CommandLine& cl, CommandLineTexts& texts, const Application& app)
 {
-    RunInputs inputs = app.RunInputsFrom(form);
-    inputs.keepLineEndings = cl.keepLineEndings;
-    inputs.dryRun = cl.report.dryRun;
-    std::vector<std::u16string> paths;
-    paths.reserve(list.Count());
-    for (std::size_t index = 0; index != list.Count(); ++index)
-        paths.push_back(list.Entry(index).path);
+    RunInputs inputs = app.WithProgramSettings(cl.run);
+    inputs.find = texts.find.value_or(std::u16string());
+    inputs.replace = texts.replace.value_or(std::u16string());
     RunReport report(cl.report, stdout, stderr, [] { return g_stopSignal != 0; });
-    const RunSummary run = RunOverList(paths, inputs, report);
+    const RunSummary run = RunOverList(texts.paths, inputs, report);
     if (run.ValidationFailed()) {
         report.Message(run.warning);
         return kExitUsage;
@@ -272,7 +228,7 @@ int main(int argc, char** argv)
         return UsageError("no LISTFILE given (- reads the list from standard input)");
 
     HoldInstanceLock();
-    ConsoleWindow console;
+    ConsoleMessages console;
     Application app(console, context);
     app.SetRunMode(cl.mode);
     StopBetweenFilesOnSignals();
@@ -290,11 +246,12 @@ int main(int argc, char** argv)
     try {
         if (cl.listFromInput)
             cl.given.list = ReadListFromInput(cl.given.nullSeparated);
-        UnseenFileList fileList;
-        CommandLineForm form(cl.boxes);
+        CommandLineTexts texts;
         // Not when a signal came while the list was read from standard input.
         const bool listRead = !cl.listFromInput || cl.given.list;
-        const bool execute = listRead && ReadCommandLine(fileList, form, cl.positional, cl.given);
+        if (listRead)
+            ReadCommandLine(texts, cl.positional, cl.given);
+        const bool execute = texts.execute;
         if (listRead && !execute && !cl.report.dryRun) {
             // Without the switch the files are read and nothing more happens,
             // which a user should not have to guess.
@@ -302,7 +259,7 @@ int main(int argc, char** argv)
         }
         // A signal before the run starts ends the program before its first file.
         if (listRead && (execute || cl.report.dryRun) && g_stopSignal == 0)
-            status = RunList(cl, fileList.list, form, app);
+            status = RunList(cl, texts, app);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         status = kExitUsage;

@@ -25,7 +25,7 @@ std::u16string ExpandDynamicVariables(ReplaceContext& context, const std::u16str
     };
     std::u16string result = text;
     for (const auto& [name, value] : variables)
-        result = ReplaceStr(context, result, name, value, false);
+        result = ReplaceStr(context, result, name, value);
     return result;
 }
 

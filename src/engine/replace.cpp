@@ -88,9 +88,9 @@ std::optional<char16_t> Replacer::RequiredUnit() const
 }
 
 std::u16string ReplaceStr(ReplaceContext& context, const std::u16string& text, const std::u16string& find,
-                          const std::u16string& replacement, bool logIfChanged)
+                          const std::u16string& replacement)
 {
-    std::optional<std::u16string> changed = ReplaceStrIfChanged(context, text, find, replacement, logIfChanged);
+    std::optional<std::u16string> changed = ReplaceStrIfChanged(context, text, find, replacement);
     return changed ? std::move(*changed) : text;
 }
 
@@ -128,23 +128,19 @@ bool ReplaceAsEdits(ReplaceContext& context, const std::u16string& text, const s
 }
 
 std::optional<std::u16string> ReplaceStrIfChanged(ReplaceContext& context, const std::u16string& text,
-                                                  const std::u16string& find, const std::u16string& replacement,
-                                                  bool logIfChanged)
+                                                  const std::u16string& find, const std::u16string& replacement)
 {
     std::optional<std::u16string> result = CachedReplacer(context, find, replacement).ApplyIfFound(text);
     if (result && *result == text)
         result.reset();  // every match was replaced by itself
-    if (logIfChanged && result) {
-        LogWriteLine(context.logFile, ReplacementLogLine(context, find, replacement));
-    }
     return result;
 }
 
-std::u16string ReplacementLogLine(const ReplaceContext& context, const std::u16string& find,
+std::u16string ReplacementLogLine(std::u16string_view path, const std::u16string& find,
                                   const std::u16string& replacement)
 {
     std::u16string line = LogTimeStamp();
-    line.append(u" - ").append(find).append(u" found in \"").append(context.entryPath);
+    line.append(u" - ").append(find).append(u" found in \"").append(path);
     line.append(u"\" and replaced to ").append(replacement);
     return FlattenLogLine(line);
 }

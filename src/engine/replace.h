@@ -69,12 +69,10 @@ private:
 };
 
 // What ReplaceStr needs besides its texts. A run fills it once from the
-// option boxes when it starts, and names each entry's path before replacing
-// in it; the boxes are not read again while the run goes on.
+// option boxes when it starts; the boxes are not read again while the run
+// goes on.
 struct ReplaceContext {
-    std::u16string logFile;    // DataFolder + "log.txt"
     MatchOptions options{};    // the mode: Use RegEx, Match Whole Word Only, Case Sensitive
-    std::u16string entryPath{};  // the file a log line names
     // A replaced text may not pass the engine's result limit; tests lower it.
     std::size_t maxResultUnits = SIZE_MAX;
 
@@ -83,35 +81,34 @@ struct ReplaceContext {
 };
 
 // Replaces every occurrence of `find` in `text` by `replacement` in the
-// context's mode. With logIfChanged and a changed result, appends one log line (an error writing it reaches the caller).
+// context's mode.
 std::u16string ReplaceStr(ReplaceContext& context, const std::u16string& text, const std::u16string& find,
-                          const std::u16string& replacement, bool logIfChanged);
+                          const std::u16string& replacement);
 
-// The line ReplaceStr logs for a change: time stamp, the find text, the
-// entry's path and the replace text, flattened to one line.
-std::u16string ReplacementLogLine(const ReplaceContext& context, const std::u16string& find,
+// The line a run logs for a changed file: time stamp, the find text, the
+// file's path and the replace text, flattened to one line.
+std::u16string ReplacementLogLine(std::u16string_view path, const std::u16string& find,
                                   const std::u16string& replacement);
 
 // ReplaceStr for callers that hold large texts: nullopt when the result equals
 // `text`, so an unchanged file's text is never copied.
 std::optional<std::u16string> ReplaceStrIfChanged(ReplaceContext& context, const std::u16string& text,
-                                                  const std::u16string& find, const std::u16string& replacement,
-                                                  bool logIfChanged);
+                                                  const std::u16string& find, const std::u16string& replacement);
 
-// ReplaceStr without logging, done in `text` itself: the text a whole file
+// ReplaceStr done in `text` itself: the text a whole file
 // becomes is not held twice where the mode allows it. Returns whether the
 // text changed; an unchanged text is left exactly as it was.
 bool ReplaceInPlace(ReplaceContext& context, std::u16string& text, const std::u16string& find,
                     const std::u16string& replacement);
 
-// ReplaceStr without logging, the new text handed to `put` in pieces (in
+// ReplaceStr with the new text handed to `put` in pieces (in
 // order) instead of built; nullopt, without a call, where the mode has no such
 // way (a pattern). Otherwise whether the text changed.
 std::optional<bool> ReplaceInPieces(ReplaceContext& context, const std::u16string& text, const std::u16string& find,
                                     const std::u16string& replacement,
                                     const std::function<void(std::u16string_view)>& put);
 
-// ReplaceStr without logging, each match handed to `edit` as a span of
+// ReplaceStr with each match handed to `edit` as a span of
 // `text` and its replacement (Replacer::ApplyAsEdits). Returns whether
 // anything matched.
 bool ReplaceAsEdits(ReplaceContext& context, const std::u16string& text, const std::u16string& find,

@@ -143,15 +143,10 @@ class ContentMaker final : public TextPreparer {
 public:
     explicit ContentMaker(std::shared_ptr<const RunShared> shared) : shared_(std::move(shared))
     {
-        for (ReplaceContext* each : {&contexts_.replace, &contexts_.variables}) {
-            each->logFile = shared_->inputs.logFile;
+        for (ReplaceContext* each : {&contexts_.replace, &contexts_.variables})
             each->options = shared_->inputs.match;
-        }
         contexts_.replace.maxResultUnits = shared_->inputs.maxResultUnits;
     }
-
-    // The replacement state of the entry in hand (the log line names its path).
-    ReplaceContext& Replace() { return contexts_.replace; }
 
     // Its new content made on the thread that read it, with its temporary
     // file too, which the lock takes when nothing changed meanwhile.
@@ -179,7 +174,6 @@ public:
         if (file.screenedOut)
             return std::nullopt;
         ReplaceContext& context = contexts_.replace;
-        context.entryPath = path;
         find = shared_->inputs.find;
         replace = shared_->inputs.replace;
         if (shared_->inputs.dynamicVariables) {
@@ -207,7 +201,7 @@ public:
                 return std::nullopt;
             return Written(file, EncodeTextFile(file.encoding, file.text));
         }
-        std::optional<std::u16string> result = ReplaceStrIfChanged(context, file.text, find, replace, false);
+        std::optional<std::u16string> result = ReplaceStrIfChanged(context, file.text, find, replace);
         if (!result)
             return std::nullopt;
         CheckLossless(file);
@@ -364,9 +358,7 @@ private:
         BackupCopy backup(Inputs().backup ? UniqueFileName(path + u".bak") : std::u16string(), lock, ahead_);
         PendingRewrite rewrite(lock, std::move(*bytes), std::move(early));
         bytes.reset();
-        ReplaceContext& context = maker_.Replace();
-        context.entryPath = path;
-        const LoggedLine logged = LogWriteLineUndoably(context.logFile, ReplacementLogLine(context, find, replace));
+        const LoggedLine logged = LogWriteLineUndoably(Inputs().logFile, ReplacementLogLine(path, find, replace));
         const FileIdentity logIdentity = logged.file;
         ahead_.NoteWrite(logIdentity);  // appended in place: same file before and after
         // A list may name the log itself: its own line changes it after the

@@ -1,12 +1,11 @@
 #pragma once
-// Carries a search's calls from the worker to the window's thread. The worker
-// calls the SearchWindow operations on the queue; the window drains it on its
-// own thread as often as it likes (every 50 ms, say), so a search that finds
-// a million files costs the window a few large batches, not a million events.
+// Carries a search's calls from the worker to the window's thread (see
+// CallQueue). The worker calls the SearchWindow operations on the queue; the
+// window drains it on its own thread.
+#include "window/call_queue.h"
 #include "window/search_window.h"
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -33,11 +32,11 @@ public:
     // call, has been replayed.
     bool DrainInto(SearchWindow& window, std::size_t maxRows = SIZE_MAX);
     // Whether calls wait to be replayed.
-    bool HasPending();
+    bool HasPending() { return calls_.HasPending(); }
 
     // The window is going away: what is queued and whatever comes later is
     // dropped.
-    void Close();
+    void Close() { calls_.Close(); }
 
 private:
     struct Status {
@@ -47,20 +46,9 @@ private:
     struct BeepCall {};
     using Call = std::variant<SearchResultRow, SearchPicture, Status, End, BeepCall>;
 
-    void Push(Call call);
-
-    // Fills draining_ from calls_ when it has been replayed to the end.
-    bool Refill();
-
-    std::mutex mutex_;
-    std::vector<Call> calls_;
-    bool closed_ = false;
-    int nextPicture_;  // the worker's thread only
-    // The window's thread only: calls taken from calls_ and replayed up to
-    // next_. The two vectors swap roles, so neither is grown anew per batch.
-    std::vector<Call> draining_;
-    std::size_t next_ = 0;
-    bool over_ = false;
+    CallQueue<Call> calls_;
+    int nextPicture_;    // the worker's thread only
+    bool over_ = false;  // the window's thread only
 };
 
 }  // namespace sorvane

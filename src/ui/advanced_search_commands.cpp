@@ -3,6 +3,7 @@
 // calls replayed on the window's thread.
 #include "ui/advanced_search_form.h"
 
+#include "ui/call_drain.h"
 #include "filelist/file_list.h"
 #include "files/fileio.h"
 #include "text/text.h"
@@ -16,7 +17,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -26,7 +26,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableView>
-#include <QTimer>
 
 namespace sorvane {
 
@@ -118,11 +117,6 @@ void TAdvancedFileSearchForm::StartSearch()
     ShowStatus(kSearchingText);
     control_->SearchStopwatch.Start();
     control_->Searching = true;
-    QApplication::processEvents();
-    if (closing_) {
-        control_->Searching = false;
-        return;
-    }
 
     SearchOptions options;
     options.filterText = FromQString(Edit1->text());
@@ -131,7 +125,7 @@ void TAdvancedFileSearchForm::StartSearch()
     options.showIcons = CheckBox4->isChecked();
     queue_ = std::make_shared<SearchQueue>(model_->PictureCount());
     FileSearcher::Start(std::make_unique<FileSearcher>(folder_, options, control_, queue_));
-    drainTimer_->start(kDrainIntervalMs);
+    drain_->Start();
 }
 
 void TAdvancedFileSearchForm::SetSearchControlsEnabled(bool enabled)
@@ -140,36 +134,11 @@ void TAdvancedFileSearchForm::SetSearchControlsEnabled(bool enabled)
         control->setEnabled(enabled);
 }
 
-// Takes in what the searcher found, in steps, for a few milliseconds at a
-// time: when the searcher finds files faster than the list takes them in,
-// the window still handles its events between steps and comes straight back.
-void TAdvancedFileSearchForm::DrainQueue()
-{
-    QElapsedTimer budget;
-    budget.start();
-    while (queue_) {
-        if (queue_->DrainInto(*this, kRowsPerStep)) {
-            drainTimer_->stop();
-            queue_.reset();
-            return;
-        }
-        if (!queue_->HasPending()) {
-            drainTimer_->setInterval(kDrainIntervalMs);
-            return;
-        }
-        if (budget.elapsed() >= kDrainBudgetMs) {
-            drainTimer_->setInterval(0);
-            return;
-        }
-    }
-}
-
 void TAdvancedFileSearchForm::FormClose()
 {
     // The worker stops at its next entry and finds nobody to deliver to; it
     // is not waited for.
-    closing_ = true;
-    drainTimer_->stop();
+    drain_->Stop();
     if (control_)
         control_->StopRequested = true;
     if (queue_)

@@ -2,6 +2,7 @@
 // advanced_search_commands.cpp.
 #include "ui/advanced_search_form.h"
 
+#include "ui/call_drain.h"
 #include "ui/form_widgets.h"
 #include "ui/screen_fit.h"
 #include "ui/search_results_model.h"
@@ -181,9 +182,8 @@ TAdvancedFileSearchForm::TAdvancedFileSearchForm(FileListView& fileList, std::u1
     setTabOrder(BitBtn2, ListView1);
     setTabOrder(ListView1, BitBtn3);
 
-    drainTimer_ = new QTimer(this);
-    drainTimer_->setInterval(kDrainIntervalMs);
-    connect(drainTimer_, &QTimer::timeout, this, &TAdvancedFileSearchForm::DrainQueue);
+    drain_ = new CallDrain([this](std::size_t maxRows) { return !queue_ || queue_->DrainInto(*this, maxRows); },
+                           [this] { return queue_ && queue_->HasPending(); }, [this] { queue_.reset(); }, this);
     connect(BitBtn1, &QPushButton::clicked, this, &TAdvancedFileSearchForm::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TAdvancedFileSearchForm::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TAdvancedFileSearchForm::BitBtn3Click);

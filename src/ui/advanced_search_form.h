@@ -21,11 +21,11 @@ class QLineEdit;
 class QPushButton;
 class QStatusBar;
 class QTableView;
-class QTimer;
 class QVBoxLayout;
 
 namespace sorvane {
 
+class CallDrain;
 class GlyphButton;
 class SearchResultsModel;
 
@@ -39,11 +39,6 @@ class TAdvancedFileSearchForm : public QWidget, public SearchWindow {
 public:
     static constexpr int kClientWidth = 815;
     static constexpr int kClientHeight = 459;
-    // How often found rows are taken in, and how much of the window's time
-    // one turn may take when many wait.
-    static constexpr int kDrainIntervalMs = 50;
-    static constexpr int kDrainBudgetMs = 20;
-    static constexpr std::size_t kRowsPerStep = 2000;
     static constexpr char16_t kNoFolder[] = u"[None]";
 
     // `fileList` receives the rows of "Add to List"; `lastFolder` is the
@@ -110,7 +105,6 @@ private:
     void FollowButtonFace();
     void StartSearch();
     void SetSearchControlsEnabled(bool enabled);
-    void DrainQueue();
     void ShowStatus(const std::u16string& text);
     // The name column takes the room the list has, up to its own width,
     // until the user sizes it.
@@ -120,14 +114,13 @@ private:
     std::u16string& lastFolder_;
     QVBoxLayout* layout_ = nullptr;
     SearchResultsModel* model_ = nullptr;
-    QTimer* drainTimer_ = nullptr;
+    CallDrain* drain_ = nullptr;  // takes in what the searcher found
     std::shared_ptr<SearchControl> control_;
     std::shared_ptr<SearchQueue> queue_;
     QHash<QString, QIcon> themeIcons_;  // one icon object per file type, shared by its rows
     // The folder this window searches. lastFolder_ is the program's last
     // choice, which another window may change meanwhile.
     std::u16string folder_;
-    bool closing_ = false;
     bool stopShown_ = false;  // STOP has put its own status up for the search in hand
     bool fittingColumns_ = false;
     bool nameColumnChosen_ = false;  // the user has sized the name column

@@ -1,9 +1,11 @@
 #include "ui/app_form.h"
 
 #include "app/keep_line_breaks.h"
+#include "engine/dynvars.h"
 #include "filelist/open_commands.h"
 #include "filelist/shell.h"
 #include "ui/file_list_box.h"
+#include "ui/run_worker.h"
 #include "ui/form_widgets.h"
 #include "ui/screen_fit.h"
 #include "ui/ui_text.h"
@@ -111,8 +113,10 @@ TAppForm::TAppForm(ProgramContext& context, std::vector<std::u16string> argument
     CreateControls();
     CreateMenus();
     ConnectCommands();
-    desktop_.SetRunCarrier([this](const std::vector<std::u16string>& paths, const RunInputs& inputs,
-                                  RunSink& windowSink) { return CarryOutRun(paths, inputs, windowSink); });
+    desktop_.SetRunCarrier(
+        [this](std::vector<std::u16string> paths, RunInputs inputs, RunSink& windowSink, RunFinished finished) {
+            CarryOutRun(std::move(paths), std::move(inputs), windowSink, std::move(finished));
+        });
 
     setWindowIcon(ProgramIcon());
     CentreOnScreen(this, QSize(kClientWidth, kClientHeight));
@@ -141,6 +145,9 @@ TAppForm::TAppForm(ProgramContext& context, std::vector<std::u16string> argument
 
 TAppForm::~TAppForm()
 {
+    // A run still going stops after the file in hand, while the window it
+    // reports to is whole.
+    delete runWorker_;
     if (overridingCursor_)
         QApplication::restoreOverrideCursor();
 }
@@ -148,6 +155,10 @@ TAppForm::~TAppForm()
 void TAppForm::FormCreate()
 {
     Guarded([this] { app_.StartUp(); });
+    // The caption once the identity is read, even when a later step failed.
+    if (!app_.Context().identity.Title.empty())
+        SetCaption(app_.Context().identity.Title);
+    SetDynamicVariablesHint(DynamicVariablesHint());
 }
 
 void TAppForm::CreateControls()

@@ -114,6 +114,8 @@ public:
     void FormCreate();
 
     Application& App() { return app_; }
+    // From a press of "Replace All Files" until its run has ended.
+    bool RunInProgress() const { return runInProgress_; }
     UpdateChecker& Checker() { return *updateChecker_; }
     // The desktop programs behind the open commands and the results dialog,
     // and the browser behind Online Help; tests put recorders in their place.
@@ -159,11 +161,11 @@ public:
     bool StopRequested() override;
     bool CloseAfterRun() override { return closeAfterRun_; }
     void ShowResults(std::uint64_t searched, std::uint64_t changed, RunOutcome outcome) override;
-    void ProcessPendingEvents() override;
     void PressReplaceButton() override;
-    void SetCaption(const std::u16string& caption) override;
-    void SetDynamicVariablesHint(const std::u16string& hint) override;
     void CloseWindow() override;
+
+    void SetCaption(const std::u16string& caption);
+    void SetDynamicVariablesHint(const std::u16string& hint);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -211,7 +213,7 @@ private:
 
     // The run, in app_form_run.cpp: it goes on a worker while the window
     // repaints; only Escape and the close box reach the window meanwhile.
-    RunSummary CarryOutRun(const std::vector<std::u16string>& paths, const RunInputs& inputs, RunSink& windowSink);
+    void CarryOutRun(std::vector<std::u16string> paths, RunInputs inputs, RunSink& windowSink, RunFinished finished);
     void BeginRun();
     void EndRun();
     void RequestStop();

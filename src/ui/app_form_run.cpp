@@ -15,21 +15,20 @@
 
 namespace sorvane {
 
-RunSummary TAppForm::CarryOutRun(const std::vector<std::u16string>& paths, const RunInputs& inputs,
-                                 RunSink& windowSink)
+void TAppForm::CarryOutRun(std::vector<std::u16string> paths, RunInputs inputs, RunSink& windowSink,
+                           RunFinished finished)
 {
-    RunWorker worker(windowSink, runObserver_);
-    runWorker_ = &worker;
+    runWorker_ = new RunWorker(
+        windowSink, runObserver_,
+        [this, finished = std::move(finished)](RunSummary summary, std::exception_ptr failure) {
+            runWorker_->deleteLater();
+            runWorker_ = nullptr;
+            EndRun();
+            Guarded([&] { finished(std::move(summary), failure); });
+        },
+        this);
     BeginRun();
-    struct RunScope {
-        TAppForm& form;
-        ~RunScope()
-        {
-            form.EndRun();
-            form.runWorker_ = nullptr;
-        }
-    } scope{*this};
-    return worker.Carry(paths, inputs);
+    runWorker_->Start(std::move(paths), std::move(inputs));
 }
 
 // Input reaches the window's controls no more: they are disabled, and so is

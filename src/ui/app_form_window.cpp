@@ -280,11 +280,6 @@ void TAppForm::ShowResults(std::uint64_t searched, std::uint64_t changed, RunOut
     results.exec();
 }
 
-void TAppForm::ProcessPendingEvents()
-{
-    QCoreApplication::processEvents();
-}
-
 void TAppForm::PressReplaceButton()
 {
     BitBtn1->click();

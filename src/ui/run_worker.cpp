@@ -1,11 +1,5 @@
 #include "ui/run_worker.h"
 
-#include <QElapsedTimer>
-#include <QTimer>
-
-#include <exception>
-#include <thread>
-
 namespace sorvane {
 namespace {
 
@@ -40,82 +34,56 @@ private:
 
 }  // namespace
 
-RunWorker::RunWorker(RunSink& windowSink, RunSink* observer)
-    : windowSink_(windowSink),
+RunWorker::RunWorker(RunSink& windowSink, RunSink* observer, RunFinished finished, QObject* parent)
+    : QObject(parent),
+      windowSink_(windowSink),
       observer_(observer),
-      relay_([this] { QMetaObject::invokeMethod(this, &RunWorker::Drain, Qt::QueuedConnection); })
+      finished_(std::move(finished)),
+      relay_([this] { QMetaObject::invokeMethod(&drain_, &CallDrain::Turn, Qt::QueuedConnection); }),
+      drain_([this](std::size_t maxCalls) { return relay_.DrainInto(windowSink_, maxCalls); },
+             [this] { return relay_.HasPending(); },
+             // Once the turn that replayed the last call is over.
+             [this] { QMetaObject::invokeMethod(this, &RunWorker::End, Qt::QueuedConnection); })
 {
 }
 
 RunWorker::~RunWorker()
 {
+    drain_.Stop();
+    relay_.RequestStop();
     relay_.Close();
+    if (worker_.joinable())
+        worker_.join();
 }
 
-RunSummary RunWorker::Carry(const std::vector<std::u16string>& paths, const RunInputs& inputs)
+void RunWorker::Start(std::vector<std::u16string> paths, RunInputs inputs)
 {
-    RunSummary summary;
-    std::exception_ptr failure;
-    std::thread worker;
-    QTimer batches;
-    batches.setInterval(kBatchIntervalMs);
-    connect(&batches, &QTimer::timeout, this, &RunWorker::Drain);
-    // Started from the event loop, after what was already waiting there: input
-    // given before the run (Escape, the close box) is heard before its first
-    // file, and so stops it after that file, as between any two files.
-    carrying_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [&] {
-            if (!carrying_)
-                return;  // Carry has returned: the run never started
-            worker = std::thread([&] {
-                try {
-                    Tee sink(relay_, observer_);
-                    summary = RunOverList(paths, inputs, sink);
-                } catch (...) {
-                    // Carried to the window's thread, which reports it.
-                    failure = std::current_exception();
-                }
-                relay_.Finish();
-            });
-            batches.start();
-        },
-        Qt::QueuedConnection);
-    loop_.exec();
-    carrying_ = false;
-    if (!ended_) {
-        // The loop was ended from outside (the program is quitting): the run
-        // stops after the file in hand and waits for nobody.
-        relay_.RequestStop();
-        relay_.Close();
-    }
-    if (worker.joinable())
-        worker.join();
-    if (failure)
-        std::rethrow_exception(failure);
-    return summary;
+    paths_ = std::move(paths);
+    inputs_ = std::move(inputs);
+    QMetaObject::invokeMethod(this, &RunWorker::Begin, Qt::QueuedConnection);
 }
 
-void RunWorker::Drain()
+void RunWorker::Begin()
 {
-    // A failed entry's box runs its own event loop, where the batch timer
-    // still ticks: the calls after it wait for the box.
-    if (draining_ || ended_)
-        return;
-    draining_ = true;
-    QElapsedTimer budget;
-    budget.start();
-    for (;;) {
-        if (relay_.DrainInto(windowSink_, kCallsPerStep)) {
-            ended_ = true;
-            loop_.quit();
-            break;
+    worker_ = std::thread([this] {
+        try {
+            Tee sink(relay_, observer_);
+            summary_ = RunOverList(paths_, inputs_, sink);
+        } catch (...) {
+            // Carried to the window's thread, which reports it.
+            failure_ = std::current_exception();
         }
-        if (!relay_.HasPending() || budget.elapsed() >= kBatchBudgetMs)
-            break;
-    }
-    draining_ = false;
+        relay_.Finish();
+    });
+    drain_.Start();
+}
+
+void RunWorker::End()
+{
+    // The worker's last call was Finish: it is leaving.
+    if (worker_.joinable())
+        worker_.join();
+    finished_(std::move(summary_), failure_);
 }
 
 }  // namespace sorvane

@@ -2,16 +2,19 @@
 // A run of the main window carried out on a worker thread. The window's
 // thread never holds a file: the engine runs on the worker and pushes into a
 // RunRelay, whose calls the window's thread replays into the window's sink in
-// batches (as the advanced search takes in its rows), at once when a failed
-// entry waits for its box. Meanwhile the window's own events run: it
-// repaints, resizes, and hears Escape and the close box.
+// batches (CallDrain, as the advanced search takes in its rows), at once when
+// a failed entry waits for its box. The window's event loop goes on as ever
+// meanwhile: it repaints, resizes, and hears Escape and the close box.
 #include "app/run_relay.h"
+#include "app/window_run.h"
 #include "engine/run.h"
+#include "ui/call_drain.h"
 
-#include <QEventLoop>
 #include <QObject>
 
+#include <exception>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace sorvane {
@@ -19,20 +22,20 @@ namespace sorvane {
 class RunWorker : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kBatchIntervalMs = 50;  // how often the window takes in what the run did
-    static constexpr int kBatchBudgetMs = 20;    // how much of the window's time one turn may take
-    static constexpr std::size_t kCallsPerStep = 2000;
-
     // `observer`, when given, hears every call on the worker's thread once the
     // window has been handed it (tests make a file take as long as they like
-    // there).
-    RunWorker(RunSink& windowSink, RunSink* observer);
+    // there). `finished` is called on the window's thread once the window has
+    // replayed the run's last call; it may delete this worker (deleteLater).
+    RunWorker(RunSink& windowSink, RunSink* observer, RunFinished finished, QObject* parent = nullptr);
+    // A run still going stops after the file in hand and waits for nobody;
+    // `finished` is not called.
     ~RunWorker() override;
 
-    // Runs the engine over `paths` on the worker and returns its summary once
-    // the window has replayed the run's last call; the window's events run
-    // meanwhile. An exception the run throws is thrown here.
-    RunSummary Carry(const std::vector<std::u16string>& paths, const RunInputs& inputs);
+    // Starts the run from the event loop, after what was already waiting
+    // there: input given before the run (Escape, the close box) is heard
+    // before its first file, and so stops it after that file, as between any
+    // two files.
+    void Start(std::vector<std::u16string> paths, RunInputs inputs);
 
     // The window's thread: the run stops before its next entry.
     void RequestStop() { relay_.RequestStop(); }
@@ -40,15 +43,20 @@ public:
     void Hold(bool held) { relay_.Hold(held); }
 
 private:
-    void Drain();
+    void Begin();
+    void End();
 
     RunSink& windowSink_;
     RunSink* observer_;
+    RunFinished finished_;
     RunRelay relay_;
-    QEventLoop loop_;
-    bool carrying_ = false;
-    bool draining_ = false;
-    bool ended_ = false;
+    CallDrain drain_;
+    std::vector<std::u16string> paths_;
+    RunInputs inputs_;
+    // Written by the worker before its last call, read once it has been replayed.
+    RunSummary summary_;
+    std::exception_ptr failure_;
+    std::thread worker_;
 };
 
 }  // namespace sorvane

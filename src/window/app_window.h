@@ -4,7 +4,7 @@
 // only the roles it uses. Every call comes from the thread that owns the
 // window.
 #include "window/file_list_view.h"
-#include "window/program_window.h"
+#include "window/main_window_control.h"
 #include "window/prompts.h"
 #include "window/replace_form.h"
 
@@ -16,7 +16,7 @@ class AppWindow : public FileListView,
                   public FileDialogs,
                   public ClipboardAccess,
                   public RunView,
-                  public ProgramWindow,  // and so Prompts
+                  public Prompts,
                   public MainWindowControl {};
 
 }  // namespace sorvane

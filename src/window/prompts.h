@@ -10,13 +10,19 @@ namespace sorvane {
 
 enum class MessageIcon { None, Information, Warning, Error, Question };
 
-class Prompts {
+// What only tells: start-up's warnings, which a window shows in a box and
+// the command line writes to standard error.
+class Messages {
 public:
-    virtual ~Prompts() = default;
+    virtual ~Messages() = default;
 
     // A modal message box with an OK button. MessageIcon::None with an empty
     // caption is the plain box captioned with the application title.
     virtual void ShowMessage(const std::u16string& text, const std::u16string& caption, MessageIcon icon) = 0;
+};
+
+class Prompts : public Messages {
+public:
     // A modal Yes/No question; true only for Yes (No, Escape and the close box give false).
     virtual bool AskYesNo(const std::u16string& caption, const std::u16string& text) = 0;
 };

@@ -1,6 +1,7 @@
 // A list file without a mark is read in the locale's character set alike by
 // the command line and by File > Load.
 #include "app/application.h"
+#include "filelist/file_list.h"
 #include "filelist/list_transfer.h"
 #include "text/ansi_codepage.h"
 #include "text/text.h"
@@ -32,7 +33,10 @@ TEST_P(ListFileReadings, CommandLineAndLoadGiveTheSameEntries)
     dir.Write("list.txt", cafe + "\r\n" + latin1 + "\n" + dir / "missing \xE2\x82\xAC.txt");
 
     FakeWindow byCommandLine;
-    ReadCommandLine(byCommandLine, byCommandLine, {dir.u16("list.txt")});
+    CommandLineTexts texts;
+    ReadCommandLine(texts, {dir.u16("list.txt")});
+    for (const std::u16string& path : texts.paths)
+        AddPath(byCommandLine, path);
     FakeWindow byLoad;
     LoadListFile(byLoad, byLoad, dir.u16("list.txt"));
 

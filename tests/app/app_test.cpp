@@ -360,7 +360,6 @@ TEST_F(CommandLineRun, TextFilesKeepTheirFinalBreakAsCrLf)
     app.HandleCommandLine({Arg("list.txt"), Arg("find.txt"), Arg("replace.txt")});
     EXPECT_EQ(window.findText, u"one\r\ntwo\r\n");
     EXPECT_EQ(window.replaceText, u"u\r\n");
-    EXPECT_EQ(window.eventsProcessed, 1);
     EXPECT_EQ(presses, 0);
     EXPECT_FALSE(app.ExecuteFromCommandLine());
 }
@@ -416,7 +415,7 @@ protected:
 TEST_F(ReplaceAllFilesPress, CommandLineSwitchClosesTheWindowEvenWhenEveryEntryFailed)
 {
     RunSummary lastRun;
-    window.onPressReplace = [&] { lastRun = app.RunReplacement(); };
+    window.onPressReplace = [&] { app.RunReplacement([&](const RunSummary& summary) { lastRun = summary; }); };
     dir.Write("list.txt", dir / "missing1" + "\n" + dir / "missing2" + "\n");
     dir.Write("find.txt", "x");
     dir.Write("replace.txt", "y");
@@ -470,7 +469,8 @@ TEST_F(ReplaceAllFilesPress, ACloseDuringTheRunClosesTheWindowWithoutTheResults)
     // The close box and Yes during the first file: the run stops after it.
     window.stopBeforeEntry = 1;
     window.closeAfterRun = true;
-    const RunSummary summary = app.RunReplacement();
+    RunSummary summary;
+    app.RunReplacement([&summary](const RunSummary& ended) { summary = ended; });
     EXPECT_TRUE(summary.stopped);
     EXPECT_EQ(summary.searched, 1u);
     EXPECT_FALSE(window.results) << "no results dialog";

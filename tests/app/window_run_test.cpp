@@ -38,9 +38,13 @@ protected:
     static RunSummary RunOn(FakeWindow& w, const std::u16string& logFile, bool fromCommandLine,
                             std::size_t maxResultUnits = SIZE_MAX)
     {
-        RunInputs inputs = ReadRunInputs(w, logFile);
+        RunInputs inputs = ReadRunInputs(w);
+        inputs.logFile = logFile;
         inputs.maxResultUnits = maxResultUnits;
-        return ReplaceAllFiles(RunWindow{w, w, w, w}, std::move(inputs), !fromCommandLine);
+        RunSummary summary;
+        ReplaceAllFiles(RunWindow{w, w, w, w}, std::move(inputs), !fromCommandLine, CarryHere,
+                        [&summary](const RunSummary& ended) { summary = ended; });
+        return summary;
     }
     std::string Log() const { return Exists(dir / "log.txt") ? ReadBytes(dir / "log.txt") : std::string(); }
     static size_t CountLines(const std::string& text)
@@ -145,52 +149,6 @@ TEST_F(ReplaceRun, CountsChangedFilesReportsFailuresAndLeavesUnchangedFilesAlone
     EXPECT_NE(log.find(" - one found in \"" + changed + "\" and replaced to 1\r\n"), std::string::npos) << log;
 }
 
-TEST_F(ReplaceRun, BackupsAreNumberedAndHoldTheContentBeforeTheWrite)
-{
-    const std::string file = dir.Write("report.txt", "old\n");
-    dir.Write("report.txt.bak", "first backup");
-    dir.Write("quiet.txt", "nothing\n");
-    Add(file);
-    Add(dir / "quiet.txt");
-    window.findText = u"old";
-    window.replaceText = u"new";
-    window.backup = true;
-
-    Run();
-    EXPECT_EQ(ReadBytes(dir / "report.txt (2).bak"), "old\n");
-    EXPECT_EQ(ReadBytes(dir / "report.txt.bak"), "first backup");
-    EXPECT_FALSE(Exists(dir / "quiet.txt.bak"));
-
-    window.findText = u"new";
-    window.replaceText = u"newer";
-    Run();
-    EXPECT_EQ(ReadBytes(dir / "report.txt (3).bak"), "new\r\n");
-    EXPECT_EQ(ReadBytes(file), "newer\r\n");
-}
-
-TEST_F(ReplaceRun, UniqueFileNameNumbersBeforeTheLastExtension)
-{
-    EXPECT_EQ(UniqueFileName(dir.u16("a.txt.bak")), dir.u16("a.txt.bak"));
-    dir.Write("a.txt.bak", "");
-    EXPECT_EQ(UniqueFileName(dir.u16("a.txt.bak")), dir.u16("a.txt (2).bak"));
-    dir.Write("a.txt (2).bak", "");
-    EXPECT_EQ(UniqueFileName(dir.u16("a.txt.bak")), dir.u16("a.txt (3).bak"));
-    dir.Write("noext", "");
-    EXPECT_EQ(UniqueFileName(dir.u16("noext")), dir.u16("noext (2)"));
-}
-
-TEST_F(ReplaceRun, SameFileListedTwiceSeesTheFirstResult)
-{
-    const std::string file = dir.Write("a.txt", "a\n");
-    Add(file);
-    Add(dir.path() + "/./a.txt");
-    window.findText = u"a";
-    window.replaceText = u"aa";
-    Run();
-    EXPECT_EQ(ReadBytes(file), "aaaa\r\n");
-    EXPECT_EQ(window.results->second, 2u);
-}
-
 TEST_F(ReplaceRun, CommandLineRunShowsNoResultsEvenWhenEveryEntryFailed)
 {
     Add(dir / "missing1");
@@ -274,159 +232,6 @@ TEST_F(ReplaceRun, StopBetweenEntriesKeepsTheCountsSoFarAndLeavesTheRestAlone)
     EXPECT_EQ(ReadBytes(files[3]), "x\n");
     EXPECT_EQ(CountLines(Log()), 2u);
     EXPECT_EQ(window.progress, (std::vector<std::array<std::uint64_t, 3>>{{1, 4, 1}, {2, 4, 2}}));
-}
-
-TEST_F(ReplaceRun, ReplacementThatGrowsWithoutBoundFailsItsFileOnly)
-{
-    const std::string runaway = dir.Write("runaway.txt", "abcdefghijklmnopqrstuvwxyz");
-    const std::string fine = dir.Write("fine.txt", "x\n");
-    Add(runaway);
-    Add(fine);
-    window.findText = u"x*";
-    window.replaceText = u"$_";
-    window.useRegex = true;
-    maxResultUnits = 100000;
-    Run();
-    EXPECT_EQ(window.MessageTexts(), std::vector<std::u16string>{u"Cannot open file: " + FromNativePath(runaway) + u"!"});
-    EXPECT_EQ(ReadBytes(runaway), "abcdefghijklmnopqrstuvwxyz");
-    EXPECT_EQ(window.results->second, 1u);
-}
-
-struct OddEncodingRow {
-    const char* name;
-    std::string bytes;
-};
-
-class ReplaceRunOddEncodingTest : public ReplaceRun, public ::testing::WithParamInterface<OddEncodingRow> {};
-
-TEST_P(ReplaceRunOddEncodingTest, EncodingsThatCannotComeBackFailInsteadOfBeingRewritten)
-{
-    const OddEncodingRow& row = GetParam();
-    FakeWindow w;
-    const std::string file = dir.Write("odd.txt", row.bytes);
-    w.AppendFile({FromNativePath(file), EntryColor::Black});
-    w.findText = u"x";
-    w.replaceText = u"z";
-    RunOn(w, LogFile(), false);
-    EXPECT_EQ(w.messages.size(), 1u);
-    EXPECT_EQ(ReadBytes(file), row.bytes);
-}
-
-const OddEncodingRow kOddEncodingRows[] = {
-    {"Utf16WithAnOddLastByte", std::string("\xFF\xFEx\0y\0\0", 7)},
-    {"Utf7WithABrokenShiftedRun", "+/v8-x +AGE-\x80"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Rows, ReplaceRunOddEncodingTest, ::testing::ValuesIn(kOddEncodingRows),
-                         [](const auto& row) { return std::string(row.param.name); });
-
-TEST_F(ReplaceRun, UnwritableLogFailsTheFileBeforeItIsCountedOrWritten)
-{
-    const std::string a = dir.Write("a.txt", "x\n");
-    Add(a);
-    window.findText = u"x";
-    window.replaceText = u"y";
-    RunOn(window, dir.u16("no-such-folder/log.txt"), false);
-    EXPECT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(ReadBytes(a), "x\n");
-    EXPECT_EQ(window.results->second, 0u);
-}
-
-TEST_F(ReplaceRun, SymbolicLinkEntryRewritesTheTargetAndStaysALink)
-{
-    const std::string target = dir.Write("target.txt", "cat\n");
-    ASSERT_EQ(::symlink(target.c_str(), (dir / "link.txt").c_str()), 0);
-    Add(dir / "link.txt");
-    window.findText = u"cat";
-    window.replaceText = u"dog";
-    Run();
-    EXPECT_EQ(ReadBytes(target), "dog\r\n");
-    struct stat st {};
-    ASSERT_EQ(::lstat((dir / "link.txt").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-}
-
-struct PermissionRow {
-    const char* name;
-    mode_t mode;
-};
-
-class ReplaceRunPermissionTest : public ReplaceRun, public ::testing::WithParamInterface<PermissionRow> {};
-
-TEST_P(ReplaceRunPermissionTest, PermissionBitsSurviveTheRewrite)
-{
-    // Set-user-ID and set-group-ID bits are cleared by a change of owner, so
-    // they show whether the owner is set before the mode.
-    const mode_t mode = GetParam().mode;
-    const std::string file = dir.Write("script" + std::to_string(mode) + ".sh", "echo old\n");
-    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
-    FakeWindow w;
-    w.AppendFile({FromNativePath(file), EntryColor::Black});
-    w.findText = u"old";
-    w.replaceText = u"new";
-    RunOn(w, LogFile(), false);
-    struct stat st {};
-    ::stat(file.c_str(), &st);
-    EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
-    EXPECT_EQ(ReadBytes(file), "echo new\r\n");
-}
-
-const PermissionRow kPermissionRows[] = {
-    {"Mode0751", 0751},
-    {"Mode4755", 04755},
-    {"Mode2755", 02755},
-    {"Mode0600", 0600},
-};
-
-INSTANTIATE_TEST_SUITE_P(Rows, ReplaceRunPermissionTest, ::testing::ValuesIn(kPermissionRows),
-                         [](const auto& row) { return std::string(row.param.name); });
-
-// The next file is read while the current one is processed; these lists make
-// the current entry write the very file the next entry names.
-TEST_F(ReplaceRun, NextEntrySeesTheLogLineTheCurrentEntryJustWrote)
-{
-    const std::string a = dir.Write("a.txt", "@@\n");
-    Add(a);
-    Add(dir / "log.txt");
-    window.findText = u"@@";
-    window.replaceText = u"##";
-    Run();
-    EXPECT_TRUE(window.messages.empty());
-    const std::string log = Log();
-    EXPECT_NE(log.find(" - ## found in \"" + a + "\" and replaced to ##\r\n"), std::string::npos) << log;
-}
-
-TEST_F(ReplaceRun, BackupCreatedByTheCurrentEntryIsProcessedAsTheNextEntry)
-{
-    const std::string a = dir.Write("a.txt", "old\n");
-    Add(a);
-    Add(a + ".bak");
-    window.findText = u"old";
-    window.replaceText = u"new";
-    window.backup = true;
-    Run();
-    EXPECT_TRUE(window.messages.empty()) << "the backup did not exist when the list was read ahead";
-    EXPECT_EQ(ReadBytes(a + ".bak"), "new\r\n");
-    EXPECT_EQ(ReadBytes(a + ".bak.bak"), "old\n");
-    EXPECT_EQ(window.results->second, 2u);
-}
-
-TEST_F(ReplaceRun, HardLinkedNamesOfOneFileSeeEachOthersChanges)
-{
-    const std::string a = dir.Write("a.txt", "a\n");
-    ASSERT_EQ(::link(a.c_str(), (dir / "b.txt").c_str()), 0);
-    Add(a);
-    Add(dir / "b.txt");
-    window.findText = u"a";
-    window.replaceText = u"ab";
-    Run();
-    // The file is rewritten in place, so both names see the first change,
-    // and the second entry changes the same file again.
-    EXPECT_EQ(ReadBytes(a), "abb\r\n");
-    EXPECT_EQ(ReadBytes(dir / "b.txt"), "abb\r\n");
-    struct stat st {};
-    ASSERT_EQ(::stat(a.c_str(), &st), 0);
-    EXPECT_EQ(st.st_nlink, 2u) << "still one file under two names";
 }
 
 }  // namespace

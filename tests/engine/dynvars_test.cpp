@@ -15,7 +15,7 @@ using testing::TempDir;
 class DynamicVariables : public ::testing::Test {
 protected:
     TempDir dir;
-    ReplaceContext context{dir.u16("log.txt")};
+    ReplaceContext context;
 
     std::u16string Expand(const std::u16string& text, const std::u16string& path,
                           const PathRules& rules = kWindowsPathRules)

@@ -164,5 +164,65 @@ TEST_F(RunSinkTest, APreviewHandsTheBytesBeforeAndAfterAndWritesNothing)
     EXPECT_FALSE(testing::Exists(dir / "log.txt"));
 }
 
+// What the log says of each file a run changed: one line, the texts as the
+// user gave them (not as the mode compiled them), flattened.
+struct LogRow {
+    const char* name;
+    std::string content;
+    std::u16string find, replace;
+    MatchOptions match;
+    std::string expected;  // the line after its time stamp, with "PATH" for the file; empty: no line
+};
+
+class RunLogTest : public RunSinkTest, public ::testing::WithParamInterface<LogRow> {};
+
+TEST_P(RunLogTest, EachChangedFileIsOneFlattenedLine)
+{
+    const LogRow& row = GetParam();
+    dir.Write("a.txt", row.content);
+    inputs.find = row.find;
+    inputs.replace = row.replace;
+    inputs.match = row.match;
+    RunOverList(Files({"a.txt"}), inputs, sink);
+    const std::string log = testing::Exists(dir / "log.txt") ? ReadBytes(dir / "log.txt") : std::string();
+    if (row.expected.empty()) {
+        EXPECT_EQ(log, "");
+        return;
+    }
+    std::string expected = row.expected;
+    expected.replace(expected.find("PATH"), 4, dir / "a.txt");
+    ASSERT_EQ(log.rfind("\xEF\xBB\xBF", 0), 0u) << log;
+    EXPECT_EQ(log.find("\r\n"), log.size() - 2) << "one line only: " << log;
+    ASSERT_GT(log.size(), 3 + expected.size() + 2) << "time stamp missing: " << log;
+    EXPECT_EQ(log.substr(log.size() - expected.size() - 2), expected + "\r\n");
+}
+
+const LogRow kLogRows[] = {
+    {"BreaksInTheFindTextAreSpaces", "one\r\ntwo\r\none\r\n", u"one\r\n", u"1\n", {false, false, true},
+     " - one   found in \"PATH\" and replaced to 1"},
+    {"PatternAsTypedReplacementFlattened", "x\r\ny", u"x\\r\\ny", u"a\r\nb", {true, false, true},
+     " - x\\r\\ny found in \"PATH\" and replaced to a  b"},
+    {"WholeWordWithoutItsBoundaries", "a b", u"a", u"c", {false, true, true},
+     " - a found in \"PATH\" and replaced to c"},
+    {"NoMatchNoLine", "abc", u"z", u"y", {true, false, true}, ""},
+    {"EveryMatchReplacedByItselfNoLine", "abc", u"(b)", u"$1", {true, false, true}, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, RunLogTest, ::testing::ValuesIn(kLogRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(RunSinkTest, EachChangedFileAppendsItsOwnLine)
+{
+    dir.Write("a.txt", "x");
+    dir.Write("b.txt", "none");
+    dir.Write("c.txt", "xx");
+    RunOverList(Files({"a.txt", "b.txt", "c.txt"}), inputs, sink);
+    const std::string log = ReadBytes(dir / "log.txt");
+    std::vector<std::string> paths;
+    for (std::size_t at = log.find("found in \""); at != std::string::npos; at = log.find("found in \"", at + 1))
+        paths.push_back(log.substr(at + 10, log.find('"', at + 10) - at - 10));
+    EXPECT_EQ(paths, (std::vector<std::string>{dir / "a.txt", dir / "c.txt"})) << log;
+}
+
 }  // namespace
 }  // namespace sorvane

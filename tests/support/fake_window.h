@@ -38,8 +38,7 @@ public:
     std::vector<std::array<std::uint64_t, 3>> progress;  // every ShowProgress: done, total, changed
     std::optional<std::size_t> stopBeforeEntry;         // StopRequested from this entry on
     bool closeAfterRun = false;                         // the user closed the window during the run
-    std::u16string caption, hint;
-    int eventsProcessed = 0, closed = 0;
+    int closed = 0;
     std::function<void()> onPressReplace;
 
     std::u16string FindText() const override { return findText; }
@@ -73,10 +72,7 @@ public:
     }
     bool StopRequested() override { return stopBeforeEntry && progress.size() >= *stopBeforeEntry; }
     bool CloseAfterRun() override { return closeAfterRun; }
-    void ProcessPendingEvents() override { ++eventsProcessed; }
     void PressReplaceButton() override;
-    void SetCaption(const std::u16string& text) override { caption = text; }
-    void SetDynamicVariablesHint(const std::u16string& text) override { hint = text; }
     void CloseWindow() override { ++closed; }
 
     // Paths of the list, in order.

@@ -131,6 +131,7 @@ TEST_P(PaletteTest, TheWindowDuringARun)
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     page->BitBtn1->click();
+    ASSERT_TRUE(WaitForRunEnd(*form));
     EXPECT_EQ(duringRun, "Replacing 2 of 4 files, 2 replaced");
     EXPECT_EQ(results->answered(), 1);
 }

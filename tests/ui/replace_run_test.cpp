@@ -47,6 +47,7 @@ TEST_F(FormTest, ReplaceAllFilesShowsTheResultsWithBothCounts)
         QTest::mouseClick(dialog->Button2, Qt::LeftButton);
     });
     QTest::mouseClick(page->BitBtn1, Qt::LeftButton);
+    ASSERT_TRUE(WaitForRunEnd(*form));
 
     EXPECT_EQ(results->answered(), 1);
     EXPECT_EQ(searched, "4");
@@ -91,6 +92,7 @@ TEST_F(FormTest, KeepLineBreaksIsRememberedAndChangesOnlyWhatMatched)
     form->SetReplaceText(u"bar\r\n");
     auto results = WhenModal<TRF>([](TRF* dialog) { QTest::mouseClick(dialog->Button2, Qt::LeftButton); });
     QTest::mouseClick(page->BitBtn1, Qt::LeftButton);
+    ASSERT_TRUE(WaitForRunEnd(*form));
     EXPECT_EQ(results->answered(), 1);
     EXPECT_EQ(ReadBytes(dir / "lf.txt"), "one bar\n\ntwo\rthree bar\n");
 
@@ -117,6 +119,7 @@ TEST_F(FormTest, TheCurrentEntryVisiblyMovesDownTheListDuringARun)
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     QTest::mouseClick(page->BitBtn1, Qt::LeftButton);
+    ASSERT_TRUE(WaitForRunEnd(*form));
     ASSERT_EQ(results->answered(), 1);
     EXPECT_EQ(current, kFiles - 1);
     EXPECT_TRUE(lastShown) << "the list followed the run to its last entry";
@@ -148,6 +151,7 @@ TEST_F(FormTest, AFailureBoxDuringARunShowsTheListAtTheFailingEntry)
     });
     auto results = WhenModal<TRF>([&](TRF* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
     QTest::mouseClick(page->BitBtn1, Qt::LeftButton);
+    ASSERT_TRUE(WaitForRunEnd(*form));
     ASSERT_EQ(failure->answered(), 1);
     EXPECT_EQ(current, kMissing);
     EXPECT_TRUE(currentShown) << "the failing entry was out of view behind its box";
@@ -187,7 +191,7 @@ TEST_F(FormTest, ReplaceAllFilesChecksItsInputFirst)
             ClickBoxButton(box, QMessageBox::Ok);
         });
         QTest::mouseClick(page->BitBtn1, Qt::LeftButton);
-        QApplication::processEvents();
+        ASSERT_TRUE(WaitForRunEnd(*form));
         EXPECT_EQ(shown, row.message ? std::vector<std::string>{row.message} : std::vector<std::string>{});
         EXPECT_EQ(ReadBytes(dir / "a.txt"), "abc");
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -59,6 +59,7 @@ protected:
             QTest::keyClick(dialog, Qt::Key_Escape);
         });
         page->BitBtn1->click();
+        ASSERT_TRUE(WaitForRunEnd(*form));
         results = answer->answered();
     }
 
@@ -122,6 +123,7 @@ TEST_P(OutcomeTest, TheResultsTellHowTheRunEndedInWordsAndPicture)
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     page->BitBtn1->click();
+    ASSERT_TRUE(WaitForRunEnd(*form));
     ASSERT_EQ(answer->answered(), 1);
     EXPECT_EQ(firstLine, row.firstLine);
     EXPECT_EQ(picture, row.picture);
@@ -375,7 +377,7 @@ TEST_P(InvalidPatternTest, OneWarningBeforeAnyFile)
         },
         10);
     page->BitBtn1->click();
-    QApplication::processEvents();
+    ASSERT_TRUE(WaitForRunEnd(*form));
     EXPECT_EQ(boxes, std::vector<QString>{QString::fromUtf8(row.message)});
     EXPECT_EQ(ReadBytes(dir / "a.txt"), "(hello a(b");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -166,6 +166,7 @@ const WindowRow kWindowRows[] = {
          test.form->SetReplaceText(u"bar");
          auto results = CheckModal<TRF>(check);
          test.page->BitBtn1->click();
+         ASSERT_TRUE(WaitForRunEnd(*test.form));
          EXPECT_EQ(results->answered(), 1);
      }},
     {"WarningBox",
@@ -173,6 +174,7 @@ const WindowRow kWindowRows[] = {
          AddPath(*test.form, test.dir.u16("a.txt"));
          auto warning = CheckModal<QMessageBox>(check);
          test.page->BitBtn1->click();  // with no Find text
+         ASSERT_TRUE(WaitForRunEnd(*test.form));
          EXPECT_EQ(warning->answered(), 1);
      }},
     {"AboutBox",

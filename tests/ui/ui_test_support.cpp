@@ -63,6 +63,11 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
     return done();
 }
 
+bool WaitForRunEnd(const TAppForm& form)
+{
+    return WaitUntil([&form] { return !form.RunInProgress(); }, 30000);
+}
+
 void SaveScreenshot(QWidget* widget, const std::string& name)
 {
     const std::filesystem::path folder(SORVANE_SCREENSHOT_DIR);

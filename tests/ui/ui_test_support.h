@@ -61,6 +61,10 @@ void ClickBoxButton(QWidget* box, int standardButton);
 // Runs the event loop until `done` or the time is up; returns `done()`.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
+// Runs the event loop until the window's run has ended, its boxes and results
+// answered; false when it has not within 30 s.
+bool WaitForRunEnd(const TAppForm& form);
+
 // Writes a PNG of the widget into the build's screenshot folder.
 void SaveScreenshot(QWidget* widget, const std::string& name);
 
