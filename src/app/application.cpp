@@ -25,9 +25,9 @@ std::string ReadArgumentBytes(const std::u16string& path)
     }
 }
 
-std::u16string ReadArgumentFile(const std::u16string& path)
+std::u16string ReadArgumentFile(const std::u16string& path, AnsiCodePage ansi)
 {
-    return DecodeByMark(ReadArgumentBytes(path));
+    return DecodeByMark(ReadArgumentBytes(path), ansi);
 }
 
 // A list of names each ended by a NUL character: the file system's bytes,
@@ -165,16 +165,16 @@ void RefuseCarriageReturnInALine(bool lone)
                     "list the names each ended by a NUL character and read them with sorvane-cli -0");
 }
 
-std::vector<std::u16string> ListFileLines(const std::string& bytes)
+std::vector<std::u16string> ListFileLines(const std::string& bytes, AnsiCodePage ansi)
 {
     if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-        const std::u16string text = DecodeByMark(bytes);
+        const std::u16string text = DecodeByMark(bytes, ansi);
         RefuseCarriageReturnInALine(HasLoneCarriageReturnAmongLineFeeds(std::u16string_view(text)));
         return SplitLines(text);
     }
     // Every other list's code page keeps CR and LF single ASCII bytes.
     RefuseCarriageReturnInALine(HasLoneCarriageReturnAmongLineFeeds(std::string_view(bytes)));
-    return SplitLinesByMark(bytes);
+    return SplitLinesByMark(bytes, ansi);
 }
 
 // Each path once, where it first appears.
@@ -199,7 +199,8 @@ std::vector<std::u16string> Distinct(std::vector<std::u16string> paths)
 
 }  // namespace
 
-void ReadCommandLine(CommandLineTexts& into, const std::vector<std::u16string>& args, const GivenTexts& given)
+void ReadCommandLine(CommandLineTexts& into, const std::vector<std::u16string>& args, const GivenTexts& given,
+                     AnsiCodePage ansi)
 {
     std::size_t next = 0;  // the first argument not taken yet
     const auto take = [&]() -> const std::u16string* { return next < args.size() ? &args[next++] : nullptr; };
@@ -209,25 +210,25 @@ void ReadCommandLine(CommandLineTexts& into, const std::vector<std::u16string>& 
         into.paths = Distinct(given.nullSeparated ? SplitAtNul(*given.list) : SplitLines(*given.list));
     } else if (const std::u16string* listFile = take()) {
         into.paths = Distinct(given.nullSeparated ? SplitAtNul(ReadNamesFile(*listFile))
-                                                  : ListFileLines(ReadArgumentBytes(*listFile)));
+                                                  : ListFileLines(ReadArgumentBytes(*listFile), ansi));
     } else {
         return;
     }
     if (given.find)
         into.find = NormalizeLineBreaks(*given.find);
     else if (const std::u16string* findFile = take())
-        into.find = ReadTextArgumentFile(*findFile);
+        into.find = ReadTextArgumentFile(*findFile, ansi);
     if (given.replace)
         into.replace = NormalizeLineBreaks(*given.replace);
     else if (const std::u16string* replaceFile = take())
-        into.replace = ReadTextArgumentFile(*replaceFile);
+        into.replace = ReadTextArgumentFile(*replaceFile, ansi);
     const std::u16string* executeSwitch = take();
     into.execute = executeSwitch && IsExecuteSwitch(*executeSwitch);
 }
 
-std::u16string ReadTextArgumentFile(const std::u16string& path)
+std::u16string ReadTextArgumentFile(const std::u16string& path, AnsiCodePage ansi)
 {
-    return NormalizeLineBreaks(ReadArgumentFile(path));
+    return NormalizeLineBreaks(ReadArgumentFile(path, ansi));
 }
 
 bool IsExecuteSwitch(std::u16string_view argument)

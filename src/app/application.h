@@ -6,6 +6,7 @@
 #include "app/program_context.h"
 #include "files/rewrite.h"
 #include "engine/run.h"
+#include "text/ansi_codepage.h"
 #include "window/prompts.h"
 
 #include <optional>
@@ -89,12 +90,13 @@ struct CommandLineTexts {
 // be read throws Error; `into` then holds what was read before it. Texts in
 // `given` are used as they stand and take no argument's place, except that
 // the find and replace texts go through the same line-break rules as their
-// files.
-void ReadCommandLine(CommandLineTexts& into, const std::vector<std::u16string>& args, const GivenTexts& given = {});
+// files. Files without a byte-order mark are read in `ansi`.
+void ReadCommandLine(CommandLineTexts& into, const std::vector<std::u16string>& args, const GivenTexts& given = {},
+                     AnsiCodePage ansi = AnsiCodePage::Default());
 
 // The text of a find-text or replace-text file: decoded by its mark (or in the
 // ANSI code page), every line break (CR LF, CR or LF) made CR LF.
-std::u16string ReadTextArgumentFile(const std::u16string& path);
+std::u16string ReadTextArgumentFile(const std::u16string& path, AnsiCodePage ansi = AnsiCodePage::Default());
 
 // True for "-execute" with the ASCII letters in any case.
 bool IsExecuteSwitch(std::u16string_view argument);

@@ -128,13 +128,13 @@ char MarkingByte(std::string_view bytes)
 
 }  // namespace
 
-bool SplicesBytes(TextEncoding encoding)
+bool SplicesBytes(TextEncoding encoding, AnsiCodePage ansi)
 {
     switch (encoding) {
     case TextEncoding::Utf7:
         return false;
     case TextEncoding::Ansi:
-        return IsAsciiCompatible(encoding);
+        return IsAsciiCompatible(encoding, ansi);
     default:
         return true;
     }
@@ -168,8 +168,8 @@ std::u16string_view PrevailingLineBreak(std::string_view body, TextEncoding enco
     return crLf >= cr ? u"\r\n" : u"\r";
 }
 
-ByteSplicer::ByteSplicer(std::string_view bytes, TextEncoding encoding, std::u16string_view text)
-    : encoding_(encoding), text_(text), width_(UnitWidth(encoding)), bigEndian_(IsBigEndian(encoding))
+ByteSplicer::ByteSplicer(std::string_view bytes, TextEncoding encoding, std::u16string_view text, AnsiCodePage ansi)
+    : encoding_(encoding), ansi_(ansi), text_(text), width_(UnitWidth(encoding)), bigEndian_(IsBigEndian(encoding))
 {
     const std::string_view mark = MarkBytes(encoding);
     out_.assign(mark);
@@ -249,7 +249,7 @@ std::size_t ByteSplicer::ByteAt(std::size_t at)
     }
     // The rest of the line must be the bytes as they stand.
     encoded_.clear();
-    AppendEncoded(encoding_, text_.substr(mappedText_, at - mappedText_), encoded_);
+    AppendEncoded(encoding_, text_.substr(mappedText_, at - mappedText_), encoded_, ansi_);
     if (body_.compare(mappedByte_, encoded_.size(), encoded_) != 0)
         throw Error("The bytes around a match cannot be told apart from the characters beside it");
     mappedByte_ += encoded_.size();
@@ -304,7 +304,7 @@ std::size_t ByteSplicer::AfterLineBreak(std::size_t from)
 void ByteSplicer::PutReplacement(std::u16string_view replacement)
 {
     if (replacement.find_first_of(u"\r\n") == std::u16string_view::npos) {
-        AppendEncoded(encoding_, replacement, out_);
+        AppendEncoded(encoding_, replacement, out_, ansi_);
         return;
     }
     if (lineBreak_.empty())
@@ -320,7 +320,7 @@ void ByteSplicer::PutReplacement(std::u16string_view replacement)
         if (c == u'\r' && at + 1 < replacement.size() && replacement[at + 1] == u'\n')
             ++at;
     }
-    AppendEncoded(encoding_, converted_, out_);
+    AppendEncoded(encoding_, converted_, out_, ansi_);
 }
 
 }  // namespace sorvane

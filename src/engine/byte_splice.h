@@ -24,7 +24,7 @@ namespace sorvane {
 // encoding that writes CR and LF as the units of their own code (UTF-8,
 // UTF-16, UTF-32, ASCII-compatible code pages), not UTF-7, whose shifted
 // runs carry state from one character to the next.
-bool SplicesBytes(TextEncoding encoding);
+bool SplicesBytes(TextEncoding encoding, AnsiCodePage ansi = AnsiCodePage::Default());
 
 // The kind of line break a replacement's breaks are written as: the one met
 // most often in the file (LF, then CR LF, then CR on a tie), LF when it has
@@ -35,7 +35,8 @@ class ByteSplicer {
 public:
     // `bytes` are the file as read and `text` its text as matching saw it
     // (DecodeJoinedText of the bytes); both must outlive the splicer.
-    ByteSplicer(std::string_view bytes, TextEncoding encoding, std::u16string_view text);
+    ByteSplicer(std::string_view bytes, TextEncoding encoding, std::u16string_view text,
+                AnsiCodePage ansi = AnsiCodePage::Default());
 
     // Replaces [start, end) of the text by `replacement`. Spans come in order
     // and do not overlap. A span that ends between the CR and the LF of a
@@ -64,6 +65,7 @@ private:
 
     std::string_view body_;
     TextEncoding encoding_;
+    AnsiCodePage ansi_;
     std::u16string_view text_;
     std::size_t width_ = 1;  // bytes of one code unit of CR and LF
     bool bigEndian_ = false;

@@ -101,11 +101,11 @@ TextEncoding TakeMark(std::string_view& bytes, TextEncoding encoding)
 
 // UTF-8 and UTF-32 fail on malformed input; the other decoders take every
 // byte sequence.
-void Decode(std::string_view bytes, TextEncoding encoding, TextSink& sink)
+void Decode(std::string_view bytes, TextEncoding encoding, AnsiCodePage ansi, TextSink& sink)
 {
     switch (encoding) {
     case TextEncoding::Ansi:
-        DecodeAnsiTo(bytes, sink);
+        ansi.DecodeTo(bytes, sink);
         break;
     case TextEncoding::Utf8:
         if (!DecodeUtf8To(bytes, sink, BadUtf8::Fail))
@@ -127,11 +127,11 @@ void Decode(std::string_view bytes, TextEncoding encoding, TextSink& sink)
     }
 }
 
-void Encode(std::u16string_view text, TextEncoding encoding, std::string& out)
+void Encode(std::u16string_view text, TextEncoding encoding, AnsiCodePage ansi, std::string& out)
 {
     switch (encoding) {
     case TextEncoding::Ansi:
-        EncodeAnsiTo(text, out);
+        ansi.EncodeTo(text, out);
         break;
     case TextEncoding::Utf8:
         EncodeUtf8To(text, out, LoneSurrogate::Replace);
@@ -197,23 +197,24 @@ TextEncoding DetectFileEncoding(const std::u16string& path)
     return DetectEncoding(ReadFileHead(path, 4));
 }
 
-std::u16string DecodeJoinedText(std::string_view bytes, TextEncoding encoding)
+std::u16string DecodeJoinedText(std::string_view bytes, TextEncoding encoding, AnsiCodePage ansi)
 {
     encoding = TakeMark(bytes, encoding);
     CrLfSink joined(ExpectedUnits(bytes, encoding), IsByteEncoding(encoding));
-    Decode(bytes, encoding, joined);
+    Decode(bytes, encoding, ansi, joined);
     return joined.Finish(true);
 }
 
-std::u16string ReadJoinedText(const std::u16string& path, TextEncoding encoding)
+std::u16string ReadJoinedText(const std::u16string& path, TextEncoding encoding, AnsiCodePage ansi)
 {
-    return DecodeJoinedText(ReadFileBytes(path), encoding);
+    return DecodeJoinedText(ReadFileBytes(path), encoding, ansi);
 }
 
-void ReadTextLines(const std::u16string& path, TextEncoding encoding, std::vector<std::u16string>& lines)
+void ReadTextLines(const std::u16string& path, TextEncoding encoding, std::vector<std::u16string>& lines,
+                   AnsiCodePage ansi)
 {
     lines.clear();
-    const std::u16string joined = ReadJoinedText(path, encoding);
+    const std::u16string joined = ReadJoinedText(path, encoding, ansi);
     // The joined text has no CR or LF but the CR LF after each line.
     for (size_t start = 0; start < joined.size();) {
         const size_t cr = joined.find(u'\r', start);
@@ -222,11 +223,14 @@ void ReadTextLines(const std::u16string& path, TextEncoding encoding, std::vecto
     }
 }
 
-PieceEncoder::PieceEncoder(TextEncoding encoding) : encoding_(encoding), bytes_(MarkOf(encoding)) {}
+PieceEncoder::PieceEncoder(TextEncoding encoding, AnsiCodePage ansi)
+    : encoding_(encoding), ansi_(ansi), bytes_(MarkOf(encoding))
+{
+}
 
 void PieceEncoder::Put(std::u16string_view piece)
 {
-    Encode(piece, encoding_, bytes_);
+    Encode(piece, encoding_, ansi_, bytes_);
 }
 
 std::string PieceEncoder::Finish() &&
@@ -234,11 +238,11 @@ std::string PieceEncoder::Finish() &&
     return std::move(bytes_);
 }
 
-std::string EncodeTextFile(TextEncoding encoding, std::u16string_view text)
+std::string EncodeTextFile(TextEncoding encoding, std::u16string_view text, AnsiCodePage ansi)
 {
     std::u16string storage;
     std::string bytes(MarkOf(encoding));
-    Encode(Joined(text, storage), encoding, bytes);
+    Encode(Joined(text, storage), encoding, ansi, bytes);
     return bytes;
 }
 
@@ -293,10 +297,11 @@ LineBreaks DetectLineBreaks(std::string_view bytes, TextEncoding encoding)
     return breaks;
 }
 
-std::string EncodeTextFileKeepingBreaks(TextEncoding encoding, std::u16string_view text, LineBreaks breaks)
+std::string EncodeTextFileKeepingBreaks(TextEncoding encoding, std::u16string_view text, LineBreaks breaks,
+                                        AnsiCodePage ansi)
 {
     if (breaks.kind == LineBreakKind::Mixed || (breaks.kind == LineBreakKind::CrLf && breaks.atEnd))
-        return EncodeTextFile(encoding, text);
+        return EncodeTextFile(encoding, text, ansi);
     const std::u16string_view lineBreak = breaks.kind == LineBreakKind::Lf   ? u"\n"
                                           : breaks.kind == LineBreakKind::Cr ? u"\r"
                                                                              : u"\r\n";
@@ -313,7 +318,7 @@ std::string EncodeTextFileKeepingBreaks(TextEncoding encoding, std::u16string_vi
             kept.append(lineBreak);
     }
     std::string bytes(MarkOf(encoding));
-    Encode(kept, encoding, bytes);
+    Encode(kept, encoding, ansi, bytes);
     return bytes;
 }
 
@@ -322,16 +327,16 @@ std::string_view MarkBytes(TextEncoding encoding)
     return MarkOf(encoding);
 }
 
-void AppendEncoded(TextEncoding encoding, std::u16string_view text, std::string& out)
+void AppendEncoded(TextEncoding encoding, std::u16string_view text, std::string& out, AnsiCodePage ansi)
 {
-    Encode(text, encoding, out);
+    Encode(text, encoding, ansi, out);
 }
 
-std::string EncodingName(TextEncoding encoding)
+std::string EncodingName(TextEncoding encoding, AnsiCodePage ansi)
 {
     switch (encoding) {
     case TextEncoding::Ansi:
-        return AnsiCodePageName();
+        return ansi.Name();
     case TextEncoding::Utf8:
         return "UTF-8 with BOM";
     case TextEncoding::Utf16LE:
@@ -348,7 +353,7 @@ std::string EncodingName(TextEncoding encoding)
     return {};
 }
 
-bool IsAsciiCompatible(TextEncoding encoding)
+bool IsAsciiCompatible(TextEncoding encoding, AnsiCodePage ansi)
 {
     if (encoding == TextEncoding::Utf8)
         return true;
@@ -364,7 +369,7 @@ bool IsAsciiCompatible(TextEncoding encoding)
         if (c != u'\\' && c != u'~')
             ascii += c;
     std::string encoded;
-    EncodeAnsiTo(ascii, encoded);
+    ansi.EncodeTo(ascii, encoded);
     return encoded == std::string(ascii.begin(), ascii.end());
 }
 

@@ -31,16 +31,16 @@ FileText DecodeFileText(std::string&& bytes, const FileVersion& version, bool ke
     return file;
 }
 
-FileText DecodeFileText(std::string_view bytes, const FileVersion& version)
+FileText DecodeFileText(std::string_view bytes, const FileVersion& version, AnsiCodePage ansi)
 {
     FileText file;
     file.version = version;
     file.encoding = DetectEncoding(bytes);
     try {
-        file.text = DecodeJoinedText(bytes, file.encoding);
+        file.text = DecodeJoinedText(bytes, file.encoding, ansi);
     } catch (const std::exception&) {
         file.encoding = TextEncoding::Ansi;
-        file.text = DecodeJoinedText(bytes, file.encoding);
+        file.text = DecodeJoinedText(bytes, file.encoding, ansi);
     }
     file.lossless = DecodesLosslessly(bytes, file.encoding);
     file.breaks = DetectLineBreaks(bytes, file.encoding);

@@ -63,7 +63,8 @@ public:
 // a file it rules out is not decoded.
 FileText ReadFileText(const std::u16string& path, bool keepBytes = false, const ByteScreen* screen = nullptr);
 // The same on the file's bytes already read.
-FileText DecodeFileText(std::string_view bytes, const FileVersion& version);
+FileText DecodeFileText(std::string_view bytes, const FileVersion& version,
+                        AnsiCodePage ansi = AnsiCodePage::Default());
 // The same, keeping the file's bytes in the result when `keepBytes` (a run
 // that writes back only what matched splices into them).
 FileText DecodeFileText(std::string&& bytes, const FileVersion& version, bool keepBytes,

@@ -131,7 +131,7 @@ private:
     {
         if (inputs.dynamicVariables)
             return ByteScreen();
-        return ByteScreen(Replacer(inputs.find, inputs.replace, inputs.match), AnsiIsUtf8());
+        return ByteScreen(Replacer(inputs.find, inputs.replace, inputs.match), AnsiCodePage::Default().IsUtf8());
     }
 };
 

@@ -29,9 +29,9 @@ std::string EncodeListFile(const std::vector<std::u16string>& paths)
     return std::string(kUtf8Bom) + ToUtf8(JoinLines(paths));
 }
 
-std::vector<std::u16string> ReadListFile(const std::u16string& path)
+std::vector<std::u16string> ReadListFile(const std::u16string& path, AnsiCodePage ansi)
 {
-    return SplitLines(DecodeListFile(ReadFileBytes(path)));
+    return SplitLines(DecodeListFile(ReadFileBytes(path), ansi));
 }
 
 void WriteListFile(const std::u16string& path, const std::vector<std::u16string>& paths)
@@ -49,11 +49,11 @@ std::vector<std::u16string> ListedPaths(const FileListView& list)
     return paths;
 }
 
-void LoadListFile(FileListView& list, Prompts& prompts, const std::u16string& path)
+void LoadListFile(FileListView& list, Prompts& prompts, const std::u16string& path, AnsiCodePage ansi)
 {
     std::vector<std::u16string> lines;
     try {
-        lines = ReadListFile(path);
+        lines = ReadListFile(path, ansi);
     } catch (const Error& error) {
         ShowError(prompts, u"Cannot open file \"" + path + u"\". " + Reason(error));
         return;

@@ -1,6 +1,7 @@
 #pragma once
 // The other ways paths enter and leave the file list: source list files, the
 // clipboard and dropped files. Every path that comes in goes through AddPath.
+#include "text/ansi_codepage.h"
 #include "window/file_list_view.h"
 #include "window/prompts.h"
 
@@ -18,7 +19,7 @@ std::string EncodeListFile(const std::vector<std::u16string>& paths);
 // The lines of a list file: strict UTF-8 (mark skipped), else by its mark,
 // else the ANSI code page, then SplitLines. Throws Error with the system's
 // reason when the file cannot be read.
-std::vector<std::u16string> ReadListFile(const std::u16string& path);
+std::vector<std::u16string> ReadListFile(const std::u16string& path, AnsiCodePage ansi = AnsiCodePage::Default());
 
 // Writes the list's paths to a list file, creating it or replacing its
 // content. Throws Error with the system's reason.
@@ -30,7 +31,8 @@ std::vector<std::u16string> ListedPaths(const FileListView& list);
 // Loads a list file into the window's list: AddPath for every line, blank ones
 // included. A file that cannot be read shows "Cannot open file "<path>".
 // <reason>" and leaves the list as it was.
-void LoadListFile(FileListView& list, Prompts& prompts, const std::u16string& path);
+void LoadListFile(FileListView& list, Prompts& prompts, const std::u16string& path,
+                  AnsiCodePage ansi = AnsiCodePage::Default());
 // Saves the window's list; a failure shows "Cannot create file "<path>".
 // <reason>".
 void SaveListFile(const FileListView& list, Prompts& prompts, const std::u16string& path);

@@ -3,7 +3,6 @@
 #include "text/codepage.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <initializer_list>
@@ -14,15 +13,6 @@
 #include <locale.h>
 
 namespace sorvane {
-
-namespace codec_detail {
-
-struct AnsiChoice {
-    std::string name;
-    const CodePage* page;
-};
-
-}  // namespace codec_detail
 
 using namespace codec_detail;
 
@@ -163,26 +153,6 @@ std::string CodesetInName(std::string_view name)
     return std::string(rest.substr(0, rest.find('@')));
 }
 
-const AnsiChoice& DefaultChoice()
-{
-    static const AnsiChoice choice = [] {
-        const char* overrideName = std::getenv("SORVANE_ANSI_CODEPAGE");
-        const LocaleCharset locale = UserLocaleCharset();
-        std::string name = ChooseAnsiCodePage(overrideName ? overrideName : "", locale.name, locale.codeset);
-        const CodePage* page = &CodePageNamed(name);
-        return AnsiChoice{std::move(name), page};
-    }();
-    return choice;
-}
-
-std::atomic<const AnsiChoice*> scopedChoice{nullptr};
-
-const AnsiChoice& CurrentChoice()
-{
-    const AnsiChoice* scoped = scopedChoice.load(std::memory_order_acquire);
-    return scoped ? *scoped : DefaultChoice();
-}
-
 }  // namespace
 
 std::string AnsiCodePageForLocale(std::string_view localeName, std::string_view codeset)
@@ -231,25 +201,43 @@ LocaleCharset UserLocaleCharset()
     return result;
 }
 
-std::string AnsiCodePageName()
+AnsiCodePage AnsiCodePage::Default()
 {
-    return CurrentChoice().name;
+    static const CodePage& page = []() -> const CodePage& {
+        const char* overrideName = std::getenv("SORVANE_ANSI_CODEPAGE");
+        const LocaleCharset locale = UserLocaleCharset();
+        return CodePageNamed(ChooseAnsiCodePage(overrideName ? overrideName : "", locale.name, locale.codeset));
+    }();
+    return AnsiCodePage(page);
 }
 
-const CodePage& codec_detail::AnsiCodePage()
+AnsiCodePage::AnsiCodePage(std::string_view name) : page_(&CodePageNamed(name)) {}
+
+const std::string& AnsiCodePage::Name() const
 {
-    return *CurrentChoice().page;
+    return page_->Name();
 }
 
-ScopedAnsiCodePage::ScopedAnsiCodePage(std::string_view name)
-    : choice_(new AnsiChoice{std::string(name), &CodePageNamed(name)}),
-      previous_(scopedChoice.exchange(choice_.get(), std::memory_order_acq_rel))
+bool AnsiCodePage::IsUtf8() const
 {
+    return page_->IsUtf8();
 }
 
-ScopedAnsiCodePage::~ScopedAnsiCodePage()
+std::u16string AnsiCodePage::Decode(std::string_view bytes) const
 {
-    scopedChoice.store(previous_, std::memory_order_release);
+    StringSink sink(bytes.size());
+    page_->Decode(bytes, sink);
+    return std::move(sink.text);
+}
+
+void AnsiCodePage::DecodeTo(std::string_view bytes, TextSink& sink) const
+{
+    page_->Decode(bytes, sink);
+}
+
+void AnsiCodePage::EncodeTo(std::u16string_view text, std::string& out) const
+{
+    page_->Encode(text, out);
 }
 
 }  // namespace sorvane

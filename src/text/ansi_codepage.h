@@ -3,24 +3,58 @@
 // without a byte-order mark are read and written in. On Linux that is the
 // character set of the user's locale; a name in SORVANE_ANSI_CODEPAGE (for
 // files that came from Windows) overrides it.
-#include <memory>
+#include "text/text.h"
+
 #include <string>
 #include <string_view>
 
 namespace sorvane {
 
 namespace codec_detail {
-struct AnsiChoice;
+class CodePage;
 }
 
-// The ICU converter name of the ANSI code page the process uses now: that of
-// the innermost live ScopedAnsiCodePage, otherwise the one chosen from the
-// environment at the first use.
-std::string AnsiCodePageName();
+// An ANSI code page: the one files without a byte-order mark are read and
+// written in. Built once from ICU's tables and shared by every thread; a
+// copy is a pointer.
+class AnsiCodePage {
+public:
+    // The process's: SORVANE_ANSI_CODEPAGE when ICU knows it, otherwise the
+    // code page of the user's locale, chosen at the first use and never
+    // changed after.
+    static AnsiCodePage Default();
+    // The page of that ICU name ("windows-1254", "windows-932"). Throws
+    // Error for a name ICU does not know.
+    explicit AnsiCodePage(std::string_view name);
 
-// The choice from the environment: `overrideName` when ICU knows it (a name
-// it does not know is passed over rather than making every ANSI file
-// unreadable), otherwise AnsiCodePageForLocale.
+    // The ICU converter name.
+    const std::string& Name() const;
+    // Whether it is UTF-8: every well-formed UTF-8 sequence decodes to its
+    // character, and every other byte to its escape.
+    bool IsUtf8() const;
+
+    // Decoding never fails. Bytes the code page leaves undefined, and in
+    // UTF-8 the bytes that are not well-formed UTF-8, decode to their escapes
+    // and encode back to the same bytes, so an untouched byte is always
+    // written back as it was.
+    std::u16string Decode(std::string_view bytes) const;
+    void DecodeTo(std::string_view bytes, TextSink& sink) const;
+    // Appends to `out`. Characters the code page cannot hold become its
+    // substitution character "?" (U+FFFD in UTF-8, which holds every
+    // character but a lone surrogate).
+    void EncodeTo(std::u16string_view text, std::string& out) const;
+
+    bool operator==(const AnsiCodePage& other) const { return page_ == other.page_; }
+
+private:
+    explicit AnsiCodePage(const codec_detail::CodePage& page) : page_(&page) {}
+
+    const codec_detail::CodePage* page_;
+};
+
+// The choice from the environment (AnsiCodePage::Default): `overrideName`
+// when ICU knows it (a name it does not know is passed over rather than
+// making every ANSI file unreadable), otherwise AnsiCodePageForLocale.
 std::string ChooseAnsiCodePage(std::string_view overrideName, std::string_view localeName,
                                std::string_view codeset);
 
@@ -41,21 +75,5 @@ struct LocaleCharset {
     std::string codeset;
 };
 LocaleCharset UserLocaleCharset();
-
-// Makes the process use another ANSI code page while the object lives, for
-// tests and for callers that work on files from another system. Throws Error
-// for a name ICU does not know. Objects nest; each must end before the one
-// made before it, and none may end while another thread decodes ANSI text.
-class ScopedAnsiCodePage {
-public:
-    explicit ScopedAnsiCodePage(std::string_view name);
-    ~ScopedAnsiCodePage();
-    ScopedAnsiCodePage(const ScopedAnsiCodePage&) = delete;
-    ScopedAnsiCodePage& operator=(const ScopedAnsiCodePage&) = delete;
-
-private:
-    std::unique_ptr<const codec_detail::AnsiChoice> choice_;
-    const codec_detail::AnsiChoice* previous_;
-};
 
 }  // namespace sorvane

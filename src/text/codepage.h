@@ -28,6 +28,7 @@ public:
     void Decode(std::string_view bytes, TextSink& sink) const;
     void Encode(std::u16string_view text, std::string& out) const;
     bool IsUtf8() const { return utf8_; }
+    const std::string& Name() const { return name_; }
 
 private:
     void BuildEncodeTable(UConverter* converter);
@@ -50,9 +51,6 @@ private:
 // The page of that ICU name, built at its first use. Throws Error for a name ICU does not know.
 const CodePage& CodePageNamed(std::string_view name);
 bool IsKnownCodePage(std::string_view name);
-
-// The page AnsiCodePageName() names, without a lookup by name.
-const CodePage& AnsiCodePage();
 
 // UTF-7 through ICU; bytes that are not UTF-7 decode to their escapes.
 void DecodeUtf7WithIcu(std::string_view bytes, TextSink& sink);

@@ -11,28 +11,6 @@ namespace sorvane {
 
 using namespace codec_detail;
 
-bool AnsiIsUtf8()
-{
-    return AnsiCodePage().IsUtf8();
-}
-
-std::u16string DecodeAnsi(std::string_view bytes)
-{
-    StringSink sink(bytes.size());
-    AnsiCodePage().Decode(bytes, sink);
-    return std::move(sink.text);
-}
-
-void DecodeAnsiTo(std::string_view bytes, TextSink& sink)
-{
-    AnsiCodePage().Decode(bytes, sink);
-}
-
-void EncodeAnsiTo(std::u16string_view text, std::string& out)
-{
-    AnsiCodePage().Encode(text, out);
-}
-
 std::u16string DecodeCodePage(std::string_view codePage, std::string_view bytes)
 {
     StringSink sink(bytes.size());
@@ -137,7 +115,7 @@ void EncodeUtf7To(std::u16string_view text, std::string& out)
     EncodeUtf7WithIcu(text, out);
 }
 
-std::u16string DecodeByMark(std::string_view bytes)
+std::u16string DecodeByMark(std::string_view bytes, AnsiCodePage ansi)
 {
     if (StartsWith(bytes, kUtf8Bom)) {
         auto text = DecodeUtf8Strict(bytes.substr(kUtf8Bom.size()));
@@ -150,28 +128,28 @@ std::u16string DecodeByMark(std::string_view bytes)
         DecodeUtf16To(bytes.substr(kUtf16LEBom.size()), StartsWith(bytes, kUtf16BEBom), sink);
         return std::move(sink.text);
     }
-    return DecodeAnsi(bytes);
+    return ansi.Decode(bytes);
 }
 
-std::vector<std::u16string> SplitLinesByMark(std::string_view bytes)
+std::vector<std::u16string> SplitLinesByMark(std::string_view bytes, AnsiCodePage ansi)
 {
     if (StartsWith(bytes, kUtf8Bom) || StartsWith(bytes, kUtf16LEBom) || StartsWith(bytes, kUtf16BEBom) ||
-        !AnsiIsUtf8())
-        return SplitLines(DecodeByMark(bytes));
+        !ansi.IsUtf8())
+        return SplitLines(DecodeByMark(bytes, ansi));
     // UTF-8 puts no line break and no zero byte inside a longer sequence:
     // the lines are cut from the bytes and each is decoded on its own,
     // without the whole text in between.
     std::vector<std::u16string> lines;
-    ForEachLine(bytes, [&lines](std::string_view bytesOfLine) { lines.push_back(DecodeAnsi(bytesOfLine)); });
+    ForEachLine(bytes, [&lines, ansi](std::string_view bytesOfLine) { lines.push_back(ansi.Decode(bytesOfLine)); });
     return lines;
 }
 
-std::u16string DecodeListFile(std::string_view bytes)
+std::u16string DecodeListFile(std::string_view bytes, AnsiCodePage ansi)
 {
     const std::string_view body = StartsWith(bytes, kUtf8Bom) ? bytes.substr(kUtf8Bom.size()) : bytes;
     if (auto text = DecodeUtf8Strict(body))
         return std::move(*text);
-    return DecodeByMark(bytes);
+    return DecodeByMark(bytes, ansi);
 }
 
 }  // namespace sorvane

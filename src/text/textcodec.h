@@ -1,6 +1,6 @@
 #pragma once
 // Byte <-> UTF-16 conversions in the encodings text files come in: the ANSI
-// code page, strict UTF-8, UTF-16, UTF-32 and UTF-7.
+// code page (AnsiCodePage), strict UTF-8, UTF-16, UTF-32 and UTF-7.
 #include "text/ansi_codepage.h"
 #include "text/text.h"
 
@@ -11,37 +11,26 @@
 
 namespace sorvane {
 
-// Decoding in the ANSI code page (AnsiCodePageName()) never fails. Bytes the
-// code page leaves undefined, and in UTF-8 the bytes that are not
-// well-formed UTF-8, decode to their escapes and encode back to the same
-// bytes, so an untouched byte is always written back as it was.
-std::u16string DecodeAnsi(std::string_view bytes);
-
-// Whether the ANSI code page is UTF-8: every well-formed UTF-8 sequence
-// decodes to its character, and every other byte to its escape.
-bool AnsiIsUtf8();
-
 // Strict UTF-8 (no mark handling): nullopt on any malformed sequence.
 std::optional<std::u16string> DecodeUtf8Strict(std::string_view bytes);
 
 // Text files named on the command line: a UTF-8, UTF-16 LE or UTF-16 BE mark
 // selects that decoding (the mark is dropped); otherwise the ANSI code page.
 // Throws Error for malformed UTF-8 after a UTF-8 mark.
-std::u16string DecodeByMark(std::string_view bytes);
+std::u16string DecodeByMark(std::string_view bytes, AnsiCodePage ansi = AnsiCodePage::Default());
 // The lines of such a file: SplitLines of DecodeByMark.
-std::vector<std::u16string> SplitLinesByMark(std::string_view bytes);
+std::vector<std::u16string> SplitLinesByMark(std::string_view bytes, AnsiCodePage ansi = AnsiCodePage::Default());
 
 // List files: strict UTF-8 first (a leading mark skipped), then by mark, then ANSI.
-std::u16string DecodeListFile(std::string_view bytes);
+std::u16string DecodeListFile(std::string_view bytes, AnsiCodePage ansi = AnsiCodePage::Default());
 
-// The same ANSI conversions in a code page named as ICU names it
-// ("windows-1254", "windows-932"). Throws Error for a name ICU does not know.
+// The ANSI conversion in a code page named as ICU names it ("windows-1254",
+// "windows-932"). Throws Error for a name ICU does not know.
 std::u16string DecodeCodePage(std::string_view codePage, std::string_view bytes);
 
 // Decoders that feed a sink (strict UTF-8 is DecodeUtf8To with BadUtf8::Fail).
 // Those returning bool give false where the input is malformed; the sink may
 // then have received part of the text.
-void DecodeAnsiTo(std::string_view bytes, TextSink& sink);
 // An odd final byte is kept as the lone surrogate U+DC00 + byte.
 void DecodeUtf16To(std::string_view bytes, bool bigEndian, TextSink& sink);
 // False for a code unit above U+10FFFF or in the surrogate range, or a cut final unit.
@@ -51,10 +40,7 @@ void DecodeUtf7To(std::string_view bytes, TextSink& sink);
 
 // Encoders that append to `out` (UTF-8 is EncodeUtf8To). UTF-16 writes every
 // code unit as it is, lone surrogates included; UTF-32 writes U+FFFD for a
-// lone surrogate. Characters the ANSI code page cannot hold become its
-// substitution character "?" (U+FFFD in UTF-8, which holds every character
-// but a lone surrogate).
-void EncodeAnsiTo(std::u16string_view text, std::string& out);
+// lone surrogate.
 void EncodeUtf16To(std::u16string_view text, bool bigEndian, std::string& out);
 void EncodeUtf32To(std::u16string_view text, bool bigEndian, std::string& out);
 void EncodeUtf7To(std::u16string_view text, std::string& out);

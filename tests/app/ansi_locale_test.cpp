@@ -26,7 +26,7 @@ class ListFileReadings : public ::testing::TestWithParam<ListRow> {};
 
 TEST_P(ListFileReadings, CommandLineAndLoadGiveTheSameEntries)
 {
-    const ScopedAnsiCodePage ansi(AnsiCodePageForLocale(GetParam().locale, GetParam().codeset));
+    const AnsiCodePage ansi(AnsiCodePageForLocale(GetParam().locale, GetParam().codeset));
     TempDir dir;
     const std::string cafe = dir.Write("caf\xC3\xA9.txt", "x");
     const std::string latin1 = dir.Write("\xE9t\xE9.txt", "x");
@@ -34,11 +34,11 @@ TEST_P(ListFileReadings, CommandLineAndLoadGiveTheSameEntries)
 
     FakeWindow byCommandLine;
     CommandLineTexts texts;
-    ReadCommandLine(texts, {dir.u16("list.txt")});
+    ReadCommandLine(texts, {dir.u16("list.txt")}, {}, ansi);
     for (const std::u16string& path : texts.paths)
         AddPath(byCommandLine, path);
     FakeWindow byLoad;
-    LoadListFile(byLoad, byLoad, dir.u16("list.txt"));
+    LoadListFile(byLoad, byLoad, dir.u16("list.txt"), ansi);
 
     EXPECT_TRUE(byLoad.messages.empty());
     EXPECT_EQ(byCommandLine.Paths(), byLoad.Paths());

@@ -126,12 +126,10 @@ class Splice : public ::testing::TestWithParam<SpliceRow> {};
 TEST_P(Splice, KeepsEveryByteNoMatchTouched)
 {
     const SpliceRow& row = GetParam();
-    std::optional<ScopedAnsiCodePage> page;
-    if (row.codePage)
-        page.emplace(row.codePage);
-    const FileText file = DecodeFileText(row.before, FileVersion{});
-    ASSERT_TRUE(SplicesBytes(file.encoding));
-    ByteSplicer splice(row.before, file.encoding, file.text);
+    const AnsiCodePage page = row.codePage ? AnsiCodePage(row.codePage) : AnsiCodePage::Default();
+    const FileText file = DecodeFileText(row.before, FileVersion{}, page);
+    ASSERT_TRUE(SplicesBytes(file.encoding, page));
+    ByteSplicer splice(row.before, file.encoding, file.text, page);
     ReplaceContext context;
     context.options = MatchOptions{row.regex, false, true};
     ReplaceAsEdits(

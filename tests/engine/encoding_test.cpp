@@ -46,6 +46,8 @@ std::string Utf32(std::string_view ascii, bool bigEndian)
 class TextFile : public ::testing::Test {
 protected:
     TempDir dir;
+    // The code page ANSI files are read and written in.
+    AnsiCodePage ansi = AnsiCodePage::Default();
 
     std::u16string Write(const std::string& bytes, const std::string& name = "file.txt")
     {
@@ -59,10 +61,10 @@ protected:
     {
         const std::u16string path = Write(bytes);
         const TextEncoding encoding = DetectFileEncoding(path);
-        const std::u16string text = ReadJoinedText(path, encoding);
+        const std::u16string text = ReadJoinedText(path, encoding, ansi);
         if (joined)
             *joined = text;
-        WriteFileReplacing(path, EncodeTextFile(encoding, text), WriteSetup{});
+        WriteFileReplacing(path, EncodeTextFile(encoding, text, ansi), WriteSetup{});
         return Bytes();
     }
 
@@ -185,9 +187,8 @@ class TextFileRoundTripTest : public TextFile, public ::testing::WithParamInterf
 TEST_P(TextFileRoundTripTest, RoundTripsKeepTheEncodingAndEndEveryLineWithCrLf)
 {
     const RoundTripUnderPageRow& row = GetParam();
-    std::optional<ScopedAnsiCodePage> ansi;
     if (row.page)
-        ansi.emplace(row.page);
+        ansi = AnsiCodePage(row.page);
     std::u16string joined;
     EXPECT_EQ(RoundTrip(row.roundTrip.bytes, &joined), row.roundTrip.written);
     EXPECT_EQ(joined, row.roundTrip.joined);
@@ -267,16 +268,16 @@ TEST_F(TextFile, MalformedUtf8AfterTheMarkFailsEveryRead)
     const std::u16string path = Write(bytes);
     ASSERT_EQ(DetectFileEncoding(path), TextEncoding::Utf8);
     // The run retries as ANSI; the mark still chooses UTF-8.
-    EXPECT_THROW(ReadJoinedText(path, TextEncoding::Utf8), Error);
-    EXPECT_THROW(ReadJoinedText(path, TextEncoding::Ansi), Error);
+    EXPECT_THROW(ReadJoinedText(path, TextEncoding::Utf8, ansi), Error);
+    EXPECT_THROW(ReadJoinedText(path, TextEncoding::Ansi, ansi), Error);
     EXPECT_EQ(Bytes(), bytes);
 }
 
 TEST_F(TextFile, MalformedUtf8WithoutAMarkIsReadAsAnsiOnTheRetry)
 {
     const std::u16string path = Write("caf\xE9\r\n");
-    EXPECT_THROW(ReadJoinedText(path, TextEncoding::Utf8), Error);
-    EXPECT_EQ(ReadJoinedText(path, TextEncoding::Ansi), DecodeAnsi("caf\xE9\r\n"));
+    EXPECT_THROW(ReadJoinedText(path, TextEncoding::Utf8, ansi), Error);
+    EXPECT_EQ(ReadJoinedText(path, TextEncoding::Ansi, ansi), ansi.Decode("caf\xE9\r\n"));
 }
 
 struct BrokenUtf32Row {
@@ -290,8 +291,8 @@ TEST_P(TextFileBrokenUtf32Test, BrokenUtf32FailsTheReadAndStaysUntouched)
 {
     const std::string& bytes = GetParam().bytes;
     const std::u16string path = Write(bytes);
-    EXPECT_THROW(ReadJoinedText(path, DetectFileEncoding(path)), Error);
-    EXPECT_THROW(ReadJoinedText(path, TextEncoding::Ansi), Error);
+    EXPECT_THROW(ReadJoinedText(path, DetectFileEncoding(path), ansi), Error);
+    EXPECT_THROW(ReadJoinedText(path, TextEncoding::Ansi, ansi), Error);
     EXPECT_EQ(Bytes(), bytes);
 }
 
@@ -319,12 +320,12 @@ void TextFile::CheckUntouchedAnsiBytes()
     }
     const std::u16string path = Write(bytes);
     ASSERT_EQ(DetectFileEncoding(path), TextEncoding::Ansi);
-    std::u16string text = ReadJoinedText(path, TextEncoding::Ansi);
+    std::u16string text = ReadJoinedText(path, TextEncoding::Ansi, ansi);
     // Change the ASCII word only; everything else must come back as it was.
     const size_t at = text.find(u"word ");
     ASSERT_EQ(at, 0u);
     text.replace(at, 4, u"WORD");
-    WriteFileReplacing(path, EncodeTextFile(TextEncoding::Ansi, text), WriteSetup{});
+    WriteFileReplacing(path, EncodeTextFile(TextEncoding::Ansi, text, ansi), WriteSetup{});
     std::string expected = bytes;
     expected.replace(0, 4, "WORD");
     EXPECT_EQ(Bytes(), expected);
@@ -335,19 +336,19 @@ void TextFile::CheckUtf8SeenAsLegacyCharacters()
     const std::string bytes = "h\xC3\xA9llo w\xC3\xB6rld\n\xE2\x82\xAC 5\n";
     const std::u16string path = Write(bytes);
     ASSERT_EQ(DetectFileEncoding(path), TextEncoding::Ansi);
-    std::u16string text = ReadJoinedText(path, TextEncoding::Ansi);
+    std::u16string text = ReadJoinedText(path, TextEncoding::Ansi, ansi);
     // Each multi-byte character is seen as the ANSI characters of its bytes.
     EXPECT_EQ(text.find(u"\u00E9"), std::u16string::npos);
-    EXPECT_EQ(text, DecodeAnsi("h\xC3\xA9llo w\xC3\xB6rld\r\n\xE2\x82\xAC 5\r\n"));
+    EXPECT_EQ(text, ansi.Decode("h\xC3\xA9llo w\xC3\xB6rld\r\n\xE2\x82\xAC 5\r\n"));
     text.replace(text.find(u" 5"), 2, u" 6");
-    WriteFileReplacing(path, EncodeTextFile(TextEncoding::Ansi, text), WriteSetup{});
+    WriteFileReplacing(path, EncodeTextFile(TextEncoding::Ansi, text, ansi), WriteSetup{});
     EXPECT_EQ(Bytes(), "h\xC3\xA9llo w\xC3\xB6rld\r\n\xE2\x82\xAC 6\r\n");
 }
 
 void TextFile::CheckUnholdableCharactersAsQuestionMarks()
 {
     const std::u16string path = Write("");
-    WriteFileReplacing(path, EncodeTextFile(TextEncoding::Ansi, u"a\u16A0b\U0001F600c"), WriteSetup{});
+    WriteFileReplacing(path, EncodeTextFile(TextEncoding::Ansi, u"a\u16A0b\U0001F600c", ansi), WriteSetup{});
     EXPECT_EQ(Bytes(), "a?b?c\r\n");
 }
 
@@ -358,13 +359,13 @@ TEST_F(TextFile, AnsiFileKeepsEveryUntouchedByte)
 
 TEST_F(TextFile, Utf8WithoutMarkIsAnsiAndItsCharactersAreWrittenBackUntouched)
 {
-    const ScopedAnsiCodePage western("windows-1252");
+    ansi = AnsiCodePage("windows-1252");
     CheckUtf8SeenAsLegacyCharacters();
 }
 
 TEST_F(TextFile, AnsiWritesWhatTheCodePageCannotHoldAsQuestionMarks)
 {
-    const ScopedAnsiCodePage western("windows-1252");
+    ansi = AnsiCodePage("windows-1252");
     CheckUnholdableCharactersAsQuestionMarks();
 }
 
@@ -377,7 +378,7 @@ class TextFileCodePageTest : public TextFile, public ::testing::WithParamInterfa
 
 TEST_P(TextFileCodePageTest, AnsiFilesInOtherCodePages)
 {
-    const ScopedAnsiCodePage ansi(GetParam().page);
+    ansi = AnsiCodePage(GetParam().page);
     CheckUntouchedAnsiBytes();
     CheckUtf8SeenAsLegacyCharacters();
     CheckUnholdableCharactersAsQuestionMarks();
@@ -398,20 +399,20 @@ INSTANTIATE_TEST_SUITE_P(Rows, TextFileCodePageTest, ::testing::ValuesIn(kCodePa
 
 TEST_F(TextFile, AnsiUtf8KeepsEveryUntouchedByte)
 {
-    const ScopedAnsiCodePage utf8("UTF-8");
+    ansi = AnsiCodePage("UTF-8");
     CheckUntouchedAnsiBytes();
 }
 
 TEST_F(TextFile, AnsiUtf8ReadsUtf8WithoutMarkAndWritesNoMark)
 {
-    const ScopedAnsiCodePage utf8("UTF-8");
+    ansi = AnsiCodePage("UTF-8");
     const std::u16string path = Write("un caf\xC3\xA9 noir\n");
     ASSERT_EQ(DetectFileEncoding(path), TextEncoding::Ansi);
-    std::u16string text = ReadJoinedText(path, TextEncoding::Ansi);
+    std::u16string text = ReadJoinedText(path, TextEncoding::Ansi, ansi);
     const size_t at = text.find(u"caf\u00E9");
     ASSERT_EQ(at, 3u);
     text.replace(at, 4, u"th\u00E9");
-    WriteFileReplacing(path, EncodeTextFile(TextEncoding::Ansi, text), WriteSetup{});
+    WriteFileReplacing(path, EncodeTextFile(TextEncoding::Ansi, text, ansi), WriteSetup{});
     EXPECT_EQ(Bytes(), "un th\xC3\xA9 noir\r\n");
 }
 
@@ -426,14 +427,14 @@ class TextFileAnsiUtf8Test : public TextFile, public ::testing::WithParamInterfa
 TEST_P(TextFileAnsiUtf8Test, AnsiUtf8KeepsBytesThatAreNotUtf8BesideAChange)
 {
     const BesideAChangeRow& row = GetParam();
-    const ScopedAnsiCodePage utf8("UTF-8");
+    ansi = AnsiCodePage("UTF-8");
     const std::u16string path = Write(row.bytes);
-    std::u16string text = ReadJoinedText(path, DetectFileEncoding(path));
+    std::u16string text = ReadJoinedText(path, DetectFileEncoding(path), ansi);
     // The escapes stand only for their bytes: no letter matches them.
     EXPECT_EQ(text.find(u"\u00E9t"), std::u16string::npos);
     for (size_t at; (at = text.find(u"noir")) != std::u16string::npos;)
         text.replace(at, 4, u"blanc");
-    WriteFileReplacing(path, EncodeTextFile(TextEncoding::Ansi, text), WriteSetup{});
+    WriteFileReplacing(path, EncodeTextFile(TextEncoding::Ansi, text, ansi), WriteSetup{});
     EXPECT_EQ(Bytes(), row.written);
 }
 
@@ -620,12 +621,11 @@ TEST(EncodingNames, AsciiCompatibleCodePagesOnly)
     EXPECT_FALSE(IsAsciiCompatible(TextEncoding::Utf7));
     EXPECT_EQ(EncodingName(TextEncoding::Utf32BE), "UTF-32 BE");
     for (const char* page : {"windows-1252", "Shift_JIS"}) {
-        const ScopedAnsiCodePage ansi(page);
-        EXPECT_TRUE(IsAsciiCompatible(TextEncoding::Ansi)) << page;
-        EXPECT_EQ(EncodingName(TextEncoding::Ansi), AnsiCodePageName()) << page;
+        const AnsiCodePage ansi(page);
+        EXPECT_TRUE(IsAsciiCompatible(TextEncoding::Ansi, ansi)) << page;
+        EXPECT_EQ(EncodingName(TextEncoding::Ansi, ansi), ansi.Name()) << page;
     }
-    const ScopedAnsiCodePage ebcdic("ibm-037");
-    EXPECT_FALSE(IsAsciiCompatible(TextEncoding::Ansi));
+    EXPECT_FALSE(IsAsciiCompatible(TextEncoding::Ansi, AnsiCodePage("ibm-037")));
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ class LoadListTest : public ::testing::TestWithParam<LoadRow> {
 protected:
     // Latin letters in a BOM-less, non-UTF-8 file are read in the western
     // code page here, whatever the machine's locale.
-    const ScopedAnsiCodePage western{"windows-1252"};
+    const AnsiCodePage western{"windows-1252"};
 };
 
 TEST_P(LoadListTest, DecodesAndSplits)
@@ -107,8 +107,7 @@ TEST_P(LoadListTest, DecodesAndSplits)
     TempDir dir;
     dir.Write("list.txt", GetParam().bytes);
     FakeWindow window;
-    window.listToLoad = dir.u16("list.txt");
-    LoadChosenListFile(window, window, window);
+    LoadListFile(window, window, dir.u16("list.txt"), western);
     EXPECT_TRUE(window.messages.empty());
     EXPECT_EQ(window.Paths(), GetParam().paths);
 }

@@ -182,32 +182,28 @@ const CharsetRow kCharsetRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, UserLocaleCharsetTest, ::testing::ValuesIn(kCharsetRows),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST(AnsiCodePageName, ScopedChoicesNestAndEnd)
+TEST(AnsiCodePage, APageNamedIsThatPageAndLeavesTheDefaultAlone)
 {
-    const std::string before = AnsiCodePageName();
-    {
-        const ScopedAnsiCodePage outer("windows-1254");
-        EXPECT_EQ(AnsiCodePageName(), "windows-1254");
-        EXPECT_EQ(DecodeAnsi("\xFD"), u"\u0131");
-        {
-            const ScopedAnsiCodePage inner("UTF-8");
-            EXPECT_EQ(AnsiCodePageName(), "UTF-8");
-            EXPECT_EQ(DecodeAnsi("\xC4\xB1\xFD"), u"\u0131\xDCFD");
-        }
-        EXPECT_EQ(AnsiCodePageName(), "windows-1254");
-    }
-    EXPECT_EQ(AnsiCodePageName(), before);
-    EXPECT_THROW(ScopedAnsiCodePage("no-such-code-page"), Error);
-    EXPECT_EQ(AnsiCodePageName(), before);
+    const std::string before = AnsiCodePage::Default().Name();
+    const AnsiCodePage turkish("windows-1254");
+    EXPECT_EQ(turkish.Name(), "windows-1254");
+    EXPECT_FALSE(turkish.IsUtf8());
+    EXPECT_EQ(turkish.Decode("\xFD"), u"\u0131");
+    const AnsiCodePage utf8("UTF-8");
+    EXPECT_TRUE(utf8.IsUtf8());
+    EXPECT_EQ(utf8.Decode("\xC4\xB1\xFD"), u"\u0131\xDCFD");
+    EXPECT_TRUE(AnsiCodePage("windows-1254") == turkish) << "one page per name, shared";
+    EXPECT_THROW(AnsiCodePage("no-such-code-page"), Error);
+    EXPECT_EQ(AnsiCodePage::Default().Name(), before);
 }
 
-TEST(AnsiCodePageName, UnderAUtf8LocaleWithoutOverrideIsUtf8)
+TEST(AnsiCodePage, UnderAUtf8LocaleWithoutOverrideIsUtf8)
 {
     const char* overrideName = std::getenv("SORVANE_ANSI_CODEPAGE");
     const char* lcAll = std::getenv("LC_ALL");
     if ((overrideName && *overrideName) || !lcAll || std::string(lcAll) != "C.UTF-8")
         GTEST_SKIP() << "not started under LC_ALL=C.UTF-8 without SORVANE_ANSI_CODEPAGE";
-    EXPECT_EQ(AnsiCodePageName(), "UTF-8");
+    EXPECT_EQ(AnsiCodePage::Default().Name(), "UTF-8");
 }
 
 }  // namespace

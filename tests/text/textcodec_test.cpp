@@ -23,7 +23,7 @@ namespace {
 std::string EncodeAnsi(std::u16string_view text)
 {
     std::string out;
-    EncodeAnsiTo(text, out);
+    AnsiCodePage::Default().EncodeTo(text, out);
     return out;
 }
 
@@ -367,12 +367,13 @@ TEST(CodePage, UnknownNameIsAnError)
 
 TEST(CodePage, AnsiFollowsTheProcessCodePage)
 {
+    const AnsiCodePage ansi = AnsiCodePage::Default();
     const std::string bytes = AllBytes() + RandomBytes(5000, 9);
-    EXPECT_EQ(DecodeAnsi(bytes), DecodeCodePage(AnsiCodePageName(), bytes));
-    EXPECT_EQ(EncodeAnsi(DecodeAnsi(bytes)), bytes);
+    EXPECT_EQ(ansi.Decode(bytes), DecodeCodePage(ansi.Name(), bytes));
+    EXPECT_EQ(EncodeAnsi(ansi.Decode(bytes)), bytes);
     CollectingSink sink;
-    DecodeAnsiTo(bytes, sink);
-    EXPECT_EQ(sink.text, DecodeAnsi(bytes));
+    ansi.DecodeTo(bytes, sink);
+    EXPECT_EQ(sink.text, ansi.Decode(bytes));
 }
 
 // ---- Strict UTF-8
@@ -629,7 +630,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, DecodeByMarkTest, ::testing::ValuesIn(kMarkRows),
 TEST(DecodeByMark, WithoutAMarkTheBytesAreAnsi)
 {
     // Without a mark the bytes are ANSI, even when they would be UTF-8.
-    EXPECT_EQ(DecodeByMark("caf\xC3\xA9"), DecodeAnsi("caf\xC3\xA9"));
+    EXPECT_EQ(DecodeByMark("caf\xC3\xA9"), AnsiCodePage::Default().Decode("caf\xC3\xA9"));
+    EXPECT_EQ(DecodeByMark("caf\xC3\xA9", AnsiCodePage("windows-1252")), u"caf\u00C3\u00A9");
 }
 
 TEST(DecodeByMark, MalformedUtf8AfterTheMarkIsAnError)
@@ -663,7 +665,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, DecodeListFileTest, ::testing::ValuesIn(kListFile
 
 TEST(DecodeListFile, AnsiWhenNotUtf8AndAnErrorAfterAUtf8Mark)
 {
-    EXPECT_EQ(DecodeListFile("/caf\xE9\r\n"), DecodeAnsi("/caf\xE9\r\n"));
+    EXPECT_EQ(DecodeListFile("/caf\xE9\r\n"), AnsiCodePage::Default().Decode("/caf\xE9\r\n"));
+    EXPECT_EQ(DecodeListFile("/caf\xE9\r\n", AnsiCodePage("windows-1252")), u"/caf\u00E9\r\n");
     EXPECT_THROW(DecodeListFile("\xEF\xBB\xBF/caf\xE9"), Error);
 }
 
@@ -676,8 +679,8 @@ class DecodeListFileUnderUtf8Test : public ::testing::TestWithParam<AnsiUtf8List
 
 TEST_P(DecodeListFileUnderUtf8Test, AgreesWithTheReadingByMarkWhenAnsiIsUtf8)
 {
-    const ScopedAnsiCodePage utf8("UTF-8");
-    EXPECT_EQ(DecodeListFile(GetParam().bytes), DecodeByMark(GetParam().bytes));
+    const AnsiCodePage utf8("UTF-8");
+    EXPECT_EQ(DecodeListFile(GetParam().bytes, utf8), DecodeByMark(GetParam().bytes, utf8));
 }
 
 const AnsiUtf8ListRow kAnsiUtf8ListRows[] = {
@@ -692,10 +695,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, DecodeListFileUnderUtf8Test, ::testing::ValuesIn(
 
 TEST(DecodeByMark, AnsiUtf8KeepsUtf8AndLegacyBytes)
 {
-    const ScopedAnsiCodePage utf8("UTF-8");
-    EXPECT_EQ(DecodeByMark("/caf\xC3\xA9"), u"/caf\u00E9");
+    const AnsiCodePage utf8("UTF-8");
+    EXPECT_EQ(DecodeByMark("/caf\xC3\xA9", utf8), u"/caf\u00E9");
     // A path in a legacy character set reaches the file system as the same bytes.
-    EXPECT_EQ(ToNativePath(DecodeByMark("/caf\xE9.txt")), "/caf\xE9.txt");
+    EXPECT_EQ(ToNativePath(DecodeByMark("/caf\xE9.txt", utf8)), "/caf\xE9.txt");
 }
 
 TEST(SplitLinesByMark, GivesTheLinesOfTheDecodedText)
@@ -714,17 +717,17 @@ TEST(SplitLinesByMark, GivesTheLinesOfTheDecodedText)
         inputs.push_back(bytes);
     }
     for (const char* page : {"UTF-8", "windows-1252"}) {
-        const ScopedAnsiCodePage ansi(page);
+        const AnsiCodePage ansi(page);
         for (const std::string& bytes : inputs) {
             std::optional<std::vector<std::u16string>> expected;
             try {
-                expected = SplitLines(DecodeByMark(bytes));
+                expected = SplitLines(DecodeByMark(bytes, ansi));
             } catch (const Error&) {
             }
             if (expected)
-                EXPECT_EQ(SplitLinesByMark(bytes), *expected) << page << ": " << bytes;
+                EXPECT_EQ(SplitLinesByMark(bytes, ansi), *expected) << page << ": " << bytes;
             else
-                EXPECT_THROW(SplitLinesByMark(bytes), Error) << page << ": " << bytes;
+                EXPECT_THROW(SplitLinesByMark(bytes, ansi), Error) << page << ": " << bytes;
         }
     }
 }
