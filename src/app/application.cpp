@@ -156,11 +156,18 @@ void Application::WriteCloseLine()
 
 namespace {
 
-// A list of one name a line is refused when a line holds a lone CR among LF
-// breaks: cut there, the second half of a name could name a file nobody listed.
-void RefuseCarriageReturnInALine(bool lone)
+// A list of one name a line is refused when its lines would name files
+// nobody listed: a line holds a lone CR among LF breaks (cut there, the
+// second half of a name could name another file), or the list holds a NUL,
+// which no name holds (names each ended by one, as find -print0 and rg -l0
+// write them, read as one line).
+template <class Text>
+void RefuseUnsplittableList(Text text)
 {
-    if (lone)
+    if (text.find(typename Text::value_type(0)) != Text::npos)
+        throw Error("The list holds a NUL character, which no name holds: a list of names each ended by a NUL "
+                    "character (find -print0, rg -l0) is read with sorvane-cli -0");
+    if (HasLoneCarriageReturnAmongLineFeeds(text))
         throw Error("The list holds a carriage return inside a line, which would cut a name in two: "
                     "list the names each ended by a NUL character and read them with sorvane-cli -0");
 }
@@ -169,11 +176,11 @@ std::vector<std::u16string> ListFileLines(const std::string& bytes, AnsiCodePage
 {
     if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
         const std::u16string text = DecodeByMark(bytes, ansi);
-        RefuseCarriageReturnInALine(HasLoneCarriageReturnAmongLineFeeds(std::u16string_view(text)));
+        RefuseUnsplittableList(std::u16string_view(text));
         return SplitLines(text);
     }
-    // Every other list's code page keeps CR and LF single ASCII bytes.
-    RefuseCarriageReturnInALine(HasLoneCarriageReturnAmongLineFeeds(std::string_view(bytes)));
+    // Every other list's code page keeps CR, LF and NUL single ASCII bytes.
+    RefuseUnsplittableList(std::string_view(bytes));
     return SplitLinesByMark(bytes, ansi);
 }
 
@@ -206,7 +213,7 @@ void ReadCommandLine(CommandLineTexts& into, const std::vector<std::u16string>& 
     const auto take = [&]() -> const std::u16string* { return next < args.size() ? &args[next++] : nullptr; };
     if (given.list) {
         if (!given.nullSeparated)
-            RefuseCarriageReturnInALine(HasLoneCarriageReturnAmongLineFeeds(std::u16string_view(*given.list)));
+            RefuseUnsplittableList(std::u16string_view(*given.list));
         into.paths = Distinct(given.nullSeparated ? SplitAtNul(*given.list) : SplitLines(*given.list));
     } else if (const std::u16string* listFile = take()) {
         into.paths = Distinct(given.nullSeparated ? SplitAtNul(ReadNamesFile(*listFile))

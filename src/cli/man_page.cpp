@@ -71,7 +71,8 @@ std::string ManPage()
         page,
         {
             "sorvane-cli replaces the Find text by the Replace text in every file that LISTFILE names, one name a "
-            "line (with -0, each ended by a NUL character); - as LISTFILE reads the list from standard input.",
+            "line (with -0, each ended by a NUL character); - as LISTFILE reads the list from standard input. A "
+            "list read one name a line that holds a NUL character is refused before anything runs.",
             "The Find text is the whole content of FINDFILE, or the TEXT of --find; the Replace text that of "
             "REPLACEFILE, or of --replace. A text given with its option takes no argument's place. Every line break "
             "of either text stands for a line break of the file, of any kind.",

@@ -120,6 +120,44 @@ const LineListRow kLineListRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, LineListWithACarriageReturn, ::testing::ValuesIn(kLineListRows),
                          [](const auto& row) { return std::string(row.param.name); });
 
+struct NulListRow {
+    const char* name;
+    bool fromInput;  // "-" and standard input, or a list file
+    bool utf16;      // the list in UTF-16 LE with its mark
+};
+
+class NulEndedListWithoutTheSwitch : public CliFixture, public ::testing::WithParamInterface<NulListRow> {};
+
+// Names each ended by a NUL (rg -l0, find -print0) read as lines would be one
+// line that names no file: one file searched, nothing changed, status 0.
+// Without -0 such a list is a usage error that names the switch.
+TEST_P(NulEndedListWithoutTheSwitch, IsAUsageErrorNamingTheSwitch)
+{
+    const NulListRow& row = GetParam();
+    const std::string a = WriteWork("a.txt", "cat\n");
+    const std::string b = WriteWork("b.txt", "cat\n");
+    const std::string names = a + std::string(1, '\0') + b + std::string(1, '\0');
+    const std::string list = WriteWork("list.txt", row.utf16 ? Utf16Le(names) : names);
+    Launch launch({"--find", "cat", "--replace", "dog", row.fromInput ? "-" : list, "-execute"});
+    if (row.fromInput)
+        launch.Input(list);
+    const RunResult r = Run(launch);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("NUL character"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("-0"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadBytes(a), "cat\n") << "nothing runs";
+    EXPECT_EQ(ReadBytes(b), "cat\n");
+}
+
+const NulListRow kNulListRows[] = {
+    {"list_file", false, false},
+    {"standard_input", true, false},
+    {"utf16_list_file", false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, NulEndedListWithoutTheSwitch, ::testing::ValuesIn(kNulListRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 struct FullRow {
     const char* name;
     std::vector<std::string> options;
