@@ -80,7 +80,8 @@ std::string ManPage()
             "error that no run was asked for. --dry-run previews the run as a patch instead, with or without "
             "-execute.",
             "Matching ignores case unless --case-sensitive is given. Without --keep-line-endings every line of a "
-            "changed file is written back with CR LF; with it, only the bytes that matched change.",
+            "changed file is written back with CR LF; with it, only the bytes that matched change. A binary file "
+            "(a NUL byte, and no UTF-16 or UTF-32 mark) always has only its matched bytes changed.",
             "A failed file is said on standard error (\"Cannot open file: NAME!\", its reason indented on the next "
             "line) and the run goes on; the counts come last on standard output.",
         });

@@ -21,7 +21,7 @@ constexpr std::array kOptions{
     CliOption{"find", "TEXT", "the Find text itself, in place of FINDFILE", 'e'},
     CliOption{"replace", "TEXT", "the Replace text itself, in place of REPLACEFILE", 'r'},
     CliOption{"dry-run", "", "change nothing; print a patch of what would change", 'n'},
-    CliOption{"keep-line-endings", "", "change only what matched; keep every line break"},
+    CliOption{"keep-line-endings", "", "change only what matched; keep every line break (binary files always)"},
     CliOption{"json", "", "one JSON line for every file, then one of counts"},
     CliOption{"quiet", "", "no progress line and no message for each failed file", 'q'},
     CliOption{"null", "", "list names end with NUL, as find -print0 writes", '0'},

@@ -26,7 +26,7 @@ FileText DecodeFileText(std::string&& bytes, const FileVersion& version, bool ke
         }
     }
     FileText file = DecodeFileText(std::string_view(bytes), version);
-    if (keepBytes)
+    if (keepBytes || file.binary)
         file.bytes = std::move(bytes);
     return file;
 }
@@ -42,6 +42,9 @@ FileText DecodeFileText(std::string_view bytes, const FileVersion& version, Ansi
         file.encoding = TextEncoding::Ansi;
         file.text = DecodeJoinedText(bytes, file.encoding, ansi);
     }
+    file.binary = (file.encoding == TextEncoding::Ansi || file.encoding == TextEncoding::Utf8 ||
+                   file.encoding == TextEncoding::Utf7) &&
+                  bytes.find('\0') != std::string_view::npos;
     file.lossless = DecodesLosslessly(bytes, file.encoding);
     file.breaks = DetectLineBreaks(bytes, file.encoding);
     return file;

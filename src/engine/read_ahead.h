@@ -31,8 +31,12 @@ struct FileText {
     FileVersion version;
     bool lossless = true;  // writing the text back keeps every unchanged byte
     LineBreaks breaks;     // the file's own line breaks
+    // The bytes hold a NUL and no UTF-16 or UTF-32 mark: they are no text
+    // file (an image, say), which only an edit of the matched bytes keeps.
+    bool binary = false;
     // The bytes the text was decoded from, when they were asked to be kept
-    // (a run that writes back only what matched splices into them); empty otherwise.
+    // (a run that writes back only what matched splices into them) or the
+    // file is binary; empty otherwise.
     std::string bytes;
     // The screen showed that the text holds no match: it was not decoded
     // (text, bytes and breaks are empty; the encoding is the detected one).

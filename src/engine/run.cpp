@@ -181,8 +181,16 @@ public:
             replace = ExpandDynamicVariables(contexts_.variables, replace, path);
         }
         const bool splices = file.encoding == TextEncoding::Ansi ? shared_->ansiSplices : SplicesBytes(file.encoding);
-        if (shared_->inputs.keepLineEndings && splices)
+        // A binary file is never written back line by line: its line breaks
+        // are bytes of something else.
+        if ((shared_->inputs.keepLineEndings || file.binary) && splices)
             return SplicedContent(file, find, replace, context);
+        if (file.binary) {
+            if (!ReplaceStrIfChanged(context, file.text, find, replace))
+                return std::nullopt;
+            throw Error("The file holds bytes that are no text, and its code page cannot change only the matched "
+                        "bytes");
+        }
         if (!shared_->inputs.keepLineEndings || file.breaks.kind == LineBreakKind::Mixed) {
             // A longer replacement goes to the encoder as it is made, and a
             // shorter one is made in place: either way a file's text is held

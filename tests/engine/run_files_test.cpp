@@ -248,5 +248,63 @@ TEST_F(RunFiles, HardLinkedNamesOfOneFileSeeEachOthersChanges)
     EXPECT_EQ(st.st_nlink, 2u) << "still one file under two names";
 }
 
+struct BinaryRow {
+    const char* name;
+    MatchOptions match;
+    std::u16string find, replace;
+    std::string before, after;
+};
+
+class RunFilesBinaryTest : public RunFiles, public ::testing::WithParamInterface<BinaryRow> {};
+
+// A file that holds a NUL and no UTF-16 or UTF-32 mark is no text file: its
+// line breaks are bytes of something else (an image's header), and only the
+// matched bytes change, whether exact edits were asked for or not.
+TEST_P(RunFilesBinaryTest, OnlyTheMatchedBytesChangeInEveryMode)
+{
+    const BinaryRow& row = GetParam();
+    for (const bool keepLineEndings : {false, true}) {
+        SCOPED_TRACE(keepLineEndings ? "exact edits asked for" : "exact edits not asked for");
+        const std::string file = dir.Write(std::string(row.name) + (keepLineEndings ? "-exact" : "-lines"), row.before);
+        paths = {FromNativePath(file)};
+        inputs.find = row.find;
+        inputs.replace = row.replace;
+        inputs.match = row.match;
+        inputs.keepLineEndings = keepLineEndings;
+        summary = Run();
+        EXPECT_TRUE(sink.failed.empty());
+        EXPECT_EQ(ReadBytes(file), row.after);
+        EXPECT_EQ(summary.changed, row.before == row.after ? 0u : 1u);
+    }
+}
+
+using namespace std::string_literals;
+
+const BinaryRow kBinaryRows[] = {
+    {"PngHeaderWithALoneLf", {false, false, false}, u"the", u"teh",
+     "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0the end\n\xFF\xD8"s, "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0teh end\n\xFF\xD8"s},
+    {"WholeWord", {false, true, true}, u"the", u"teh", "a\0the\nthere\r\nx"s, "a\0teh\nthere\r\nx"s},
+    {"Pattern", {true, false, false}, u"colou?r", u"color", "x\0\nColour\n\x80 colour"s,
+     "x\0\ncolor\n\x80 color"s},
+    {"Utf8MarkAndNul", {false, false, true}, u"the", u"teh", "\xEF\xBB\xBF" "a\0b\nthe"s,
+     "\xEF\xBB\xBF" "a\0b\nteh"s},
+    {"NoMatch", {false, false, true}, u"zzz", u"y", "\0abc\n"s, "\0abc\n"s},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, RunFilesBinaryTest, ::testing::ValuesIn(kBinaryRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// UTF-16 and UTF-32 hold NULs in their text: with their mark they are text
+// files, written back line by line as ever.
+TEST_F(RunFiles, Utf16WithItsMarkIsTextDespiteItsZeroBytes)
+{
+    const std::string file = dir.Write("utf16.txt", "\xFF\xFEt\0h\0e\0\n\0"s);
+    Add(file);
+    inputs.find = u"the";
+    inputs.replace = u"teh";
+    Run();
+    EXPECT_EQ(ReadBytes(file), "\xFF\xFEt\0e\0h\0\r\0\n\0"s);
+}
+
 }  // namespace
 }  // namespace sorvane
