@@ -2,6 +2,7 @@
 //   sorvane-cli [OPTIONS] [--] LISTFILE [FINDFILE [REPLACEFILE [SWITCH]]]
 #include "app/application.h"
 #include "app/instance_lock.h"
+#include "app/keep_line_breaks.h"
 #include "app/window_run.h"
 #include "text/ansi_codepage.h"
 #include "cli/console.h"
@@ -37,6 +38,8 @@ struct CommandLine {
     RunInputs run;  // the options' part of the run: the switches that are the desktop's option boxes
     ReportOptions report;
     RunMode mode;
+    // As the switches ask; none: as the settings file's Keep Line Breaks says.
+    std::optional<bool> keepLineEndings;
     GivenTexts given;
     bool listFromInput = false;  // "-" as the list file
     std::vector<std::u16string> positional;
@@ -86,7 +89,10 @@ CommandLine Interpret(const ParsedCommandLine& parsed)
     cl.run.backup = parsed.Has("backup");
     cl.run.dynamicVariables = parsed.Has("dynamic-variables");
     cl.run.dryRun = cl.report.dryRun = cl.mode.dryRun = parsed.Has("dry-run");
-    cl.run.keepLineEndings = parsed.Has("keep-line-endings");
+    if (parsed.Has("keep-line-endings") && parsed.Has("no-keep-line-endings"))
+        throw Error("options '--keep-line-endings' and '--no-keep-line-endings' contradict each other");
+    if (parsed.Has("keep-line-endings") || parsed.Has("no-keep-line-endings"))
+        cl.keepLineEndings = parsed.Has("keep-line-endings");
     cl.report.json = parsed.Has("json");
     cl.report.quiet = parsed.Has("quiet");
     cl.given.nullSeparated = parsed.Has("null");
@@ -175,6 +181,8 @@ bool OutputWritten()
 int RunList(const CommandLine& cl, CommandLineTexts& texts, const Application& app)
 {
     RunInputs inputs = app.WithProgramSettings(cl.run);
+    // The desktop's choice is the user's default here too.
+    inputs.keepLineEndings = cl.keepLineEndings ? *cl.keepLineEndings : ReadKeepLineBreaks(ProgramSettingsFile());
     inputs.find = texts.find.value_or(std::u16string());
     inputs.replace = texts.replace.value_or(std::u16string());
     RunReport report(cl.report, stdout, stderr, [] { return g_stopSignal != 0; });

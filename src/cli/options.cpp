@@ -22,6 +22,7 @@ constexpr std::array kOptions{
     CliOption{"replace", "TEXT", "the Replace text itself, in place of REPLACEFILE", 'r'},
     CliOption{"dry-run", "", "change nothing; print a patch of what would change", 'n'},
     CliOption{"keep-line-endings", "", "change only what matched; keep every line break (binary files always)"},
+    CliOption{"no-keep-line-endings", "", "write every changed line with CR LF, whatever the settings say"},
     CliOption{"json", "", "one JSON line for every file, then one of counts"},
     CliOption{"quiet", "", "no progress line and no message for each failed file", 'q'},
     CliOption{"null", "", "list names end with NUL, as find -print0 writes", '0'},
@@ -163,7 +164,12 @@ std::string UsageText()
         "REPLACEFILE's or --replace's (the text's file is then left out). Nothing is\n"
         "changed without -execute; --dry-run shows what would change instead.\n"
         "\n"
-        "  rg -l0 colour | sorvane-cli -0 -e colour -r color - -execute\n"
+        "Matching ignores case unless -s is given. Every line of a changed file is\n"
+        "written back with CR LF unless --keep-line-endings is given, which changes\n"
+        "only what matched; the desktop's File > Keep Line Breaks makes that the\n"
+        "default here too (--no-keep-line-endings then writes CR LF for one run).\n"
+        "\n"
+        "  rg -l0 colour | sorvane-cli -0 --keep-line-endings -e colour -r color - -execute\n"
         "\n"
         "Options (before the first file name):\n";
     for (const CliOption& option : kOptions) {

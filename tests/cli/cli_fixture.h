@@ -1,7 +1,9 @@
 #pragma once
 // sorvane-cli run from a fresh folder of its own (its log lands beside it),
 // with a working folder, standard input and standard error of the test's
-// choosing, and started without waiting when a test needs to signal it.
+// choosing, and started without waiting when a test needs to signal it. Its
+// settings file is the fixture's own (config/), unless a test names
+// another XDG_CONFIG_HOME: the desktop's tests change the user's.
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -48,12 +51,17 @@ protected:
         return dir.Write("work/" + name, bytes);
     }
     std::string Log() const { return Exists(dir / "bin/log.txt") ? ReadBytes(dir / "bin/log.txt") : ""; }
+    std::string ConfigHome() const { return "XDG_CONFIG_HOME=" + dir / "config"; }
 
     // Starts the program, in work/ unless told otherwise.
     std::unique_ptr<StartedProgram> Start(Launch launch)
     {
         if (launch.setup.workDir.empty())
             launch.setup.workDir = dir / "work";
+        const bool ownConfig = std::any_of(launch.setup.extraEnv.begin(), launch.setup.extraEnv.end(),
+                                           [](const std::string& entry) { return entry.starts_with("XDG_CONFIG_HOME="); });
+        if (!ownConfig)
+            launch.setup.extraEnv.push_back(ConfigHome());
         return std::make_unique<StartedProgram>(program, launch.args, launch.setup);
     }
     RunResult Run(const Launch& launch) { return Start(launch)->Finish(); }
@@ -70,7 +78,7 @@ protected:
         const std::string id = std::to_string(kOther);
         std::vector<std::string> full{"--reuid=" + id, "--regid=" + id, "--clear-groups", program};
         full.insert(full.end(), args.begin(), args.end());
-        return RunProgram("/usr/bin/setpriv", full);
+        return RunProgram("/usr/bin/setpriv", full, {ConfigHome()});
     }
 };
 
