@@ -191,8 +191,12 @@ int RunList(const CommandLine& cl, CommandLineTexts& texts, const Application& a
         report.Message(run.warning);
         return kExitUsage;
     }
-    if (!run.wentThroughList)
+    if (!run.wentThroughList) {
+        // An empty list: nothing to say, except to a script that reads the counts.
+        if (cl.report.json)
+            report.Summarize(run);
         return kExitOk;
+    }
     if (run.syncFailed)
         report.Message(SyncFailureNotice(run));
     report.Summarize(run);

@@ -181,6 +181,11 @@ TEST_F(Cli, EmptyListOrNoSwitchRunsNothing)
     RunResult r = Execute({}, "x", "y");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out + r.err, "");
+    // A script reading JSON still gets its counts.
+    r = Execute({}, "x", "y", {"--json"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "{\"searched\": 0, \"changed\": 0}\n");
+    EXPECT_EQ(r.err, "");
 
     dir.Write("list.txt", a);
     r = Run({dir / "list.txt", dir / "find.txt", dir / "replace.txt"});
@@ -189,7 +194,7 @@ TEST_F(Cli, EmptyListOrNoSwitchRunsNothing)
     EXPECT_EQ(r.err, "sorvane-cli: no run was asked for: add -execute to run, or --dry-run to preview\n");
     EXPECT_EQ(ReadBytes(a), "x\n");
     // Each start leaves exactly one start and one close line.
-    EXPECT_EQ(LogLines().size(), 4u);
+    EXPECT_EQ(LogLines().size(), 6u);
 }
 
 TEST_F(Cli, UsageErrorsAndInformation)
