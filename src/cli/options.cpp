@@ -246,6 +246,11 @@ std::string CompletionScript(CompletionShell shell)
             "        mapfile -t COMPREPLY < <(compgen -W \"" + all + "\" -- \"$cur\")\n"
             "        return 0\n"
             "    fi\n"
+            "    # After the first file name a word may be the switch that runs.\n"
+            "    if ((i < COMP_CWORD)); then\n"
+            "        mapfile -t COMPREPLY < <(compgen -W -execute -- \"$cur\"; compgen -f -- \"$cur\")\n"
+            "        return 0\n"
+            "    fi\n"
             "    mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
             "}\n"
             "complete -o filenames -F _sorvane_cli sorvane-cli\n";
@@ -253,6 +258,12 @@ std::string CompletionScript(CompletionShell shell)
         script =
             "#compdef sorvane-cli\n"
             "# zsh completion for sorvane-cli (generated from its option table)\n"
+            "# After the list file come the Find and Replace files, unless --find or\n"
+            "# --replace gave their texts, and then the switch that runs.\n"
+            "_sorvane_cli_file_or_switch()\n"
+            "{\n"
+            "    _alternative 'files:file:_files' 'switches:switch:(-execute)'\n"
+            "}\n"
             "_arguments -s -S \\\n";
         for (const CliOption& option : kOptions) {
             std::string help(option.help);
@@ -278,9 +289,7 @@ std::string CompletionScript(CompletionShell shell)
         }
         script +=
             "  '1:list file (- for standard input):_files' \\\n"
-            "  '2:find file:_files' \\\n"
-            "  '3:replace file:_files' \\\n"
-            "  '4:switch:(-execute)'\n";
+            "  '*:file or the switch:_sorvane_cli_file_or_switch'\n";
     }
     return script;
 }

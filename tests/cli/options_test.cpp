@@ -92,6 +92,9 @@ TEST(CliOptions, BashCompletesOptionsAndFileNames)
         {"sorvane-cli -sq --dr", "[--dry-run]"},
         {"sorvane-cli -efoo --j", "[--json]"},
         {"sorvane-cli - --j", "[]"},
+        {"sorvane-cli -e foo -r bar - -ex", "[-execute]"},
+        {"sorvane-cli list.txt find.txt replace.txt -", "[-execute]"},
+        {"sorvane-cli --find foo list.txt my", "[my files.txt]"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.words);
