@@ -63,7 +63,31 @@ void TextBox::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // A key that would type past the limit is refused before it reaches the
+    // document: taken back afterwards, it would leave the undo history
+    // pointing past the end of the text.
+    if (limit_ > 0 && !isReadOnly() && TypesText(event) && Room() < event->text().size()) {
+        event->accept();
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+bool TextBox::TypesText(const QKeyEvent* event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = event->text();
+    // Return and Enter type a line break; other control characters type nothing.
+    return !text.isEmpty() && (text.at(0).isPrint() || text.at(0).isSurrogate() || text == QLatin1String("\r"));
+}
+
+int TextBox::Room() const
+{
+    // The selection goes when something is typed over it.
+    const QTextCursor cursor = textCursor();
+    const int length = document()->characterCount() - 1;
+    return limit_ - (length - static_cast<int>(cursor.selectionEnd() - cursor.selectionStart()));
 }
 
 void TextBox::contextMenuEvent(QContextMenuEvent* event)
@@ -101,10 +125,8 @@ void TextBox::InsertText(QString text)
     if (limit_ > 0) {
         // The room the limit leaves once the selection, which the text
         // replaces, has gone.
-        const QTextCursor cursor = textCursor();
-        const int length = document()->characterCount() - 1;
-        const int room = limit_ - (length - static_cast<int>(cursor.selectionEnd() - cursor.selectionStart()));
-        if (room <= 0 && !cursor.hasSelection())
+        const int room = Room();
+        if (room <= 0 && !textCursor().hasSelection())
             return;
         if (text.size() > std::max(room, 0))
             text = CutToLength(text, std::max(room, 0));
@@ -114,8 +136,8 @@ void TextBox::InsertText(QString text)
 
 // Takes back the end of what has just come in, so that the caret stays where
 // the user left it and nothing that was there before is lost. Programmatic
-// sets, typing and input methods arrive here; paste and drops have been cut
-// to the room before they were inserted.
+// sets and input methods arrive here; keys that type past the limit, paste
+// and drops have been refused or cut to the room before they were inserted.
 void TextBox::CutExcess(int position, int, int added)
 {
     if (cutting_ || added <= 0)

@@ -30,6 +30,10 @@ protected:
 
 private:
     void InsertText(QString text);
+    // Whether the key types characters into the box (not a shortcut or a move).
+    static bool TypesText(const QKeyEvent* event);
+    // How many code units the box takes in place of its selection.
+    int Room() const;
     void CutExcess(int position, int removed, int added);
 
     int limit_;

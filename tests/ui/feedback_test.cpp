@@ -124,6 +124,32 @@ TEST_F(FeedbackFormTest, APanelOrItsPictureChoosesAndAChoiceCanBeSwitchedButNotC
     EXPECT_EQ(form->Panel5->frameShadow(), QFrame::Sunken);
 }
 
+// A key refused at the limit leaves the undo history whole: Ctrl+Z takes back
+// what was typed before it, and the toolkit has nothing to warn about.
+TEST_F(FeedbackFormTest, UndoWorksAfterAKeyRefusedAtTheLimit)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            warnings.push_back(text);
+    });
+    form->Memo1->setPlainText(QString(9998, QLatin1Char('a')));
+    form->Memo1->moveCursor(QTextCursor::End);
+    QTest::keyClicks(form->Memo1, QStringLiteral("bc"));
+    ASSERT_EQ(form->Memo1->toPlainText().size(), 10000);
+    QTest::keyClicks(form->Memo1, QStringLiteral("de"));
+    QTest::keyClick(form->Memo1, Qt::Key_Return);
+    EXPECT_EQ(form->Memo1->toPlainText().size(), 10000);
+    EXPECT_TRUE(form->Memo1->toPlainText().endsWith(QStringLiteral("abc")));
+    QTest::keyClick(form->Memo1, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form->Memo1->toPlainText().size(), 9998) << "the typed \"bc\" taken back";
+    QTest::keyClicks(form->Memo1, QStringLiteral("xy"));
+    EXPECT_TRUE(form->Memo1->toPlainText().endsWith(QStringLiteral("axy")));
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(FeedbackFormTest, TheMessageTakesAtMostTenThousandCharactersTypedOrPasted)
 {
     form->Memo1->setPlainText(QString(9998, QLatin1Char('a')));
