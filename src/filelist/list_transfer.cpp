@@ -105,17 +105,83 @@ void CopyListToClipboard(const FileListView& list, Prompts& prompts, ClipboardAc
     }
 }
 
+std::optional<std::u16string> LocalPathOfUrl(std::u16string_view url)
+{
+    const auto startsCaseless = [&url](std::u16string_view prefix) {
+        if (url.size() < prefix.size())
+            return false;
+        for (std::size_t at = 0; at != prefix.size(); ++at) {
+            char16_t c = url[at];
+            if (c >= u'A' && c <= u'Z')
+                c = static_cast<char16_t>(c - u'A' + u'a');
+            if (c != prefix[at])
+                return false;
+        }
+        return true;
+    };
+    std::u16string_view path;
+    if (startsCaseless(u"file:///"))
+        path = url.substr(7);
+    else if (startsCaseless(u"file://localhost/"))
+        path = url.substr(16);
+    else
+        return std::nullopt;
+    // A query or fragment names no part of a file.
+    path = path.substr(0, path.find_first_of(u"?#"));
+    const auto hex = [](char16_t c) -> int {
+        if (c >= u'0' && c <= u'9')
+            return c - u'0';
+        if (c >= u'a' && c <= u'f')
+            return c - u'a' + 10;
+        if (c >= u'A' && c <= u'F')
+            return c - u'A' + 10;
+        return -1;
+    };
+    std::string bytes;
+    for (std::size_t at = 0; at < path.size();) {
+        if (path[at] == u'%' && at + 2 < path.size() && hex(path[at + 1]) >= 0 && hex(path[at + 2]) >= 0) {
+            bytes.push_back(static_cast<char>(hex(path[at + 1]) * 16 + hex(path[at + 2])));
+            at += 3;
+            continue;
+        }
+        // Characters a URL holds as they are: their UTF-8, as a path's bytes.
+        std::size_t end = at + 1;
+        while (end < path.size() && path[end] != u'%')
+            ++end;
+        bytes += ToNativePath(std::u16string(path.substr(at, end - at)));
+        at = end;
+    }
+    if (bytes.empty() || bytes.find('\0') != std::string::npos)
+        return std::nullopt;
+    return FromNativePath(bytes);
+}
+
 void PasteListFromClipboard(FileListView& list, Prompts& prompts, ClipboardAccess& clipboard)
 {
     std::u16string text;
+    std::vector<std::u16string> urls;
     try {
-        text = clipboard.ClipboardText();
+        urls = clipboard.ClipboardUrls();
+        if (urls.empty())
+            text = clipboard.ClipboardText();
     } catch (const Error& error) {
         ShowError(prompts, u"Cannot open clipboard: " + Reason(error));
         return;
     }
-    for (auto& line : SplitLines(text))
-        AddPath(list, std::move(line));
+    if (urls.empty()) {
+        for (auto& line : SplitLines(text))
+            AddPath(list, std::move(line));
+        return;
+    }
+    std::u16string refused;
+    for (const std::u16string& url : urls) {
+        if (std::optional<std::u16string> path = LocalPathOfUrl(url))
+            AddPath(list, std::move(*path));
+        else
+            refused += u"\r\n" + url;
+    }
+    if (!refused.empty())
+        ShowError(prompts, u"Not a local file:" + refused);
 }
 
 void HandleDroppedFiles(FileListView& list, Prompts& prompts, BusyPointer& pointer,

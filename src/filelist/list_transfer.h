@@ -5,7 +5,9 @@
 #include "window/file_list_view.h"
 #include "window/prompts.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvane {
@@ -47,8 +49,15 @@ std::u16string ClipboardListText(const FileListView& list);
 // Ctrl+C in the list: the selected paths, as "Copy All" gives them all.
 std::u16string SelectedListText(const FileListView& list);
 void CopyListToClipboard(const FileListView& list, Prompts& prompts, ClipboardAccess& clipboard);
-// "Paste": AddPath for every line of the clipboard's text.
+// "Paste": AddPath for every line of the clipboard's text, or, when the
+// clipboard holds a URL list, for the path of each local file's URL; the
+// other URLs are named in one box and left out.
 void PasteListFromClipboard(FileListView& list, Prompts& prompts, ClipboardAccess& clipboard);
+
+// The path a file URL names on this machine ("file:///a%20b" is "/a b", its
+// percent-encoded bytes taken as the file system's bytes); none for another
+// scheme or another host.
+std::optional<std::u16string> LocalPathOfUrl(std::u16string_view url);
 
 // One drop on the file list, paths in the order the toolkit reports them:
 // files are added, folders go through AddDroppedFolder (one question each), and

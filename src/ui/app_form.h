@@ -157,6 +157,7 @@ public:
     std::optional<std::u16string> ChooseListToSave() override;
     std::u16string ClipboardText() override;
     void SetClipboardText(const std::u16string& text) override;
+    std::vector<std::u16string> ClipboardUrls() override;
     void ShowProgress(std::uint64_t done, std::uint64_t total, std::uint64_t changed) override;
     bool StopRequested() override;
     bool CloseAfterRun() override { return closeAfterRun_; }

@@ -14,11 +14,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTextDocument>
 #include <QTreeView>
+#include <QUrl>
 
 namespace sorvane {
 namespace {
@@ -262,6 +264,17 @@ std::optional<std::u16string> TAppForm::ChooseListToSave()
 std::u16string TAppForm::ClipboardText()
 {
     return FromQString(QGuiApplication::clipboard()->text());
+}
+
+std::vector<std::u16string> TAppForm::ClipboardUrls()
+{
+    std::vector<std::u16string> urls;
+    const QMimeData* held = QGuiApplication::clipboard()->mimeData();
+    if (held && held->hasUrls()) {
+        for (const QUrl& url : held->urls())
+            urls.push_back(FromQString(url.toString(QUrl::FullyEncoded)));
+    }
+    return urls;
 }
 
 void TAppForm::SetClipboardText(const std::u16string& text)

@@ -64,6 +64,9 @@ public:
     // Throws Error with the system's reason when the clipboard cannot be opened.
     virtual std::u16string ClipboardText() = 0;
     virtual void SetClipboardText(const std::u16string& text) = 0;
+    // The URL list the clipboard holds (what a file manager's Copy puts
+    // there), each URL percent-encoded as it stands; empty when it holds none.
+    virtual std::vector<std::u16string> ClipboardUrls() { return {}; }
 };
 
 }  // namespace sorvane

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -234,6 +235,58 @@ TEST(ClipboardTest, PasteSplitsEveryKindOfBreak)
     EXPECT_EQ(window.Colors(),
               (std::vector<EntryColor>{EntryColor::Black, EntryColor::Red, EntryColor::Red, EntryColor::Red}));
 }
+
+// What a file manager's Copy puts on the clipboard: a URL list. Local files'
+// URLs become their paths, bytes that are no UTF-8 included; the rest are
+// named in one box and left out.
+TEST(ClipboardTest, PasteOfAUrlListAddsTheLocalFilesPaths)
+{
+    TempDir dir;
+    dir.Write("a b.txt", "x");
+    FakeWindow window;
+    window.clipboard = u"ignored while a URL list is there";
+    window.clipboardUrls = {u"file://" + FromNativePath(dir / "a%20b.txt"), u"https://example.org/a.txt",
+                            u"FILE://localhost/caf%E9%2Etxt", u"file://otherhost/etc/passwd",
+                            u"file:///x/%C3%A9t%C3%A9?query#part"};
+    PasteListFromClipboard(window, window, window);
+    EXPECT_EQ(window.Paths(),
+              (std::vector<std::u16string>{dir.u16("a b.txt"), FromNativePath("/caf\xE9.txt"), u"/x/\u00E9t\u00E9"}));
+    EXPECT_EQ(window.MessageTexts(), std::vector<std::u16string>{u"Not a local file:\r\nhttps://example.org/a.txt"
+                                                                 u"\r\nfile://otherhost/etc/passwd"});
+}
+
+struct UrlRow {
+    const char* name;
+    std::u16string url;
+    std::optional<std::string> path;  // the file system's bytes; none: not a local file
+};
+
+class LocalPathOfUrlTest : public ::testing::TestWithParam<UrlRow> {};
+
+TEST_P(LocalPathOfUrlTest, DecodesLocalFileUrlsOnly)
+{
+    const std::optional<std::u16string> path = LocalPathOfUrl(GetParam().url);
+    ASSERT_EQ(path.has_value(), GetParam().path.has_value());
+    if (path) {
+        EXPECT_EQ(ToNativePath(*path), *GetParam().path);
+    }
+}
+
+const UrlRow kUrlRows[] = {
+    {"Plain", u"file:///tmp/a.txt", "/tmp/a.txt"},
+    {"Localhost", u"file://localhost/tmp/a.txt", "/tmp/a.txt"},
+    {"PercentSpaceAndLatin1Byte", u"file:///tmp/a%20b%E9", "/tmp/a b\xE9"},
+    {"LowerCaseHex", u"file:///%c3%a9", "/\xC3\xA9"},
+    {"UnencodedCharacter", u"file:///tmp/\u00E9", "/tmp/\xC3\xA9"},
+    {"LonePercent", u"file:///100%", "/100%"},
+    {"EncodedNul", u"file:///a%00b", std::nullopt},
+    {"OtherHost", u"file://server/share", std::nullopt},
+    {"OtherScheme", u"http://example.org/a", std::nullopt},
+    {"NotAUrl", u"/tmp/a.txt", std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, LocalPathOfUrlTest, ::testing::ValuesIn(kUrlRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ClipboardTest, PasteOfEmptyClipboardAddsNothing)
 {

@@ -32,6 +32,7 @@ public:
     std::vector<std::u16string> filesToAdd;       // ChooseFilesToAdd's result
     std::optional<std::u16string> listToLoad, listToSave;
     std::optional<std::u16string> clipboard = std::u16string();  // nullopt: cannot be opened
+    std::vector<std::u16string> clipboardUrls;                   // the URL list it holds
     std::vector<std::ptrdiff_t> currentHistory;   // every SetCurrentFile
     std::optional<std::pair<std::uint64_t, std::uint64_t>> results;
     std::optional<RunOutcome> outcome;
@@ -61,6 +62,7 @@ public:
     std::optional<std::u16string> ChooseListToSave() override { return listToSave; }
     std::u16string ClipboardText() override;
     void SetClipboardText(const std::u16string& text) override;
+    std::vector<std::u16string> ClipboardUrls() override { return clipboardUrls; }
     void ShowResults(std::uint64_t searched, std::uint64_t changed, RunOutcome how) override
     {
         results = {searched, changed};

@@ -226,6 +226,17 @@ TEST_F(FormTest, CopyAllThenPasteAddsNothing)
     EXPECT_EQ(Paths(), (std::vector<std::u16string>{Path("a.txt"), Path("b.txt"), Path("c.txt")}));
 }
 
+// A file manager's Copy: a URL list, whose local files come in as paths.
+TEST_F(FormTest, PasteOfAUrlListAddsThePaths)
+{
+    dir.Write("a b.txt", "a");
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(QString::fromStdU16String(Path("a b.txt")))});
+    QGuiApplication::clipboard()->setMimeData(data);
+    ChooseFromContextMenu(*page, page->Paste1);
+    EXPECT_EQ(Paths(), (std::vector<std::u16string>{Path("a b.txt")}));
+}
+
 TEST_F(FormTest, RemoveSelectedTakesExactlyTheNonAdjacentSelectedRows)
 {
     for (const char* name : {"0", "1", "2", "3", "4", "5"})
