@@ -121,7 +121,7 @@ std::string ManPage()
             "own home folder.\n"
             ".TP\n"
             ".I ~/.config/ZANDREL/Sorvane.ini\n"
-            "The settings the desktop program keeps.\n"
+            "The settings the desktop program keeps; its Keep Line Breaks is also the default of --keep-line-endings.\n"
             ".SH ENVIRONMENT\n"
             ".TP\n"
             ".B SORVANE_ANSI_CODEPAGE\n"

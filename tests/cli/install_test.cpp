@@ -43,6 +43,15 @@ TEST(Install, PutsEveryFileWhereItsReaderLooks)
     ASSERT_TRUE(Exists(desktop));
     EXPECT_NE(ReadBytes(desktop).find("Exec=\"" + prefix / "bin/sorvane\"\n"), std::string::npos);
     EXPECT_TRUE(Exists(prefix / "share/icons/hicolor/scalable/apps/sorvane.svg"));
+    // The desktop program's own page, found the same way and rendered without a warning.
+    const auto page = RunProgram("/usr/bin/man", {"-w", "sorvane"},
+                                 {"PATH=" + prefix / "bin" + ":/usr/bin:/bin", "MANPATH=", "MANPAGER=cat"});
+    EXPECT_EQ(page.out, prefix / "share/man/man1/sorvane.1\n") << page.err;
+    const auto render = RunProgram("/usr/bin/groff", {"-man", "-Tascii", "-ww", "-P-c", "-P-b", "-P-u",
+                                                      prefix / "share/man/man1/sorvane.1"});
+    EXPECT_EQ(render.exitCode, 0) << render.err;
+    EXPECT_EQ(render.err, "") << "groff's warnings";
+    EXPECT_NE(render.out.find("sorvane - replace a text in many files"), std::string::npos) << render.out;
     if (::access("/usr/bin/desktop-file-validate", X_OK) != 0)
         GTEST_SKIP() << "desktop-file-validate (desktop-file-utils) is not installed";
     const auto valid = RunProgram("/usr/bin/desktop-file-validate", {desktop});
