@@ -98,6 +98,11 @@ signals:
     void pasteRequested();
 
 protected:
+    // An empty list that has the keyboard focus frames the place of its
+    // first row, so that the focus can be seen there too.
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

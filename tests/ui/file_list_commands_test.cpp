@@ -226,6 +226,27 @@ TEST_F(FormTest, CopyAllThenPasteAddsNothing)
     EXPECT_EQ(Paths(), (std::vector<std::u16string>{Path("a.txt"), Path("b.txt"), Path("c.txt")}));
 }
 
+// An empty list shows that it has the keyboard focus: the place of its first
+// row is framed, and the frame goes with the focus.
+TEST_F(FormTest, AnEmptyListShowsTheKeyboardFocus)
+{
+    ASSERT_EQ(page->ListBox1->model()->rowCount(), 0);
+    page->Edit2->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return page->Edit2->hasFocus(); }));
+    QApplication::processEvents();
+    const QImage without = page->ListBox1->viewport()->grab().toImage();
+    page->ListBox1->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return page->ListBox1->hasFocus(); }));
+    QApplication::processEvents();
+    const QImage with = page->ListBox1->viewport()->grab().toImage();
+    EXPECT_NE(with, without) << "no focus mark";
+    SaveScreenshot(page->ListBox1, "empty_list_with_focus");
+    page->Edit2->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return page->Edit2->hasFocus(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(page->ListBox1->viewport()->grab().toImage(), without);
+}
+
 // A file manager's Copy: a URL list, whose local files come in as paths.
 TEST_F(FormTest, PasteOfAUrlListAddsThePaths)
 {
