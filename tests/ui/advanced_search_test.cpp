@@ -232,18 +232,17 @@ TEST_F(AdvancedSearchTest, HeaderClicksAreIgnoredWhileSearching)
     auto* window = OpenSearchWindow();
     ASSERT_NE(window, nullptr);
     ChooseFolder(window, dir / "tree");
-    // The clicks wait in the event queue and are handled while the window
-    // lets pending events run at the start of the search, when it is
-    // searching already.
+    // The clicks come once the search has started, before the window has
+    // taken in its end.
     QHeaderView* header = window->ListView1->horizontalHeader();
     const QPoint at(header->sectionViewportPosition(0) + 5, header->height() / 2);
+    window->BitBtn2->click();
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QCoreApplication::postEvent(header->viewport(),
-                                    new QMouseEvent(type, QPointF(at), QPointF(header->viewport()->mapToGlobal(at)),
-                                                    Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                                    Qt::NoModifier));
+        QMouseEvent click(type, QPointF(at), QPointF(header->viewport()->mapToGlobal(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(header->viewport(), &click);
     }
-    SearchAndWait(window);
+    ASSERT_TRUE(WaitUntil([&] { return Ended(window); }));
     EXPECT_FALSE(window->Results().Rows().SortMode());
     EXPECT_FALSE(window->Results().Rows().Descending());
 }
