@@ -241,16 +241,7 @@ std::u16string ReadTextArgumentFile(const std::u16string& path, AnsiCodePage ans
 bool IsExecuteSwitch(std::u16string_view argument)
 {
     static constexpr std::u16string_view kSwitch = u"-execute";
-    if (argument.size() != kSwitch.size())
-        return false;
-    for (size_t i = 0; i < argument.size(); ++i) {
-        char16_t c = argument[i];
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
-        if (c != kSwitch[i])
-            return false;
-    }
-    return true;
+    return argument.size() == kSwitch.size() && StartsWithAsciiNoCase(argument, kSwitch);
 }
 
 }  // namespace sorvane

@@ -53,7 +53,7 @@ std::u16string FromTerminal(const std::string& bytes)
     const LocaleCharset locale = UserLocaleCharset();
     const std::string page = AnsiCodePageForLocale(locale.name, locale.codeset);
     // UTF-8 keeps bytes that are not UTF-8 as they are, as paths do.
-    return page == "UTF-8" ? FromNativePath(bytes) : DecodeCodePage(page, bytes);
+    return page == "UTF-8" ? FromNativePath(bytes) : AnsiCodePage(page).Decode(bytes);
 }
 
 // The argument after the files must be the switch that runs, and stand

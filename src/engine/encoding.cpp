@@ -78,12 +78,6 @@ size_t ExpectedUnits(std::string_view bytes, TextEncoding encoding)
     }
 }
 
-bool IsByteEncoding(TextEncoding encoding)
-{
-    return encoding != TextEncoding::Utf16LE && encoding != TextEncoding::Utf16BE &&
-           encoding != TextEncoding::Utf32LE && encoding != TextEncoding::Utf32BE;
-}
-
 // A leading mark decides the decoding whatever encoding was passed, and is
 // not part of the text. Anything else is decoded from its first byte, so a
 // UTF-7 signature becomes the text's first character (U+FEFF) and is encoded
@@ -190,6 +184,12 @@ TextEncoding DetectEncoding(std::string_view head)
     if (StartsWith(head, kUtf7Signature))
         return TextEncoding::Utf7;
     return TextEncoding::Ansi;
+}
+
+bool IsByteEncoding(TextEncoding encoding)
+{
+    return encoding != TextEncoding::Utf16LE && encoding != TextEncoding::Utf16BE &&
+           encoding != TextEncoding::Utf32LE && encoding != TextEncoding::Utf32BE;
 }
 
 TextEncoding DetectFileEncoding(const std::u16string& path)

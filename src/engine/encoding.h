@@ -20,6 +20,10 @@ TextEncoding DetectFileEncoding(const std::u16string& path);
 // The same test on bytes already read (at least the first four of the file).
 TextEncoding DetectEncoding(std::string_view head);
 
+// Whether the encoding's code units are bytes (not UTF-16 or UTF-32): a NUL
+// byte in such a file is no part of a character.
+bool IsByteEncoding(TextEncoding encoding);
+
 // The file's lines (split at LF, CR LF and lone CR; a final break adds no
 // empty line). A leading mark overrides `encoding` and is not part of the
 // text. Throws Error when the file cannot be read or its UTF-8 is malformed.
@@ -28,14 +32,17 @@ void ReadTextLines(const std::u16string& path, TextEncoding encoding, std::vecto
 
 // The same read, returning the lines joined as matching sees them: each line
 // followed by CR LF. Built directly while decoding, in one pass.
-std::u16string ReadJoinedText(const std::u16string& path, TextEncoding encoding, AnsiCodePage ansi = AnsiCodePage::Default());
+std::u16string ReadJoinedText(const std::u16string& path, TextEncoding encoding,
+                              AnsiCodePage ansi = AnsiCodePage::Default());
 
 // ReadJoinedText on the file's bytes already read.
-std::u16string DecodeJoinedText(std::string_view bytes, TextEncoding encoding, AnsiCodePage ansi = AnsiCodePage::Default());
+std::u16string DecodeJoinedText(std::string_view bytes, TextEncoding encoding,
+                                AnsiCodePage ansi = AnsiCodePage::Default());
 
 // The bytes a file of the text is written with: the encoding's mark, then
 // every line of the text followed by CR LF, encoded in the encoding.
-std::string EncodeTextFile(TextEncoding encoding, std::u16string_view text, AnsiCodePage ansi = AnsiCodePage::Default());
+std::string EncodeTextFile(TextEncoding encoding, std::u16string_view text,
+                           AnsiCodePage ansi = AnsiCodePage::Default());
 
 // EncodeTextFile for a text handed over in pieces, in order, so that it is
 // never held whole: the same bytes as long as the pieces make a text whose

@@ -42,9 +42,7 @@ FileText DecodeFileText(std::string_view bytes, const FileVersion& version, Ansi
         file.encoding = TextEncoding::Ansi;
         file.text = DecodeJoinedText(bytes, file.encoding, ansi);
     }
-    file.binary = (file.encoding == TextEncoding::Ansi || file.encoding == TextEncoding::Utf8 ||
-                   file.encoding == TextEncoding::Utf7) &&
-                  bytes.find('\0') != std::string_view::npos;
+    file.binary = IsByteEncoding(file.encoding) && bytes.find('\0') != std::string_view::npos;
     file.lossless = DecodesLosslessly(bytes, file.encoding);
     file.breaks = DetectLineBreaks(bytes, file.encoding);
     return file;

@@ -107,22 +107,10 @@ void CopyListToClipboard(const FileListView& list, Prompts& prompts, ClipboardAc
 
 std::optional<std::u16string> LocalPathOfUrl(std::u16string_view url)
 {
-    const auto startsCaseless = [&url](std::u16string_view prefix) {
-        if (url.size() < prefix.size())
-            return false;
-        for (std::size_t at = 0; at != prefix.size(); ++at) {
-            char16_t c = url[at];
-            if (c >= u'A' && c <= u'Z')
-                c = static_cast<char16_t>(c - u'A' + u'a');
-            if (c != prefix[at])
-                return false;
-        }
-        return true;
-    };
     std::u16string_view path;
-    if (startsCaseless(u"file:///"))
+    if (StartsWithAsciiNoCase(url, u"file:///"))
         path = url.substr(7);
-    else if (startsCaseless(u"file://localhost/"))
+    else if (StartsWithAsciiNoCase(url, u"file://localhost/"))
         path = url.substr(16);
     else
         return std::nullopt;

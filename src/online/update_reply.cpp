@@ -17,11 +17,6 @@ std::uint16_t NextState(std::uint16_t state, unsigned char scrambled)
     return static_cast<std::uint16_t>((state + scrambled) * kScrambleMultiplier + kScrambleAddend);
 }
 
-char16_t AsciiLower(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
 int HexDigit(char16_t c)
 {
     if (c >= u'0' && c <= u'9')
@@ -29,17 +24,6 @@ int HexDigit(char16_t c)
     if (c >= u'A' && c <= u'F')
         return c - u'A' + 10;
     return -1;
-}
-
-bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (AsciiLower(text[i]) != prefix[i])
-            return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -109,9 +93,9 @@ std::u16string UnscrambleText(std::u16string_view scrambled)
 bool IsWebAddress(std::u16string_view url)
 {
     size_t hostStart = 0;
-    if (StartsWithNoCase(url, u"https://"))
+    if (StartsWithAsciiNoCase(url, u"https://"))
         hostStart = 8;
-    else if (StartsWithNoCase(url, u"http://"))
+    else if (StartsWithAsciiNoCase(url, u"http://"))
         hostStart = 7;
     else
         return false;

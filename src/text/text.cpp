@@ -429,6 +429,17 @@ std::u16string NormalizeLineBreaks(std::u16string_view text)
 
 // ---- Small helpers
 
+bool StartsWithAsciiNoCase(std::u16string_view text, std::u16string_view lowerPrefix)
+{
+    if (text.size() < lowerPrefix.size())
+        return false;
+    for (std::size_t at = 0; at != lowerPrefix.size(); ++at) {
+        if (AsciiLower(text[at]) != lowerPrefix[at])
+            return false;
+    }
+    return true;
+}
+
 std::u16string Ascii16(std::string_view ascii)
 {
     return std::u16string(ascii.begin(), ascii.end());

@@ -164,6 +164,16 @@ std::u16string NormalizeLineBreaks(std::u16string_view text);
 // ASCII-only helpers for literals in code.
 std::u16string Ascii16(std::string_view ascii);
 
+// The letters A to Z made lower case; every other code unit as it is.
+inline char16_t AsciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+// Whether `text` starts with `lowerPrefix` (lower case), ASCII letters in
+// any case.
+bool StartsWithAsciiNoCase(std::u16string_view text, std::u16string_view lowerPrefix);
+
 // Removes characters up to and including the space (codes 0 to 32) from both ends.
 std::u16string TrimControlAndBlank(std::u16string_view text);
 

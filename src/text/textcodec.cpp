@@ -11,13 +11,6 @@ namespace sorvane {
 
 using namespace codec_detail;
 
-std::u16string DecodeCodePage(std::string_view codePage, std::string_view bytes)
-{
-    StringSink sink(bytes.size());
-    CodePageNamed(codePage).Decode(bytes, sink);
-    return std::move(sink.text);
-}
-
 std::optional<std::u16string> DecodeUtf8Strict(std::string_view bytes)
 {
     StringSink sink(bytes.size());

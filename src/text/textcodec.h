@@ -24,10 +24,6 @@ std::vector<std::u16string> SplitLinesByMark(std::string_view bytes, AnsiCodePag
 // List files: strict UTF-8 first (a leading mark skipped), then by mark, then ANSI.
 std::u16string DecodeListFile(std::string_view bytes, AnsiCodePage ansi = AnsiCodePage::Default());
 
-// The ANSI conversion in a code page named as ICU names it ("windows-1254",
-// "windows-932"). Throws Error for a name ICU does not know.
-std::u16string DecodeCodePage(std::string_view codePage, std::string_view bytes);
-
 // Decoders that feed a sink (strict UTF-8 is DecodeUtf8To with BadUtf8::Fail).
 // Those returning bool give false where the input is malformed; the sink may
 // then have received part of the text.

@@ -1,6 +1,7 @@
 #include "ui/file_list_box.h"
 
 #include "filelist/file_list.h"
+#include "filelist/list_transfer.h"
 #include "text/text.h"
 #include "ui/ui_text.h"
 
@@ -252,12 +253,9 @@ FileListBox::FileListBox(QWidget* parent) : QListView(parent)
 
 std::optional<std::u16string> FileListBox::DroppedPath(const QUrl& url)
 {
-    if (!url.isLocalFile())
-        return std::nullopt;
-    // The percent-encoded path holds the file name's own bytes; decoding it
+    // Percent-encoded, the URL holds the file name's own bytes; decoding it
     // through QString would turn a name that is not UTF-8 into another name.
-    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-    return FromNativePath(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return LocalPathOfUrl(FromQString(url.toString(QUrl::FullyEncoded)));
 }
 
 void FileListBox::mousePressEvent(QMouseEvent* event)

@@ -84,7 +84,7 @@ public:
     explicit FileListBox(QWidget* parent = nullptr);
 
     // The native bytes of a file URL's path, as a program path; nullopt for
-    // anything that is not a local file.
+    // anything that is not a local file (LocalPathOfUrl).
     static std::optional<std::u16string> DroppedPath(const QUrl& url);
     // Every local file of a drag, in order; empty for a drag of text.
     static std::vector<std::u16string> DroppedPaths(const QMimeData* data);

@@ -1,6 +1,5 @@
 // The replace run over the file list as a window shows it, through a fake window.
 #include "app/window_run.h"
-#include "engine/replace_gap_buffer.h"
 #include "text/text.h"
 #include "support/fake_window.h"
 #include "support/temp_dir.h"
@@ -30,17 +29,12 @@ protected:
     {
         window.AppendFile({FromNativePath(nativePath), color});
     }
-    // The longest text one replacement may make; lowered by a test.
-    std::size_t maxResultUnits = SIZE_MAX;
-
-    RunSummary Run(bool fromCommandLine = false) { return RunOn(window, LogFile(), fromCommandLine, maxResultUnits); }
+    RunSummary Run(bool fromCommandLine = false) { return RunOn(window, LogFile(), fromCommandLine); }
     // A press of "Replace All Files" on `w`: by the user (results shown), or by the command line.
-    static RunSummary RunOn(FakeWindow& w, const std::u16string& logFile, bool fromCommandLine,
-                            std::size_t maxResultUnits = SIZE_MAX)
+    static RunSummary RunOn(FakeWindow& w, const std::u16string& logFile, bool fromCommandLine)
     {
         RunInputs inputs = ReadRunInputs(w);
         inputs.logFile = logFile;
-        inputs.maxResultUnits = maxResultUnits;
         RunSummary summary;
         ReplaceAllFiles(RunWindow{w, w, w, w}, std::move(inputs), !fromCommandLine, CarryHere,
                         [&summary](const RunSummary& ended) { summary = ended; });

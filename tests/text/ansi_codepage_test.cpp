@@ -103,7 +103,7 @@ TEST(AnsiCodePageForLocale, EveryChoiceIsAConverterIcuKnows)
         names.insert(AnsiCodePageForLocale(row.locale, row.codeset));
     EXPECT_EQ(names.size(), 17u);
     for (const std::string& name : names)
-        EXPECT_EQ(DecodeCodePage(name, "abc"), u"abc") << name;
+        EXPECT_EQ(AnsiCodePage(name).Decode("abc"), u"abc") << name;
 }
 
 struct OverrideRow {

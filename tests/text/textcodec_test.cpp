@@ -30,7 +30,7 @@ std::string EncodeAnsi(std::u16string_view text)
 std::string EncodeCodePage(std::string_view page, std::u16string_view text)
 {
     std::string out;
-    codec_detail::CodePageNamed(page).Encode(text, out);
+    AnsiCodePage(page).EncodeTo(text, out);
     return out;
 }
 
@@ -61,7 +61,7 @@ public:
 
 TEST(CodePage, Windows1252DecodesItsCharacters)
 {
-    const std::u16string text = DecodeCodePage("windows-1252", AllBytes());
+    const std::u16string text = AnsiCodePage("windows-1252").Decode(AllBytes());
     ASSERT_EQ(text.size(), 256u);
     for (int b = 0; b < 0x80; ++b)
         EXPECT_EQ(text[b], b);
@@ -82,7 +82,7 @@ TEST_P(Windows1252UnassignedByteTest, DecodesToTheC1ControlOfTheSameNumberAndBac
     // ICU, like Windows, gives the five bytes without a letter the C1 control
     // of the same number, which encodes back to the byte.
     const int b = GetParam().byte;
-    const std::u16string text = DecodeCodePage("windows-1252", AllBytes());
+    const std::u16string text = AnsiCodePage("windows-1252").Decode(AllBytes());
     ASSERT_EQ(text.size(), 256u);
     EXPECT_EQ(text[b], b);
     EXPECT_EQ(EncodeCodePage("windows-1252", text.substr(b, 1)), std::string(1, static_cast<char>(b)));
@@ -111,7 +111,7 @@ class EscapedBytesTest : public ::testing::TestWithParam<EscapeRow> {};
 TEST_P(EscapedBytesTest, BytesWithoutACharacterDecodeToEscapesAndComeBack)
 {
     const EscapeRow& row = GetParam();
-    EXPECT_EQ(DecodeCodePage(row.page, row.bytes), row.text);
+    EXPECT_EQ(AnsiCodePage(row.page).Decode(row.bytes), row.text);
     EXPECT_EQ(EncodeCodePage(row.page, row.text), row.bytes);
 }
 
@@ -126,13 +126,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, EscapedBytesTest, ::testing::ValuesIn(kEscapeRows
 
 TEST(CodePage, Windows1254DecodesTurkishLetters)
 {
-    EXPECT_EQ(DecodeCodePage("windows-1254", "\xD0\xDD\xDE\xF0\xFD\xFE"), u"\u011E\u0130\u015E\u011F\u0131\u015F");
+    EXPECT_EQ(AnsiCodePage("windows-1254").Decode("\xD0\xDD\xDE\xF0\xFD\xFE"), u"\u011E\u0130\u015E\u011F\u0131\u015F");
     EXPECT_EQ(EncodeCodePage("windows-1254", u"\u011E\u0130\u015E\u011F\u0131\u015F"), "\xD0\xDD\xDE\xF0\xFD\xFE");
 }
 
 TEST(CodePage, Windows932DecodesSingleAndDoubleByteCharacters)
 {
-    EXPECT_EQ(DecodeCodePage("windows-932", "a\x82\xA0\xB1\x93\xFA"), u"a\u3042\uFF71\u65E5");
+    EXPECT_EQ(AnsiCodePage("windows-932").Decode("a\x82\xA0\xB1\x93\xFA"), u"a\u3042\uFF71\u65E5");
     EXPECT_EQ(EncodeCodePage("windows-932", u"a\u3042\uFF71\u65E5"), "a\x82\xA0\xB1\x93\xFA");
 }
 
@@ -146,7 +146,7 @@ class SingleByteCodePageTest : public ::testing::TestWithParam<SingleBytePageRow
 TEST_P(SingleByteCodePageTest, EveryByteComesBackUnchanged)
 {
     const char* page = GetParam().page;
-    const std::u16string text = DecodeCodePage(page, AllBytes());
+    const std::u16string text = AnsiCodePage(page).Decode(AllBytes());
     EXPECT_EQ(text.size(), 256u);
     EXPECT_EQ(EncodeCodePage(page, text), AllBytes());
 }
@@ -179,14 +179,14 @@ TEST_P(MultiByteCodePageTest, AnyByteStringComesBackUnchanged)
     const char* page = GetParam().page;
     for (unsigned seed = 1; seed <= 4; ++seed) {
         const std::string bytes = RandomBytes(20000, seed);
-        EXPECT_EQ(EncodeCodePage(page, DecodeCodePage(page, bytes)), bytes) << "seed " << seed;
+        EXPECT_EQ(EncodeCodePage(page, AnsiCodePage(page).Decode(bytes)), bytes) << "seed " << seed;
     }
     // Every lead byte with every trail byte, each pair after an ASCII letter.
     std::string pairs;
     for (int lead = 0x80; lead < 0x100; ++lead)
         for (int trail = 0; trail < 0x100; ++trail)
             pairs += {'x', static_cast<char>(lead), static_cast<char>(trail)};
-    EXPECT_EQ(EncodeCodePage(page, DecodeCodePage(page, pairs)), pairs);
+    EXPECT_EQ(EncodeCodePage(page, AnsiCodePage(page).Decode(pairs)), pairs);
 }
 
 const MultiBytePageRow kMultiBytePageRows[] = {
@@ -210,8 +210,8 @@ class MultiByteEdgeCaseTest : public ::testing::TestWithParam<EdgeRow> {};
 TEST_P(MultiByteEdgeCaseTest, KeepsItsBytes)
 {
     const EdgeRow& row = GetParam();
-    EXPECT_EQ(DecodeCodePage("windows-932", row.bytes), row.text);
-    EXPECT_EQ(EncodeCodePage("windows-932", DecodeCodePage("windows-932", row.bytes)), row.bytes);
+    EXPECT_EQ(AnsiCodePage("windows-932").Decode(row.bytes), row.text);
+    EXPECT_EQ(EncodeCodePage("windows-932", AnsiCodePage("windows-932").Decode(row.bytes)), row.bytes);
 }
 
 const EdgeRow kEdgeRows[] = {
@@ -246,13 +246,13 @@ TEST_P(MultiByteDecodingStepTest, TextAcrossTheDecodingSteps)
     // 1024-byte steps go to ICU; a double-byte character cut by a step stays whole.
     const size_t pad = GetParam().pad;
     const std::string bytes = std::string(pad, 'a') + "\x82\xA0\x82\xA2" + "z";
-    EXPECT_TRUE(DecodeCodePage("windows-932", bytes) == std::u16string(pad, u'a') + u"\u3042\u3044z");
+    EXPECT_TRUE(AnsiCodePage("windows-932").Decode(bytes) == std::u16string(pad, u'a') + u"\u3042\u3044z");
     // The same with the pairs among other double-byte characters.
     std::string wide;
     for (size_t i = 0; i < pad / 2; ++i)
         wide += "\x93\xFA";
     const std::string mixed = wide + "x\x82\xA0" + std::string(30, 'b') + "\x82";
-    const std::u16string decoded = DecodeCodePage("windows-932", mixed);
+    const std::u16string decoded = AnsiCodePage("windows-932").Decode(mixed);
     EXPECT_TRUE(decoded == std::u16string(pad / 2, u'\u65E5') + u"x\u3042" + std::u16string(30, u'b') + u"\xDC82");
     EXPECT_EQ(EncodeCodePage("windows-932", decoded), mixed);
 }
@@ -337,7 +337,7 @@ class Utf8CodePageTest : public ::testing::TestWithParam<Utf8SpellingRow> {};
 TEST_P(Utf8CodePageTest, KeepsEveryByteThatIsNotUtf8AsItsEscape)
 {
     const Utf8SpellingRow& row = GetParam();
-    EXPECT_EQ(DecodeCodePage(row.page, row.row.bytes), row.row.text);
+    EXPECT_EQ(AnsiCodePage(row.page).Decode(row.row.bytes), row.row.text);
     EXPECT_EQ(EncodeCodePage(row.page, row.row.text), row.row.bytes);
 }
 
@@ -348,9 +348,9 @@ TEST(CodePage, Utf8KeepsAnyByteString)
 {
     for (unsigned seed = 1; seed <= 4; ++seed) {
         const std::string bytes = RandomBytes(20000, seed);
-        EXPECT_EQ(EncodeCodePage("UTF-8", DecodeCodePage("UTF-8", bytes)), bytes) << seed;
+        EXPECT_EQ(EncodeCodePage("UTF-8", AnsiCodePage("UTF-8").Decode(bytes)), bytes) << seed;
     }
-    EXPECT_EQ(EncodeCodePage("UTF-8", DecodeCodePage("UTF-8", AllBytes())), AllBytes());
+    EXPECT_EQ(EncodeCodePage("UTF-8", AnsiCodePage("UTF-8").Decode(AllBytes())), AllBytes());
 }
 
 TEST(CodePage, Utf8WritesEveryCharacterAndReplacesLoneSurrogates)
@@ -362,14 +362,14 @@ TEST(CodePage, Utf8WritesEveryCharacterAndReplacesLoneSurrogates)
 
 TEST(CodePage, UnknownNameIsAnError)
 {
-    EXPECT_THROW(DecodeCodePage("no-such-code-page", "a"), Error);
+    EXPECT_THROW(AnsiCodePage("no-such-code-page").Decode("a"), Error);
 }
 
 TEST(CodePage, AnsiFollowsTheProcessCodePage)
 {
     const AnsiCodePage ansi = AnsiCodePage::Default();
     const std::string bytes = AllBytes() + RandomBytes(5000, 9);
-    EXPECT_EQ(ansi.Decode(bytes), DecodeCodePage(ansi.Name(), bytes));
+    EXPECT_EQ(ansi.Decode(bytes), AnsiCodePage(ansi.Name()).Decode(bytes));
     EXPECT_EQ(EncodeAnsi(ansi.Decode(bytes)), bytes);
     CollectingSink sink;
     ansi.DecodeTo(bytes, sink);

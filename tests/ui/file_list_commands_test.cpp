@@ -130,6 +130,8 @@ TEST(DroppedPath, KeepsTheBytesOfANameThatIsNotUtf8AndItsWholeLength)
     ASSERT_TRUE(path.has_value());
     EXPECT_EQ(ToNativePath(*path), raw);
     EXPECT_FALSE(FileListBox::DroppedPath(QUrl(QStringLiteral("https://example.org/a.txt"))).has_value());
+    // Another machine's file is not the file of that name here.
+    EXPECT_FALSE(FileListBox::DroppedPath(QUrl(QStringLiteral("file://server/share/a.txt"))).has_value());
 }
 
 TEST_F(FormTest, SavedListLoadsBackInTheSameOrder)
