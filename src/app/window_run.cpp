@@ -9,7 +9,7 @@ RunInputs ReadRunInputs(const ReplaceForm& form)
     RunInputs inputs;
     inputs.find = form.FindText();
     inputs.replace = form.ReplaceText();
-    inputs.match = MatchOptions{form.UseRegex(), form.MatchWholeWord(), form.CaseSensitive()};
+    inputs.match = MatchOptions{form.UseRegex(), form.MatchWholeWord(), form.CaseSensitive(), form.PreserveCase()};
     inputs.backup = form.BackupFiles();
     inputs.dynamicVariables = form.DynamicVariables();
     inputs.keepLineEndings = form.KeepLineBreaks();

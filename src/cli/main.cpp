@@ -2,7 +2,7 @@
 //   sorvane-cli [OPTIONS] [--] LISTFILE [FINDFILE [REPLACEFILE [SWITCH]]]
 #include "app/application.h"
 #include "app/instance_lock.h"
-#include "app/keep_line_breaks.h"
+#include "app/run_defaults.h"
 #include "app/window_run.h"
 #include "text/ansi_codepage.h"
 #include "cli/console.h"
@@ -38,8 +38,9 @@ struct CommandLine {
     RunInputs run;  // the options' part of the run: the switches that are the desktop's option boxes
     ReportOptions report;
     RunMode mode;
-    // As the switches ask; none: as the settings file's Keep Line Breaks says.
+    // As the switches ask; none: as the settings file's Keep Line Breaks and Preserve Case say.
     std::optional<bool> keepLineEndings;
+    std::optional<bool> preserveCase;
     GivenTexts given;
     bool listFromInput = false;  // "-" as the list file
     std::vector<std::u16string> positional;
@@ -78,6 +79,17 @@ void CheckSwitch(const CommandLine& cl, std::size_t files)
         throw Error("unexpected argument '" + ToNativePath(cl.positional[files + 1]) + "' after -execute");
 }
 
+// A switch and its --no- form: none when neither is given. Throws Error when both are.
+std::optional<bool> OnOrOff(const ParsedCommandLine& parsed, const std::string& name)
+{
+    const bool on = parsed.Has(name), off = parsed.Has("no-" + name);
+    if (on && off)
+        throw Error("options '--" + name + "' and '--no-" + name + "' contradict each other");
+    if (!on && !off)
+        return std::nullopt;
+    return on;
+}
+
 // Throws Error with the user's mistake.
 CommandLine Interpret(const ParsedCommandLine& parsed)
 {
@@ -89,10 +101,8 @@ CommandLine Interpret(const ParsedCommandLine& parsed)
     cl.run.backup = parsed.Has("backup");
     cl.run.dynamicVariables = parsed.Has("dynamic-variables");
     cl.run.dryRun = cl.report.dryRun = cl.mode.dryRun = parsed.Has("dry-run");
-    if (parsed.Has("keep-line-endings") && parsed.Has("no-keep-line-endings"))
-        throw Error("options '--keep-line-endings' and '--no-keep-line-endings' contradict each other");
-    if (parsed.Has("keep-line-endings") || parsed.Has("no-keep-line-endings"))
-        cl.keepLineEndings = parsed.Has("keep-line-endings");
+    cl.keepLineEndings = OnOrOff(parsed, "keep-line-endings");
+    cl.preserveCase = OnOrOff(parsed, "preserve-case");
     cl.report.json = parsed.Has("json");
     cl.report.quiet = parsed.Has("quiet");
     cl.given.nullSeparated = parsed.Has("null");
@@ -182,7 +192,9 @@ int RunList(const CommandLine& cl, CommandLineTexts& texts, const Application& a
 {
     RunInputs inputs = app.WithProgramSettings(cl.run);
     // The desktop's choice is the user's default here too.
-    inputs.keepLineEndings = cl.keepLineEndings ? *cl.keepLineEndings : ReadKeepLineBreaks(ProgramSettingsFile());
+    const std::u16string settings = ProgramSettingsFile();
+    inputs.keepLineEndings = cl.keepLineEndings.value_or(ReadKeepLineBreaks(settings));
+    inputs.match.preserveCase = cl.preserveCase.value_or(ReadPreserveCase(settings));
     inputs.find = texts.find.value_or(std::u16string());
     inputs.replace = texts.replace.value_or(std::u16string());
     RunReport report(cl.report, stdout, stderr, [] { return g_stopSignal != 0; });

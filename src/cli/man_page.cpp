@@ -79,9 +79,13 @@ std::string ManPage()
             "Nothing is changed without the switch -execute after the file names: then sorvane-cli says on standard "
             "error that no run was asked for. --dry-run previews the run as a patch instead, with or without "
             "-execute.",
-            "Matching ignores case unless --case-sensitive is given. Without --keep-line-endings every line of a "
-            "changed file is written back with CR LF; with it, only the bytes that matched change. A binary file "
-            "(a NUL byte, and no UTF-16 or UTF-32 mark) always has only its matched bytes changed.",
+            "Matching ignores case unless --case-sensitive is given, and the Replace text goes in as typed unless "
+            "--preserve-case is given: then each replacement takes its match's case (all upper, all lower, or a "
+            "first capital). Without --keep-line-endings every line of a changed file is written back with CR LF; "
+            "with it, only the bytes that matched change. A binary file (a NUL byte, and no UTF-16 or UTF-32 mark) "
+            "always has only its matched bytes changed. The desktop program's Keep Line Breaks and Preserve Case "
+            "are the defaults of both switches; --no-keep-line-endings and --no-preserve-case turn them off for "
+            "one run.",
             "A failed file is said on standard error (\"Cannot open file: NAME!\", its reason indented on the next "
             "line) and the run goes on; the counts come last on standard output.",
         });
@@ -105,13 +109,17 @@ std::string ManPage()
     for (const auto& status : statuses)
         page += ".TP\n.B " + Roff(status.status) + "\n" + Roff(status.meaning) + ".\n";
     page += ".SH EXAMPLES\n";
-    Paragraphs(page, {"Replace in every file that holds the text, changing nothing but the matches:"});
-    Example(page, "rg -l0 colour | sorvane-cli -0 --keep-line-endings --find colour --replace color - -execute");
-    Paragraphs(page, {"Preview the change as a patch, then apply it:"});
+    Paragraphs(page, {"Replace in every file that holds the text in any case, changing nothing but the matches, "
+                      "each in its own case (Colour to Color, COLOUR to COLOR):"});
+    Example(page, "rg -il0 colour | sorvane-cli -0 --keep-line-endings --preserve-case --find colour --replace color "
+                  "- -execute");
+    Paragraphs(page, {"Preview the change as a patch, then apply it (without --keep-line-endings the patch would "
+                      "also change every line break of a file that has no CR LF):"});
     Example(page,
-            "git ls-files -z | sorvane-cli -0 -n -s -e colour -r color - > change.patch\npatch -p0 < change.patch");
+            "git ls-files -z | sorvane-cli -0 -n -s --keep-line-endings -e colour -r color - > change.patch\n"
+            "patch -p0 < change.patch");
     Paragraphs(page, {"Swap two words with a regular expression:"});
-    Example(page, "sorvane-cli -E -e '(\\w+)@(\\w+)' -r '$2 at $1' list.txt -execute");
+    Example(page, "sorvane-cli -E --keep-line-endings -e '(\\w+)@(\\w+)' -r '$2 at $1' list.txt -execute");
     page += ".SH FILES\n"
             ".TP\n"
             ".I log.txt\n"
@@ -121,7 +129,8 @@ std::string ManPage()
             "own home folder.\n"
             ".TP\n"
             ".I ~/.config/ZANDREL/Sorvane.ini\n"
-            "The settings the desktop program keeps; its Keep Line Breaks is also the default of --keep-line-endings.\n"
+            "The settings the desktop program keeps; its Keep Line Breaks and Preserve Case are also the defaults of "
+            "--keep-line-endings and --preserve-case.\n"
             ".SH ENVIRONMENT\n"
             ".TP\n"
             ".B SORVANE_ANSI_CODEPAGE\n"

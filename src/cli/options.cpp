@@ -23,6 +23,8 @@ constexpr std::array kOptions{
     CliOption{"dry-run", "", "change nothing; print a patch of what would change", 'n'},
     CliOption{"keep-line-endings", "", "change only what matched; keep every line break (binary files always)"},
     CliOption{"no-keep-line-endings", "", "write every changed line with CR LF, whatever the settings say"},
+    CliOption{"preserve-case", "", "give each replacement its match's case (colour, Colour, COLOUR: color, Color, COLOR)"},
+    CliOption{"no-preserve-case", "", "put the Replace text in as typed, whatever the settings say"},
     CliOption{"json", "", "one JSON line for every file, then one of counts"},
     CliOption{"quiet", "", "no progress line and no message for each failed file", 'q'},
     CliOption{"null", "", "list names end with NUL, as find -print0 writes", '0'},
@@ -164,12 +166,15 @@ std::string UsageText()
         "REPLACEFILE's or --replace's (the text's file is then left out). Nothing is\n"
         "changed without -execute; --dry-run shows what would change instead.\n"
         "\n"
-        "Matching ignores case unless -s is given. Every line of a changed file is\n"
+        "Matching ignores case unless -s is given, and the Replace text goes in as\n"
+        "typed unless --preserve-case is given. Every line of a changed file is\n"
         "written back with CR LF unless --keep-line-endings is given, which changes\n"
-        "only what matched; the desktop's File > Keep Line Breaks makes that the\n"
-        "default here too (--no-keep-line-endings then writes CR LF for one run).\n"
+        "only what matched (a binary file, one that holds a NUL, always gets only\n"
+        "that). The desktop's File > Keep Line Breaks and File > Preserve Case make\n"
+        "these the defaults here too; --no-keep-line-endings and --no-preserve-case\n"
+        "then turn them off for one run.\n"
         "\n"
-        "  rg -l0 colour | sorvane-cli -0 --keep-line-endings -e colour -r color - -execute\n"
+        "  rg -il0 colour | sorvane-cli -0 --keep-line-endings --preserve-case -e colour -r color - -execute\n"
         "\n"
         "Options (before the first file name):\n";
     for (const CliOption& option : kOptions) {

@@ -168,8 +168,85 @@ std::u16string_view PrevailingLineBreak(std::string_view body, TextEncoding enco
     return crLf >= cr ? u"\r\n" : u"\r";
 }
 
+BytePlaces::BytePlaces(std::string_view bytes, TextEncoding encoding, std::u16string_view text)
+    : text_(text), width_(UnitWidth(encoding)), bigEndian_(IsBigEndian(encoding)), held_(text.size())
+{
+    const std::string_view mark = MarkBytes(encoding);
+    body_ = bytes.substr(std::min(mark.size(), bytes.size()));
+    const bool endsInBreak = body_.size() >= width_ && [&] {
+        const char32_t last = Unit(body_.size() - width_);
+        return last == u'\n' || last == u'\r';
+    }();
+    if (!endsInBreak && text_.size() >= 2 && text_.substr(text_.size() - 2) == u"\r\n")
+        held_ -= 2;
+}
+
+char32_t BytePlaces::Unit(std::size_t at) const { return UnitAt(body_, at, width_, bigEndian_); }
+
+BytePlaces::Breaks BytePlaces::Survey() const
+{
+    std::size_t pairs = 0, lone = 0;
+    for (std::size_t at = 0; at + width_ <= body_.size(); at += width_) {
+        if (width_ == 1) {
+            // Straight to the next break.
+            const std::size_t next = body_.find_first_of("\r\n", at);
+            if (next == npos)
+                break;
+            at = next;
+        }
+        const char32_t unit = Unit(at);
+        if (unit == u'\r' && at + 2 * width_ <= body_.size() && Unit(at + width_) == u'\n') {
+            ++pairs;
+            at += width_;
+        } else if (unit == u'\r' || unit == u'\n') {
+            ++lone;
+        }
+        if (pairs != 0 && lone != 0)
+            return Breaks::Mixed;
+    }
+    return pairs == 0 ? Breaks::NoCrLf : Breaks::AllCrLf;
+}
+
+bool BytePlaces::Holds(std::size_t at)
+{
+    if (at == 0 || at >= text_.size() || text_[at - 1] != u'\r' || text_[at] != u'\n')
+        return at <= held_;
+    if (breaks_ == Breaks::Unknown)
+        breaks_ = Survey();
+    if (breaks_ != Breaks::Mixed)
+        return breaks_ == Breaks::AllCrLf;
+    if (at == lastAsked_)
+        return lastHeld_;
+    lastAsked_ = at;
+    // The breaks of the lines before this one, then this line's own.
+    std::size_t before = CountLineFeeds(text_.data() + lineText_, at - 1 - lineText_);
+    std::size_t byte = lineByte_;
+    for (;; byte += width_) {
+        if (width_ == 1) {
+            byte = std::min(body_.find_first_of("\r\n", byte), body_.size());
+            if (byte == body_.size())
+                return lastHeld_ = false;  // the break the text added
+        } else if (byte + width_ > body_.size()) {
+            return lastHeld_ = false;
+        }
+        const char32_t unit = Unit(byte);
+        if (unit != u'\r' && unit != u'\n')
+            continue;
+        const bool pair = unit == u'\r' && byte + 2 * width_ <= body_.size() && Unit(byte + width_) == u'\n';
+        if (pair)
+            byte += width_;
+        if (before-- != 0)
+            continue;
+        lineText_ = at + 1;
+        lineByte_ = byte + width_;
+        lastHeld_ = pair;
+        return pair;
+    }
+}
+
 ByteSplicer::ByteSplicer(std::string_view bytes, TextEncoding encoding, std::u16string_view text, AnsiCodePage ansi)
-    : encoding_(encoding), ansi_(ansi), text_(text), width_(UnitWidth(encoding)), bigEndian_(IsBigEndian(encoding))
+    : encoding_(encoding), ansi_(ansi), text_(text), width_(UnitWidth(encoding)), bigEndian_(IsBigEndian(encoding)),
+      places_(bytes, encoding, text)
 {
     const std::string_view mark = MarkBytes(encoding);
     out_.assign(mark);
@@ -189,9 +266,13 @@ std::size_t ByteSplicer::WholeBefore(std::size_t at) const
     return inBreak || inPair ? at - 1 : at;
 }
 
-std::size_t ByteSplicer::WholeAfter(std::size_t at) const
+std::size_t ByteSplicer::WholeAfter(std::size_t at)
 {
-    return WholeBefore(at) != at ? at + 1 : at;
+    if (WholeBefore(at) == at)
+        return at;
+    if (text_[at] == u'\n' && !places_.Holds(at))
+        return at - 1;  // a break of one byte: the place before it
+    return at + 1;
 }
 
 void ByteSplicer::Replace(std::size_t start, std::size_t end, std::u16string_view replacement)
@@ -214,7 +295,8 @@ void ByteSplicer::Replace(std::size_t start, std::size_t end, std::u16string_vie
 void ByteSplicer::Flush()
 {
     const std::size_t end = WholeAfter(pendingEnd_);
-    pendingText_.append(text_.substr(pendingEnd_, end - pendingEnd_));
+    if (end > pendingEnd_)
+        pendingText_.append(text_.substr(pendingEnd_, end - pendingEnd_));
     pending_ = false;
     // A break that a match took and gave back (the half of a CR LF left) is
     // the break the bytes have, of whatever kind.
@@ -321,6 +403,28 @@ void ByteSplicer::PutReplacement(std::u16string_view replacement)
             ++at;
     }
     AppendEncoded(encoding_, converted_, out_, ansi_);
+}
+
+std::optional<std::string> SpliceReplacements(ReplaceContext& context, std::string_view bytes, TextEncoding encoding,
+                                              std::u16string_view text, const std::u16string& find,
+                                              const std::u16string& replace, const EditSink& check, AnsiCodePage ansi)
+{
+    // Made at the first match: most files hold none.
+    std::optional<ByteSplicer> splice;
+    BytePlaces places(bytes, encoding, text);
+    ReplaceAsEdits(
+        context, text.substr(0, places.HeldLength()), find, replace,
+        [&](std::size_t start, std::size_t end, std::u16string_view by) {
+            if (check)
+                check(start, end, by);
+            if (!splice)
+                splice.emplace(bytes, encoding, text, ansi);
+            splice->Replace(start, end, by);
+        },
+        [&places](std::size_t at) { return places.Holds(at); });
+    if (!splice)
+        return std::nullopt;
+    return std::move(*splice).Finish();
 }
 
 }  // namespace sorvane

@@ -13,6 +13,7 @@
 // keep what they cannot read as escapes that encode back to their bytes).
 // A line break that the replacement brings is written as the file's own kind.
 #include "engine/encoding.h"
+#include "engine/replace.h"
 
 #include <optional>
 #include <string>
@@ -31,6 +32,40 @@ bool SplicesBytes(TextEncoding encoding, AnsiCodePage ansi = AnsiCodePage::Defau
 // none. `body` is the file's bytes after its mark.
 std::u16string_view PrevailingLineBreak(std::string_view body, TextEncoding encoding);
 
+// Which places of the text matching sees are places of the file's bytes.
+// The text holds every line break as CR LF and gives a last line one: the
+// place between the CR and the LF of a break that is a single byte (or unit)
+// of the file is no place of it, nor is any in the break the text added.
+class BytePlaces {
+public:
+    // `bytes` and `text` as for ByteSplicer; both must outlive this.
+    BytePlaces(std::string_view bytes, TextEncoding encoding, std::u16string_view text);
+
+    // The length of the text without the break it gave a last line that had none.
+    std::size_t HeldLength() const { return held_; }
+
+    // Whether `at` is a place of the bytes. Places are asked in increasing
+    // order (the same one again is answered again).
+    bool Holds(std::size_t at);
+
+private:
+    enum class Breaks { Unknown, AllCrLf, NoCrLf, Mixed };
+    Breaks Survey() const;
+    char32_t Unit(std::size_t at) const;
+
+    std::string_view body_;
+    std::u16string_view text_;
+    std::size_t width_ = 1;
+    bool bigEndian_ = false;
+    std::size_t held_ = 0;
+    Breaks breaks_ = Breaks::Unknown;
+    // For mixed breaks: a line start where the text and the bytes meet, and
+    // the last place between a CR and an LF asked.
+    std::size_t lineText_ = 0, lineByte_ = 0;
+    std::size_t lastAsked_ = 0;
+    bool lastHeld_ = false;
+};
+
 class ByteSplicer {
 public:
     // `bytes` are the file as read and `text` its text as matching saw it
@@ -39,9 +74,11 @@ public:
                 AnsiCodePage ansi = AnsiCodePage::Default());
 
     // Replaces [start, end) of the text by `replacement`. Spans come in order
-    // and do not overlap. A span that ends between the CR and the LF of a
-    // line break, or between the halves of a surrogate pair, takes the whole
-    // break or character. Throws Error when the bytes of a span's line
+    // and do not overlap. A span that begins between the CR and the LF of a
+    // line break takes the whole break; one that ends there takes it whole
+    // when the file has a CR LF there, and none of it when the break is a
+    // single byte (that place is the one before the break). A span takes
+    // both halves of a surrogate pair it cuts. Throws Error when the bytes of a span's line
     // cannot be told apart around it (a match inside a character that a
     // code page writes as one sequence of several characters).
     void Replace(std::size_t start, std::size_t end, std::u16string_view replacement);
@@ -51,7 +88,7 @@ public:
 
 private:
     std::size_t WholeBefore(std::size_t at) const;
-    std::size_t WholeAfter(std::size_t at) const;
+    std::size_t WholeAfter(std::size_t at);
     void Flush();
     // The offset in the bytes (after the mark) where the text's offset `at` begins; `at` moves forward only.
     std::size_t ByteAt(std::size_t at);
@@ -83,9 +120,20 @@ private:
     bool pending_ = false;
     std::size_t pendingStart_ = 0, pendingEnd_ = 0;
     std::u16string pendingText_;
+    BytePlaces places_;
     std::u16string_view lineBreak_;  // the file's kind, found at the first break a replacement brings
     std::u16string converted_;
     std::string encoded_;
 };
+
+// The file's bytes with the context's replacements of `find` by `replace`
+// made in them (ByteSplicer): only what the file holds is matched
+// (BytePlaces), and only the matched bytes change. `check` sees each edit
+// before it is made, and may throw. Nullopt when nothing matched; the bytes
+// as they were when every match was replaced by itself.
+std::optional<std::string> SpliceReplacements(ReplaceContext& context, std::string_view bytes, TextEncoding encoding,
+                                              std::u16string_view text, const std::u16string& find,
+                                              const std::u16string& replace, const EditSink& check = {},
+                                              AnsiCodePage ansi = AnsiCodePage::Default());
 
 }  // namespace sorvane

@@ -1,14 +1,20 @@
 #include "engine/replace.h"
 
 #include "engine/activity_log.h"
+#include "engine/replace_case.h"
 #include "engine/replace_literal.h"
 #include "engine/replace_regex.h"
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace sorvane {
 
+using replace_detail::CaseShape;
 using replace_detail::LiteralSearch;
+using replace_detail::ShapeOf;
+using replace_detail::Shaped;
 using replace_detail::RegexReplace;
 
 struct Replacer::Impl {
@@ -17,6 +23,22 @@ struct Replacer::Impl {
     // Exactly one of the two, by mode.
     std::optional<RegexReplace> regex;
     std::optional<LiteralSearch> literal;
+    // The literal mode's replacement in each case shape, indexed by
+    // CaseShape, when case is preserved; empty otherwise.
+    std::vector<std::u16string> shaped;
+
+    // The literal mode's occurrences, each with its replacement.
+    bool Occurrences(std::u16string_view text, const EditSink& edit) const
+    {
+        if (shaped.empty())
+            return literal->ForEachOccurrence(text, replacement, edit);
+        // The longest shape stands for all in the check of the result's length.
+        const std::u16string& longest =
+            *std::max_element(shaped.begin(), shaped.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+        return literal->ForEachOccurrence(text, longest, [&](std::size_t start, std::size_t end, std::u16string_view) {
+            edit(start, end, shaped[static_cast<std::size_t>(ShapeOf(text.substr(start, end - start)))]);
+        });
+    }
 };
 
 Replacer::Replacer(std::u16string_view search, std::u16string_view replacement, const MatchOptions& options,
@@ -27,10 +49,16 @@ Replacer::Replacer(std::u16string_view search, std::u16string_view replacement, 
     impl_->replacement = replacement;
     impl_->options = options;
     // "Match Whole Word Only" counts only when "Use RegEx" is off.
-    if (options.useRegex || options.wholeWord)
-        impl_->regex.emplace(search, !options.useRegex, !options.caseSensitive, replacement, maxResultUnits);
-    else
+    if (options.useRegex || options.wholeWord) {
+        impl_->regex.emplace(search, !options.useRegex, !options.caseSensitive, replacement, maxResultUnits,
+                             options.preserveCase);
+    } else {
         impl_->literal.emplace(search, options.caseSensitive, maxResultUnits);
+        if (options.preserveCase && !options.caseSensitive) {
+            for (const CaseShape shape : {CaseShape::AsTyped, CaseShape::Upper, CaseShape::Lower, CaseShape::FirstUpper})
+                impl_->shaped.push_back(Shaped(replacement, shape));
+        }
+    }
 }
 
 Replacer::~Replacer() = default;
@@ -47,12 +75,23 @@ std::optional<std::u16string> Replacer::ApplyIfFound(std::u16string_view subject
 {
     if (impl_->regex)
         return impl_->regex->ReplaceIfFound(subject);
-    return impl_->literal->ReplaceIfFound(subject, impl_->replacement);
+    if (impl_->shaped.empty())
+        return impl_->literal->ReplaceIfFound(subject, impl_->replacement);
+    std::u16string out;
+    std::size_t copied = 0;
+    const bool found = impl_->Occurrences(subject, [&](std::size_t start, std::size_t end, std::u16string_view by) {
+        out.append(subject.substr(copied, start - copied)).append(by);
+        copied = end;
+    });
+    if (!found)
+        return std::nullopt;
+    out.append(subject.substr(copied));
+    return out;
 }
 
 bool Replacer::ApplyInPlace(std::u16string& text) const
 {
-    if (impl_->literal && impl_->literal->ReplacesInPlace(impl_->replacement))
+    if (impl_->literal && impl_->shaped.empty() && impl_->literal->ReplacesInPlace(impl_->replacement))
         return impl_->literal->ReplaceInPlace(text, impl_->replacement);
     std::optional<std::u16string> replaced = ApplyIfFound(text);
     if (!replaced || *replaced == text)
@@ -66,14 +105,30 @@ std::optional<bool> Replacer::ApplyInPieces(std::u16string_view text,
 {
     if (!impl_->literal)
         return std::nullopt;
-    return impl_->literal->ReplaceInPieces(text, impl_->replacement, put);
+    if (impl_->shaped.empty())
+        return impl_->literal->ReplaceInPieces(text, impl_->replacement, put);
+    bool changed = false;
+    std::size_t copied = 0;
+    const bool found = impl_->Occurrences(text, [&](std::size_t start, std::size_t end, std::u16string_view by) {
+        if (start != copied)
+            put(text.substr(copied, start - copied));
+        put(by);
+        changed = changed || text.substr(start, end - start) != by;
+        copied = end;
+    });
+    if (!found)
+        return false;
+    if (copied != text.size())
+        put(text.substr(copied));
+    return changed;
 }
 
-bool Replacer::ApplyAsEdits(std::u16string_view text, const EditSink& edit) const
+bool Replacer::ApplyAsEdits(std::u16string_view text, const EditSink& edit, const PlaceFilter& emptyMatchAt) const
 {
+    // A literal find text is never empty: no match of it is.
     if (impl_->literal)
-        return impl_->literal->ForEachOccurrence(text, impl_->replacement, edit);
-    return impl_->regex->ReplaceIfFound(text, &edit).has_value();
+        return impl_->Occurrences(text, edit);
+    return impl_->regex->ReplaceIfFound(text, &edit, emptyMatchAt ? &emptyMatchAt : nullptr).has_value();
 }
 
 const std::u16string& Replacer::Search() const { return impl_->search; }
@@ -121,10 +176,10 @@ std::optional<bool> ReplaceInPieces(ReplaceContext& context, const std::u16strin
     return CachedReplacer(context, find, replacement).ApplyInPieces(text, put);
 }
 
-bool ReplaceAsEdits(ReplaceContext& context, const std::u16string& text, const std::u16string& find,
-                    const std::u16string& replacement, const EditSink& edit)
+bool ReplaceAsEdits(ReplaceContext& context, std::u16string_view text, const std::u16string& find,
+                    const std::u16string& replacement, const EditSink& edit, const PlaceFilter& emptyMatchAt)
 {
-    return CachedReplacer(context, find, replacement).ApplyAsEdits(text, edit);
+    return CachedReplacer(context, find, replacement).ApplyAsEdits(text, edit, emptyMatchAt);
 }
 
 std::optional<std::u16string> ReplaceStrIfChanged(ReplaceContext& context, const std::u16string& text,

@@ -12,10 +12,17 @@ namespace sorvane {
 // the text that takes its place (valid for the call only).
 using EditSink = std::function<void(std::size_t start, std::size_t end, std::u16string_view replacement)>;
 
+// Which places of a text (offsets in it) a match may take.
+using PlaceFilter = std::function<bool(std::size_t at)>;
+
 struct MatchOptions {
     bool useRegex = false;
     bool wholeWord = false;
     bool caseSensitive = false;
+    // When case is ignored, each replacement takes its match's case shape:
+    // "colour" to "color" makes "Colour" "Color" and "COLOUR" "COLOR"
+    // (see CaseShape). Nothing changes under a case-sensitive match.
+    bool preserveCase = false;
 
     bool operator==(const MatchOptions&) const = default;
 };
@@ -51,8 +58,10 @@ public:
     // Every match handed to `edit`, in order and without overlap, as the
     // span of `text` it takes and its replacement, instead of a new text
     // being the result (a pattern still builds it: later matches may look
-    // back on replaced text). Returns whether anything matched.
-    bool ApplyAsEdits(std::u16string_view text, const EditSink& edit) const;
+    // back on replaced text). With `emptyMatchAt`, an empty match is made
+    // only at a place it allows: elsewhere nothing matched there, and the
+    // search goes on one character later. Returns whether anything matched.
+    bool ApplyAsEdits(std::u16string_view text, const EditSink& edit, const PlaceFilter& emptyMatchAt = {}) const;
 
     const std::u16string& Search() const;
     const std::u16string& Replacement() const;
@@ -111,7 +120,7 @@ std::optional<bool> ReplaceInPieces(ReplaceContext& context, const std::u16strin
 // ReplaceStr with each match handed to `edit` as a span of
 // `text` and its replacement (Replacer::ApplyAsEdits). Returns whether
 // anything matched.
-bool ReplaceAsEdits(ReplaceContext& context, const std::u16string& text, const std::u16string& find,
-                    const std::u16string& replacement, const EditSink& edit);
+bool ReplaceAsEdits(ReplaceContext& context, std::u16string_view text, const std::u16string& find,
+                    const std::u16string& replacement, const EditSink& edit, const PlaceFilter& emptyMatchAt = {});
 
 }  // namespace sorvane

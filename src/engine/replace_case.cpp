@@ -131,6 +131,57 @@ void AppendFirstUpper(std::u16string& out, std::u16string_view text)
     });
 }
 
+CaseShape ShapeOf(std::u16string_view match)
+{
+    std::size_t upper = 0, lower = 0;
+    bool firstUpper = false;
+    ForEachCodePoint(match, [&](char32_t c) {
+        const auto point = static_cast<UChar32>(c);
+        // A title-case letter (U+01C5) is the upper case of a word's first letter.
+        const bool isUpper = u_hasBinaryProperty(point, UCHAR_UPPERCASE) || u_istitle(point);
+        const bool isLower = !isUpper && u_hasBinaryProperty(point, UCHAR_LOWERCASE);
+        if (isUpper && upper + lower == 0)
+            firstUpper = true;
+        upper += isUpper ? 1 : 0;
+        lower += isLower ? 1 : 0;
+    });
+    if (upper + lower == 0)
+        return CaseShape::AsTyped;
+    if (upper == 1 && firstUpper)
+        return CaseShape::FirstUpper;
+    if (lower == 0)
+        return CaseShape::Upper;
+    return upper == 0 ? CaseShape::Lower : CaseShape::AsTyped;
+}
+
+std::u16string Shaped(std::u16string_view text, CaseShape shape)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    switch (shape) {
+    case CaseShape::AsTyped:
+        out.assign(text);
+        break;
+    case CaseShape::Upper:
+        AppendUpper(out, text);
+        break;
+    case CaseShape::Lower:
+        AppendLower(out, text);
+        break;
+    case CaseShape::FirstUpper: {
+        bool done = false;
+        AppendMapped(out, text, [&done](char32_t c) {
+            if (done || !u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASED))
+                return c;
+            done = true;
+            return static_cast<char32_t>(u_totitle(static_cast<UChar32>(c)));
+        });
+        break;
+    }
+    }
+    return out;
+}
+
 bool StartsWordAfter(char32_t c)
 {
     // Controls, blank, !"#$%& ( *+,-. < ? [ { and the middle dot.

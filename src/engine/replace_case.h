@@ -24,6 +24,18 @@ void AppendLower(std::u16string& out, std::u16string_view text);        // \L
 void AppendFirstUpper(std::u16string& out, std::u16string_view text);   // \F
 void AppendWordsCapitalized(std::u16string& out, std::u16string_view text);  // \I
 
+// The case shape of a matched text, which a replacement takes when case is
+// preserved: every cased letter upper, every one lower, the first upper and
+// the rest lower (also a lone capital: "A" is a word's first letter), or
+// none of these (mixed, or no cased letter), when the replacement stays as
+// typed.
+enum class CaseShape { AsTyped, Upper, Lower, FirstUpper };
+CaseShape ShapeOf(std::u16string_view match);
+
+// `text` given the shape: all upper, all lower, or its first cased letter
+// upper and the rest as typed; as it is for AsTyped.
+std::u16string Shaped(std::u16string_view text, CaseShape shape);
+
 // True for the characters after which conversion I starts a new word.
 bool StartsWordAfter(char32_t c);
 

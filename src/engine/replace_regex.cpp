@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include "engine/replace_case.h"
 #include "engine/replace_gap_buffer.h"
 #include "text/error.h"
 #include "text/text.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sorvane::replace_detail {
 namespace {
@@ -80,6 +82,26 @@ std::size_t CountLookbehindOpenings(std::u16string_view pattern)
     return count;
 }
 
+// The positions of the units of `text` that are no text: lone surrogates,
+// among them the escapes of bytes that no character stands for. Most texts
+// hold none, which a quick look for any surrogate shows.
+std::vector<std::size_t> GapsOf(std::u16string_view text)
+{
+    std::vector<std::size_t> gaps;
+    const auto isSurrogate = [](char16_t c) { return (c & 0xF800) == 0xD800; };
+    const auto first = std::find_if(text.begin(), text.end(), isSurrogate);
+    for (std::size_t at = static_cast<std::size_t>(first - text.begin()); at < text.size(); ++at) {
+        const char16_t c = text[at];
+        if (!isSurrogate(c))
+            continue;
+        if (IsHighSurrogate(c) && at + 1 < text.size() && IsLowSurrogate(text[at + 1]))
+            ++at;  // a pair: one character
+        else
+            gaps.push_back(at);
+    }
+    return gaps;
+}
+
 // Whether a surrogate pair starts the text.
 bool StartsWithPair(std::u16string_view text)
 {
@@ -90,7 +112,15 @@ bool StartsWithPair(std::u16string_view text)
 
 struct RegexReplace::Code {
     pcre2_code* code = nullptr;
-    ~Code() { pcre2_code_free(code); }
+    // The same pattern for texts with units that are no text, when it
+    // differs: a pattern that starts with .* is tried by PCRE2 only where a
+    // line starts, but a search also starts right after such a unit.
+    pcre2_code* acrossGaps = nullptr;
+    ~Code()
+    {
+        pcre2_code_free(acrossGaps);
+        pcre2_code_free(code);
+    }
 };
 
 namespace {
@@ -164,11 +194,15 @@ public:
     // match" (none found, or a group of 100 or more took part). A failure
     // other than "no match" (a resource limit) throws: ending the loop there
     // would silently leave the later occurrences unreplaced.
-    int Match(std::u16string_view text, std::size_t start)
+    int Match(std::u16string_view text, std::size_t start) { return Match(code_, text, start, 0); }
+
+    // The same with `code` in the text's first `text.size()` units, under
+    // PCRE2's `options`.
+    int Match(const pcre2_code* code, std::u16string_view text, std::size_t start, std::uint32_t options)
     {
-        int rc = pcre2_match(code_, Units(text), text.size(), start, 0, data_, context_);
+        int rc = pcre2_match(code, Units(text), text.size(), start, options, data_, context_);
         if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
-            rc = pcre2_match(code_, Units(text), text.size(), start, PCRE2_NO_JIT, data_, context_);
+            rc = pcre2_match(code, Units(text), text.size(), start, options | PCRE2_NO_JIT, data_, context_);
         if (rc == PCRE2_ERROR_NOMATCH)
             return 0;
         if (rc < 0)
@@ -187,8 +221,8 @@ private:
 };
 
 RegexReplace::RegexReplace(std::u16string_view search, bool wholeWord, bool caseless,
-                           std::u16string_view replacement, std::size_t maxResultUnits)
-    : code_(std::make_unique<Code>()), maxUnits_(maxResultUnits)
+                           std::u16string_view replacement, std::size_t maxResultUnits, bool preserveCase)
+    : code_(std::make_unique<Code>()), maxUnits_(maxResultUnits), preserveCase_(preserveCase && caseless)
 {
     std::u16string pattern;
     if (wholeWord)
@@ -206,6 +240,10 @@ RegexReplace::RegexReplace(std::u16string_view search, bool wholeWord, bool case
     int error = 0;
     PCRE2_SIZE offset = 0;
     code_->code = pcre2_compile(Units(pattern), pattern.size(), options, &error, &offset, context);
+    std::uint32_t firstType = 0;
+    if (code_->code && pcre2_pattern_info(code_->code, PCRE2_INFO_FIRSTCODETYPE, &firstType) == 0 && firstType == 2)
+        code_->acrossGaps = pcre2_compile(Units(pattern), pattern.size(), options | PCRE2_NO_DOTSTAR_ANCHOR, &error,
+                                          &offset, context);
     pcre2_compile_context_free(context);
     if (!code_->code) {
         // The offset counts in the find text as typed, not in the pattern with its added \b.
@@ -214,6 +252,8 @@ RegexReplace::RegexReplace(std::u16string_view search, bool wholeWord, bool case
         throw Error(Pcre2Message(error) + " at offset " + std::to_string(at), error);
     }
     jit_ = pcre2_jit_compile(code_->code, PCRE2_JIT_COMPLETE) == 0;
+    if (code_->acrossGaps && pcre2_jit_compile(code_->acrossGaps, PCRE2_JIT_COMPLETE) != 0)
+        jit_ = false;
     std::uint32_t maxLookbehind = 0;
     pcre2_pattern_info(code_->code, PCRE2_INFO_MAXLOOKBEHIND, &maxLookbehind);
     // How much of the changed text each search must see behind its start.
@@ -248,11 +288,38 @@ RegexReplace::~RegexReplace() = default;
 RegexReplace::RegexReplace(RegexReplace&&) noexcept = default;
 RegexReplace& RegexReplace::operator=(RegexReplace&&) noexcept = default;
 
-std::optional<std::u16string> RegexReplace::ReplaceIfFound(
-    std::u16string_view subject, const std::function<void(std::size_t, std::size_t, std::u16string_view)>* edit) const
+std::optional<std::u16string> RegexReplace::ReplaceIfFound(std::u16string_view subject, const EditCall* edit,
+                                                           const PlaceCall* emptyMatchAt) const
 {
     Matcher matcher(*this);
-    int rc = matcher.Match(subject, 0);
+    // A unit that is no text matches nothing, yet the places beside it are
+    // places like any other. PCRE2 reads such a subject as runs of text
+    // between them, and where a run ends its searches disagree (an empty
+    // match there is found only from some starts); so each run is searched
+    // as a subject of its own, whose end is no end of a line.
+    const std::vector<std::size_t> gaps = GapsOf(subject);
+    std::size_t nextGap = 0;
+    const pcre2_code* acrossGaps = code_->acrossGaps ? code_->acrossGaps : code_->code;
+    // `window` holds the subject's rest from `windowStart` on, which is `rest` in the subject.
+    const auto search = [&](std::u16string_view window, std::size_t windowStart, std::size_t rest) {
+        if (gaps.empty())
+            return matcher.Match(window, windowStart);
+        std::size_t start = windowStart;
+        for (;;) {
+            const std::size_t at = rest + (start - windowStart);
+            while (nextGap < gaps.size() && gaps[nextGap] < at)
+                ++nextGap;
+            if (nextGap == gaps.size())
+                return matcher.Match(acrossGaps, window, start, 0);
+            const std::size_t end = start + (gaps[nextGap] - at);
+            const int rc = matcher.Match(acrossGaps, window.substr(0, end), start, PCRE2_NOTEOL);
+            if (rc != 0 || end == window.size())
+                return rc;
+            start = end + 1;
+        }
+    };
+
+    int rc = search(subject, 0, 0);
     if (rc == 0)
         return std::nullopt;
 
@@ -262,21 +329,34 @@ std::optional<std::u16string> RegexReplace::ReplaceIfFound(
     std::u16string_view window = text.Window(0);
     std::size_t searchStart = 0;
     std::size_t consumed = 0;  // units of the subject kept or dropped so far: where the rest begins in it
+    bool replaced = false;
     std::u16string replacement;
     for (;;) {
         const std::size_t* offsets = matcher.Offsets();
         const std::size_t start = offsets[0], end = offsets[1];
         if (start < searchStart || end < start)
             break;  // only a \K in a lookaround could do this; treated as no match
-        replacement.clear();
-        template_.Expand(MatchView{window, searchStart, offsets, rc - 1, text.Output()}, replacement);
-        // A match lies in the rest, never in replaced text: its span in the subject is known.
-        if (edit)
-            (*edit)(consumed + (start - searchStart), consumed + (end - searchStart), replacement);
-        text.Keep(start - searchStart);
-        text.Drop(end - start);
-        text.Append(replacement);
-        consumed += end - searchStart;
+        if (start == end && emptyMatchAt && !(*emptyMatchAt)(consumed + (start - searchStart))) {
+            // A place the caller refuses: as if nothing matched there.
+            text.Keep(start - searchStart);
+            consumed += start - searchStart;
+        } else {
+            replacement.clear();
+            template_.Expand(MatchView{window, searchStart, offsets, rc - 1, text.Output()}, replacement);
+            if (preserveCase_) {
+                const CaseShape shape = ShapeOf(window.substr(start, end - start));
+                if (shape != CaseShape::AsTyped)
+                    replacement = Shaped(replacement, shape);
+            }
+            // A match lies in the rest, never in replaced text: its span in the subject is known.
+            if (edit)
+                (*edit)(consumed + (start - searchStart), consumed + (end - searchStart), replacement);
+            text.Keep(start - searchStart);
+            text.Drop(end - start);
+            text.Append(replacement);
+            consumed += end - searchStart;
+            replaced = true;
+        }
         if (start == end) {
             // The character after an empty match never starts a match; a
             // surrogate pair is one character and is stepped over whole.
@@ -289,10 +369,12 @@ std::optional<std::u16string> RegexReplace::ReplaceIfFound(
         }
         searchStart = std::min(text.Output().size(), tailMax);
         window = text.Window(searchStart);
-        rc = matcher.Match(window, searchStart);
+        rc = search(window, searchStart, consumed);
         if (rc == 0)
             break;
     }
+    if (!replaced)
+        return std::nullopt;
     return std::move(text).Finish();
 }
 

@@ -228,22 +228,17 @@ private:
     std::optional<std::string> SplicedContent(FileText& file, const std::u16string& find,
                                               const std::u16string& replace, ReplaceContext& context)
     {
-        // Made at the first match: most files hold none.
-        std::optional<ByteSplicer> splice;
-        ReplaceAsEdits(context, file.text, find, replace,
-                       [&](std::size_t start, std::size_t end, std::u16string_view by) {
-                           if (!file.lossless && file.text.compare(start, end - start, by) != 0)
-                               CheckLossless(file);
-                           if (!splice)
-                               splice.emplace(file.bytes, file.encoding, file.text);
-                           splice->Replace(start, end, by);
-                       });
-        if (!splice)
+        std::optional<std::string> bytes = SpliceReplacements(
+            context, file.bytes, file.encoding, file.text, find, replace,
+            [&file](std::size_t start, std::size_t end, std::u16string_view by) {
+                if (!file.lossless && file.text.compare(start, end - start, by) != 0)
+                    CheckLossless(file);
+            });
+        if (!bytes)
             return std::nullopt;
-        std::string bytes = std::move(*splice).Finish();
-        if (bytes == file.bytes)
+        if (*bytes == file.bytes)
             return std::nullopt;
-        return Written(file, std::move(bytes));
+        return Written(file, std::move(*bytes));
     }
 
     static void CheckLossless(const FileText& file)

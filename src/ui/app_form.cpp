@@ -1,6 +1,6 @@
 #include "ui/app_form.h"
 
-#include "app/keep_line_breaks.h"
+#include "app/run_defaults.h"
 #include "engine/dynvars.h"
 #include "filelist/open_commands.h"
 #include "filelist/shell.h"
@@ -301,6 +301,9 @@ void TAppForm::CreateMenus()
     KeepLineBreaks1 = NewAction("KeepLineBreaks1", QStringLiteral("Keep Line Breaks"));
     KeepLineBreaks1->setCheckable(true);
     KeepLineBreaks1->setChecked(ReadKeepLineBreaks(ProgramSettingsFile()));
+    PreserveCase1 = NewAction("PreserveCase1", QStringLiteral("Preserve Case"));
+    PreserveCase1->setCheckable(true);
+    PreserveCase1->setChecked(ReadPreserveCase(ProgramSettingsFile()));
     FileMenu->addAction(AddFiles2);
     FileMenu->addAction(AddFilesAdvanced2);
     FileMenu->addSeparator();
@@ -308,6 +311,7 @@ void TAppForm::CreateMenus()
     FileMenu->addAction(Savesourcelisttofile1);
     FileMenu->addSeparator();
     FileMenu->addAction(KeepLineBreaks1);
+    FileMenu->addAction(PreserveCase1);
     FileMenu->addSeparator();
     FileMenu->addAction(Exit1);
     menuBar()->addMenu(FileMenu);

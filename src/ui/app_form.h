@@ -75,6 +75,7 @@ struct AppFormControls {
     QAction* Loadsourcelistfromfile1 = nullptr;
     QAction* Savesourcelisttofile1 = nullptr;
     QAction* KeepLineBreaks1 = nullptr;
+    QAction* PreserveCase1 = nullptr;
     QAction* Exit1 = nullptr;
     QMenu* HelpMenu = nullptr;
     QAction* Help2 = nullptr;
@@ -140,6 +141,7 @@ public:
     bool BackupFiles() const override;
     bool DynamicVariables() const override;
     bool KeepLineBreaks() const override;
+    bool PreserveCase() const override;
     std::size_t FileCount() const override;
     FileListEntry FileEntry(std::size_t index) const override;
     bool FileListContains(const std::u16string& path) const override;
@@ -193,6 +195,7 @@ private:
     void SendFeedback1Click();
     void About1Click();
     void KeepLineBreaks1Click();
+    void PreserveCase1Click();
     void ListBox1ContextMenu(const QPoint& position);
     void ListBox1FilesDropped(const std::vector<std::u16string>& paths);
     // Runs one command; a failure nothing else caught is shown, and the window goes on.

@@ -2,7 +2,7 @@
 // and the handlers that belong to the window itself.
 #include "ui/app_form.h"
 
-#include "app/keep_line_breaks.h"
+#include "app/run_defaults.h"
 #include "filelist/file_list.h"
 #include "filelist/list_transfer.h"
 #include "filelist/open_commands.h"
@@ -78,6 +78,7 @@ void TAppForm::ConnectCommands()
     connect(SendFeedback1, &QAction::triggered, this, &TAppForm::SendFeedback1Click);
     connect(About1, &QAction::triggered, this, &TAppForm::About1Click);
     connect(KeepLineBreaks1, &QAction::triggered, this, &TAppForm::KeepLineBreaks1Click);
+    connect(PreserveCase1, &QAction::triggered, this, &TAppForm::PreserveCase1Click);
 
     connect(ListBox1, &QWidget::customContextMenuRequested, this, &TAppForm::ListBox1ContextMenu);
     connect(ListBox1, &FileListBox::filesDropped, this, &TAppForm::ListBox1FilesDropped);
@@ -137,6 +138,11 @@ void TAppForm::KeepLineBreaks1Click()
     // The mark is the choice; a settings file that cannot be written is
     // said, and the choice holds for this run of the program all the same.
     Guarded([this] { WriteKeepLineBreaks(ProgramSettingsFile(), KeepLineBreaks1->isChecked()); });
+}
+
+void TAppForm::PreserveCase1Click()
+{
+    Guarded([this] { WritePreserveCase(ProgramSettingsFile(), PreserveCase1->isChecked()); });
 }
 
 void TAppForm::Help2Click()

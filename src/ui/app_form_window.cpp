@@ -107,6 +107,7 @@ bool TAppForm::UseRegex() const { return CheckBoxRegex->isChecked(); }
 bool TAppForm::BackupFiles() const { return CheckBoxBU->isChecked(); }
 bool TAppForm::DynamicVariables() const { return CheckBoxDV->isChecked(); }
 bool TAppForm::KeepLineBreaks() const { return KeepLineBreaks1->isChecked(); }
+bool TAppForm::PreserveCase() const { return PreserveCase1->isChecked(); }
 
 std::size_t TAppForm::FileCount() const
 {

@@ -1,6 +1,7 @@
 // sorvane: the desktop program. Without a display it says so and points to
 // the command-line program instead of letting Qt abort; --help and --version
 // need none.
+#include "app/application.h"
 #include "app/instance_lock.h"
 #include "identity/identity.h"
 #include "text/error.h"
@@ -64,11 +65,47 @@ std::optional<int> AnswerInformation(int argc, char** argv)
     return std::fputs(line.c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 3 : 0;
 }
 
+// The options Qt takes for itself (QGuiApplication and QApplication), with
+// one dash or two, and with their values after "=" or in the next word.
+bool IsToolkitOption(std::string_view word)
+{
+    static constexpr std::string_view kOptions[] = {
+        "platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger", "qwindowgeometry",
+        "qwindowicon", "qwindowtitle", "reverse", "session", "style", "stylesheet", "widgetcount", "display",
+        "geometry", "title", "name", "visual", "ncols", "cmap", "nograb", "dograb", "sync", "fn", "font", "bg",
+        "background", "fg", "foreground", "btn", "button", "im", "inputstyle", "testability",
+    };
+    word.remove_prefix(word.starts_with("--") ? 2 : 1);
+    word = word.substr(0, word.find('='));
+    for (const std::string_view option : kOptions)
+        if (word == option)
+            return true;
+    return false;
+}
+
+// A word that looks like an option and is neither ours nor the toolkit's:
+// said in one line before any display is looked for. Returns the exit
+// status, none when every word is known.
+std::optional<int> RefuseUnknownOption(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word.size() < 2 || word[0] != '-' || sorvane::IsExecuteSwitch(sorvane::FromNativePath(argv[i])) ||
+            IsToolkitOption(word))
+            continue;
+        std::fprintf(stderr, "sorvane: unknown option '%s' (sorvane --help lists the arguments)\n", argv[i]);
+        return 2;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (const std::optional<int> status = AnswerInformation(argc, argv))
+        return *status;
+    if (const std::optional<int> status = RefuseUnknownOption(argc, argv))
         return *status;
     if (!HasDisplay()) {
         std::fputs("sorvane: no graphical display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); "

@@ -23,6 +23,8 @@ public:
     virtual bool DynamicVariables() const = 0;  // CheckBoxDV
     // Only the bytes that matched change; off, every changed line ends in CR LF.
     virtual bool KeepLineBreaks() const { return false; }
+    // Each replacement takes its match's case shape when case is ignored.
+    virtual bool PreserveCase() const { return false; }
 };
 
 // How a run that went through the list (or part of it) ended.

@@ -10,7 +10,7 @@
 namespace sorvane::testing {
 namespace {
 
-struct KeepRow {
+struct DefaultRow {
     const char* name;
     const char* settings;  // the settings file's content; nullptr: no file
     std::vector<std::string> switches;
@@ -18,14 +18,14 @@ struct KeepRow {
     const char* after;  // the file after the run; nullptr: as before
 };
 
-class KeepLineBreaksDefault : public CliFixture, public ::testing::WithParamInterface<KeepRow> {};
+class SettingsDefault : public CliFixture, public ::testing::WithParamInterface<DefaultRow> {};
 
-TEST_P(KeepLineBreaksDefault, ComesFromTheSettingsUnlessASwitchSaysOtherwise)
+TEST_P(SettingsDefault, ComesFromTheSettingsUnlessASwitchSaysOtherwise)
 {
-    const KeepRow& row = GetParam();
+    const DefaultRow& row = GetParam();
     if (row.settings)
         dir.Write("config/ZANDREL/Sorvane.ini", row.settings);
-    const std::string file = WriteWork("a.txt", "one cat\ntwo\n");
+    const std::string file = WriteWork("a.txt", "one Cat\ntwo\n");
     const std::string list = WriteWork("list.txt", file + "\n");
     std::vector<std::string> args = row.switches;
     for (const char* tail : {"--find", "cat", "--replace", "dog"})
@@ -34,10 +34,10 @@ TEST_P(KeepLineBreaksDefault, ComesFromTheSettingsUnlessASwitchSaysOtherwise)
     args.push_back("-execute");
     const RunResult r = Run(args);
     EXPECT_EQ(r.exitCode, row.exitCode) << r.err;
-    EXPECT_EQ(ReadBytes(file), row.after ? row.after : "one cat\ntwo\n");
+    EXPECT_EQ(ReadBytes(file), row.after ? row.after : "one Cat\ntwo\n");
 }
 
-const KeepRow kKeepRows[] = {
+const DefaultRow kDefaultRows[] = {
     {"NoSettingsFile", nullptr, {}, 0, "one dog\r\ntwo\r\n"},
     {"SettingOff", "[Settings]\nKeepLineBreaks=0\n", {}, 0, "one dog\r\ntwo\r\n"},
     {"SettingOn", "[Settings]\nKeepLineBreaks=1\n", {}, 0, "one dog\ntwo\n"},
@@ -45,9 +45,15 @@ const KeepRow kKeepRows[] = {
     {"SwitchWithoutSetting", nullptr, {"--keep-line-endings"}, 0, "one dog\ntwo\n"},
     {"UnreadableSettingsFile", "\xFF\xFE[not a key file", {}, 0, "one dog\r\ntwo\r\n"},
     {"BothSwitches", nullptr, {"--keep-line-endings", "--no-keep-line-endings"}, 2, nullptr},
+    {"PreserveCaseSettingOn", "[Settings]\nPreserveCase=1\n", {}, 0, "one Dog\r\ntwo\r\n"},
+    {"PreserveCaseSwitchOverSettingOn", "[Settings]\nPreserveCase=1\n", {"--no-preserve-case"}, 0,
+     "one dog\r\ntwo\r\n"},
+    {"PreserveCaseSwitchWithoutSetting", nullptr, {"--preserve-case"}, 0, "one Dog\r\ntwo\r\n"},
+    {"BothCaseSwitches", nullptr, {"--preserve-case", "--no-preserve-case"}, 2, nullptr},
+    {"BothSettingsOn", "[Settings]\nKeepLineBreaks=1\nPreserveCase=1\n", {}, 0, "one Dog\ntwo\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, KeepLineBreaksDefault, ::testing::ValuesIn(kKeepRows),
+INSTANTIATE_TEST_SUITE_P(Rows, SettingsDefault, ::testing::ValuesIn(kDefaultRows),
                          [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

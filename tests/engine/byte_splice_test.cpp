@@ -119,6 +119,21 @@ const SpliceRow kSpliceRows[] = {
     {"ManyLinesUtf16", Utf16BE(ManyLines("\r\n", "colour")), "colour", "color", false, nullptr,
      Utf16BE(ManyLines("\r\n", "color"))},
     {"RegexEveryCharacter", "\xF0\x9F\x98\x80z\n", ".", "[$0]", true, nullptr, "[\xF0\x9F\x98\x80][z]\n"},
+    // Only what the file holds is matched: no break after a last line that
+    // has none, and no place between the CR and the LF that stand for one
+    // byte (the place before the break is matched once, as itself).
+    {"RegexNoBreakTheFileLacks", "ab", "\\n", "X", true, nullptr, "ab"},
+    {"RegexNoSpaceAndBreakTheFileLacks", "ab  ", "\\s+$", "", true, nullptr, "ab"},
+    {"RegexLineEndsOfLf", "one\ntwo\n", "(?m)$", ";", true, nullptr, "one;\ntwo;\n;"},
+    {"RegexLineEndsOfCr", "one\rtwo", "(?m)$", ";", true, nullptr, "one;\rtwo;"},
+    {"RegexEmptyMatchesOfLf", "ab\n", "x*", "-", true, nullptr, "-a-b-\n-"},
+    {"RegexEmptyMatchesOfCr", "a\rb", "x*", "-", true, nullptr, "-a-\r-b-"},
+    {"RegexEmptyMatchesOfMixedBreaks", "a\r\nb\nc", "x*", "-", true, nullptr, "-a-\r-\n-b-\n-c-"},
+    {"RegexEmptyMatchesOfUtf16", Utf16LE("a\r\nb\nc"), "x*", "-", true, nullptr, Utf16LE("-a-\r-\n-b-\n-c-")},
+    {"RegexSpaceBeforeABreakOfOneByte", "a \n\nb", "(?m)\\s+$", "", true, nullptr, "a\nb"},
+    // Bytes that are no text match nothing, and the places beside them are searched.
+    {"RegexAfterANonTextByte", "caf\xE9 colour\n", ".*colour", "[$0]", true, nullptr, "caf\xE9[ colour]\n"},
+    {"RegexBeforeANonTextByte", "ce\xE9x", "(?<=e)", "|", true, nullptr, "ce|\xE9x"},
 };
 
 class Splice : public ::testing::TestWithParam<SpliceRow> {};
@@ -129,13 +144,11 @@ TEST_P(Splice, KeepsEveryByteNoMatchTouched)
     const AnsiCodePage page = row.codePage ? AnsiCodePage(row.codePage) : AnsiCodePage::Default();
     const FileText file = DecodeFileText(row.before, FileVersion{}, page);
     ASSERT_TRUE(SplicesBytes(file.encoding, page));
-    ByteSplicer splice(row.before, file.encoding, file.text, page);
     ReplaceContext context;
     context.options = MatchOptions{row.regex, false, true};
-    ReplaceAsEdits(
-        context, file.text, FromUtf8(row.find), FromUtf8(row.replace),
-        [&](std::size_t start, std::size_t end, std::u16string_view by) { splice.Replace(start, end, by); });
-    EXPECT_EQ(std::move(splice).Finish(), row.after);
+    const std::optional<std::string> after = SpliceReplacements(context, row.before, file.encoding, file.text,
+                                                                FromUtf8(row.find), FromUtf8(row.replace), {}, page);
+    EXPECT_EQ(after.value_or(row.before), row.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Splice, ::testing::ValuesIn(kSpliceRows),

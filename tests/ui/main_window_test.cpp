@@ -147,9 +147,11 @@ TEST_F(FormTest, MenusHoldTheirItemsInOrder)
                            {"Savesourcelisttofile1", "Save source list to file...", true, false, true},
                            {"-", "", true, false, false},
                            {"KeepLineBreaks1", "Keep Line Breaks", true, false, false},
+                           {"PreserveCase1", "Preserve Case", true, false, false},
                            {"-", "", true, false, false},
                            {"Exit1", "Exit", true, false, true}});
     EXPECT_TRUE(page->KeepLineBreaks1->isCheckable());
+    EXPECT_TRUE(page->PreserveCase1->isCheckable());
     EXPECT_EQ(page->HelpMenu->title(), "&Help");
     check(page->HelpMenu, {{"Help2", "Online Help", true, false, true},
                            {"-", "", true, false, false},

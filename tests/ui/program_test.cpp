@@ -49,6 +49,18 @@ TEST(Program, HelpAndVersionNeedNoDisplay)
     }
 }
 
+// A word that looks like an option and is no option of the program or of
+// the toolkit is named in one line, display or not.
+TEST(Program, AnUnknownOptionIsNamed)
+{
+    for (const char* display : {"QT_QPA_PLATFORM=", "QT_QPA_PLATFORM=offscreen"}) {
+        const RunResult run = RunProgram(SORVANE_GUI, {"--bogus"}, {"DISPLAY=", "WAYLAND_DISPLAY=", display});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, "sorvane: unknown option '--bogus' (sorvane --help lists the arguments)\n");
+        EXPECT_EQ(run.out, "");
+    }
+}
+
 TEST(Program, ExecuteRunsTheListAndClosesTheWindowWithBothLogLines)
 {
     TempDir dir;

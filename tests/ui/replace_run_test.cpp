@@ -1,5 +1,5 @@
 // "Replace All Files" from the button, its warnings, and the results dialog.
-#include "app/keep_line_breaks.h"
+#include "app/run_defaults.h"
 #include "filelist/file_list.h"
 #include "text/text.h"
 #include "ui/results_form.h"
@@ -99,6 +99,39 @@ TEST_F(FormTest, KeepLineBreaksIsRememberedAndChangesOnlyWhatMatched)
     page->KeepLineBreaks1->trigger();
     EXPECT_FALSE(form->KeepLineBreaks());
     EXPECT_NE(ReadBytes(ToNativePath(settings)).find("KeepLineBreaks=0"), std::string::npos);
+}
+
+// "Preserve Case" (File menu): off at first, remembered in the settings
+// file, and a run with it gives each replacement its match's case.
+TEST_F(FormTest, PreserveCaseIsRememberedAndShapesEachReplacement)
+{
+    const std::u16string settings = ProgramSettingsFile();
+    struct Off {
+        std::u16string file;
+        ~Off() { WritePreserveCase(file, false); }  // the next window starts as the user's first
+    } off{settings};
+    EXPECT_FALSE(form->PreserveCase());
+
+    page->PreserveCase1->trigger();
+    EXPECT_TRUE(form->PreserveCase());
+    EXPECT_NE(ReadBytes(ToNativePath(settings)).find("PreserveCase=1"), std::string::npos);
+    {
+        TAppForm another(context);
+        EXPECT_TRUE(AppFormPage::Of(another).PreserveCase1->isChecked()) << "read from the settings file";
+    }
+
+    dir.Write("case.txt", "colour Colour COLOUR");
+    AddPath(*form, Path("case.txt"));
+    form->SetFindText(u"colour");
+    form->SetReplaceText(u"color");
+    auto results = WhenModal<TRF>([](TRF* dialog) { QTest::mouseClick(dialog->Button2, Qt::LeftButton); });
+    QTest::mouseClick(page->BitBtn1, Qt::LeftButton);
+    ASSERT_TRUE(WaitForRunEnd(*form));
+    EXPECT_EQ(ReadBytes(dir / "case.txt"), "color Color COLOR\r\n");
+
+    page->PreserveCase1->trigger();
+    EXPECT_FALSE(form->PreserveCase());
+    EXPECT_NE(ReadBytes(ToNativePath(settings)).find("PreserveCase=0"), std::string::npos);
 }
 
 TEST_F(FormTest, TheCurrentEntryVisiblyMovesDownTheListDuringARun)
