@@ -275,26 +275,42 @@ std::size_t ByteSplicer::WholeAfter(std::size_t at)
     return at + 1;
 }
 
+bool ByteSplicer::InsideCrLf(std::size_t at)
+{
+    return at > 0 && at < text_.size() && text_[at - 1] == u'\r' && text_[at] == u'\n' && places_.Holds(at);
+}
+
+std::size_t ByteSplicer::PendingEnd()
+{
+    return pendingEndExact_ ? pendingEnd_ : WholeAfter(pendingEnd_);
+}
+
 void ByteSplicer::Replace(std::size_t start, std::size_t end, std::u16string_view replacement)
 {
     if (text_.substr(start, end - start) == replacement)
         return;  // a match replaced by itself changes no byte
-    if (pending_ && start <= WholeAfter(pendingEnd_)) {
+    // An empty span between the CR and the LF of a CR LF that the file has
+    // is a place of its bytes: the replacement goes in there, and the break
+    // stays as it is around it.
+    const bool exact = start == end && InsideCrLf(start);
+    if (pending_ && start <= PendingEnd()) {
         pendingText_.append(text_.substr(pendingEnd_, start - pendingEnd_)).append(replacement);
         pendingEnd_ = end;
+        pendingEndExact_ = exact;
         return;
     }
     if (pending_)
         Flush();
     pending_ = true;
-    pendingStart_ = WholeBefore(start);
+    pendingStart_ = exact ? start : WholeBefore(start);
     pendingText_.assign(text_.substr(pendingStart_, start - pendingStart_)).append(replacement);
     pendingEnd_ = end;
+    pendingEndExact_ = exact;
 }
 
 void ByteSplicer::Flush()
 {
-    const std::size_t end = WholeAfter(pendingEnd_);
+    const std::size_t end = PendingEnd();
     if (end > pendingEnd_)
         pendingText_.append(text_.substr(pendingEnd_, end - pendingEnd_));
     pending_ = false;

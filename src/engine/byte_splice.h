@@ -77,8 +77,10 @@ public:
     // and do not overlap. A span that begins between the CR and the LF of a
     // line break takes the whole break; one that ends there takes it whole
     // when the file has a CR LF there, and none of it when the break is a
-    // single byte (that place is the one before the break). A span takes
-    // both halves of a surrogate pair it cuts. Throws Error when the bytes of a span's line
+    // single byte (that place is the one before the break). An empty span
+    // there goes in between the CR and the LF that the file has, and is no
+    // place of a break of one byte. A span takes both halves of a surrogate
+    // pair it cuts. Throws Error when the bytes of a span's line
     // cannot be told apart around it (a match inside a character that a
     // code page writes as one sequence of several characters).
     void Replace(std::size_t start, std::size_t end, std::u16string_view replacement);
@@ -89,6 +91,10 @@ public:
 private:
     std::size_t WholeBefore(std::size_t at) const;
     std::size_t WholeAfter(std::size_t at);
+    // Whether `at` lies between the CR and the LF of a CR LF of the file.
+    bool InsideCrLf(std::size_t at);
+    // Where the pending span ends in the text, whole breaks and characters taken.
+    std::size_t PendingEnd();
     void Flush();
     // The offset in the bytes (after the mark) where the text's offset `at` begins; `at` moves forward only.
     std::size_t ByteAt(std::size_t at);
@@ -119,6 +125,7 @@ private:
     // (after taking whole breaks and characters) are written as one.
     bool pending_ = false;
     std::size_t pendingStart_ = 0, pendingEnd_ = 0;
+    bool pendingEndExact_ = false;  // the pending span ends at a place inside a CR LF, not widened
     std::u16string pendingText_;
     BytePlaces places_;
     std::u16string_view lineBreak_;  // the file's kind, found at the first break a replacement brings

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -112,14 +113,49 @@ bool StartsWithPair(std::u16string_view text)
 
 struct RegexReplace::Code {
     pcre2_code* code = nullptr;
-    // The same pattern for texts with units that are no text, when it
-    // differs: a pattern that starts with .* is tried by PCRE2 only where a
-    // line starts, but a search also starts right after such a unit.
-    pcre2_code* acrossGaps = nullptr;
+    // The same pattern for the runs of text between units that are no text
+    // (see ReplaceIfFound), made when a text first holds such a unit. A
+    // search also starts right after such a unit, where PCRE2 would try a
+    // pattern that starts with .* only if a line started there; and a run
+    // that ends with a line break before one is no subject's end, so a
+    // multi-line ^ holds after that break.
+    pcre2_code* beforeGap = nullptr;
+    pcre2_code* afterGaps = nullptr;
+    std::once_flag gapsCompiled;
+    std::u16string pattern;
+    std::uint32_t options = 0;
+
     ~Code()
     {
-        pcre2_code_free(acrossGaps);
+        pcre2_code_free(afterGaps);
+        pcre2_code_free(beforeGap);
         pcre2_code_free(code);
+    }
+
+    // The pattern compiled with `extra` options as well; null when it cannot be.
+    pcre2_code* Compile(std::uint32_t extra, int& error, PCRE2_SIZE& offset) const
+    {
+        pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
+        if (!context)
+            return nullptr;
+        pcre2_set_newline(context, PCRE2_NEWLINE_ANY);
+        pcre2_code* compiled = pcre2_compile(Units(pattern), pattern.size(), options | extra, &error, &offset, context);
+        pcre2_compile_context_free(context);
+        return compiled;
+    }
+
+    void CompileForGaps()
+    {
+        std::call_once(gapsCompiled, [this] {
+            int error = 0;
+            PCRE2_SIZE offset = 0;
+            beforeGap = Compile(PCRE2_NO_DOTSTAR_ANCHOR | PCRE2_ALT_CIRCUMFLEX, error, offset);
+            afterGaps = Compile(PCRE2_NO_DOTSTAR_ANCHOR, error, offset);
+            if (!beforeGap || !afterGaps)
+                throw Error("Out of memory for the regular expression");
+            pcre2_jit_compile(beforeGap, PCRE2_JIT_COMPLETE);
+            pcre2_jit_compile(afterGaps, PCRE2_JIT_COMPLETE);
+        });
     }
 };
 
@@ -230,21 +266,13 @@ RegexReplace::RegexReplace(std::u16string_view search, bool wholeWord, bool case
     else
         pattern.assign(search);
 
-    pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
-    if (!context)
-        throw Error("Out of memory for the regular expression");
-    pcre2_set_newline(context, PCRE2_NEWLINE_ANY);
     // PCRE2_MATCH_INVALID_UTF: a subject with a lone surrogate is searched
     // around it instead of being refused as a whole.
-    const std::uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | (caseless ? PCRE2_CASELESS : 0);
-    int error = 0;
+    code_->options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | (caseless ? PCRE2_CASELESS : 0);
+    code_->pattern = pattern;
+    int error = PCRE2_ERROR_NOMEMORY;
     PCRE2_SIZE offset = 0;
-    code_->code = pcre2_compile(Units(pattern), pattern.size(), options, &error, &offset, context);
-    std::uint32_t firstType = 0;
-    if (code_->code && pcre2_pattern_info(code_->code, PCRE2_INFO_FIRSTCODETYPE, &firstType) == 0 && firstType == 2)
-        code_->acrossGaps = pcre2_compile(Units(pattern), pattern.size(), options | PCRE2_NO_DOTSTAR_ANCHOR, &error,
-                                          &offset, context);
-    pcre2_compile_context_free(context);
+    code_->code = code_->Compile(0, error, offset);
     if (!code_->code) {
         // The offset counts in the find text as typed, not in the pattern with its added \b.
         const std::size_t shift = wholeWord ? 2 : 0;
@@ -252,8 +280,6 @@ RegexReplace::RegexReplace(std::u16string_view search, bool wholeWord, bool case
         throw Error(Pcre2Message(error) + " at offset " + std::to_string(at), error);
     }
     jit_ = pcre2_jit_compile(code_->code, PCRE2_JIT_COMPLETE) == 0;
-    if (code_->acrossGaps && pcre2_jit_compile(code_->acrossGaps, PCRE2_JIT_COMPLETE) != 0)
-        jit_ = false;
     std::uint32_t maxLookbehind = 0;
     pcre2_pattern_info(code_->code, PCRE2_INFO_MAXLOOKBEHIND, &maxLookbehind);
     // How much of the changed text each search must see behind its start.
@@ -299,7 +325,8 @@ std::optional<std::u16string> RegexReplace::ReplaceIfFound(std::u16string_view s
     // as a subject of its own, whose end is no end of a line.
     const std::vector<std::size_t> gaps = GapsOf(subject);
     std::size_t nextGap = 0;
-    const pcre2_code* acrossGaps = code_->acrossGaps ? code_->acrossGaps : code_->code;
+    if (!gaps.empty())
+        code_->CompileForGaps();
     // `window` holds the subject's rest from `windowStart` on, which is `rest` in the subject.
     const auto search = [&](std::u16string_view window, std::size_t windowStart, std::size_t rest) {
         if (gaps.empty())
@@ -310,9 +337,9 @@ std::optional<std::u16string> RegexReplace::ReplaceIfFound(std::u16string_view s
             while (nextGap < gaps.size() && gaps[nextGap] < at)
                 ++nextGap;
             if (nextGap == gaps.size())
-                return matcher.Match(acrossGaps, window, start, 0);
+                return matcher.Match(code_->afterGaps, window, start, 0);
             const std::size_t end = start + (gaps[nextGap] - at);
-            const int rc = matcher.Match(acrossGaps, window.substr(0, end), start, PCRE2_NOTEOL);
+            const int rc = matcher.Match(code_->beforeGap, window.substr(0, end), start, PCRE2_NOTEOL);
             if (rc != 0 || end == window.size())
                 return rc;
             start = end + 1;

@@ -110,7 +110,7 @@ const SpliceRow kSpliceRows[] = {
      "host at ann\nbox at bob\r\n"},
     {"RegexHalfABreak", "a\nb\r\nc\rd", "\\n", "", true, nullptr, "a\nb\r\nc\rd"},
     {"RegexEmptyMatchesAtLineStarts", "a\nb\r\nc", "(?m)^", "> ", true, nullptr, "> a\n> b\r\n> c"},
-    {"RegexWholeBreaks", "a\nb\r\nc\rd", "\\R", ";", true, nullptr, "a;b;c;d;"},
+    {"RegexWholeBreaks", "a\nb\r\nc\rd", "\\R", ";", true, nullptr, "a;b;c;d"},
     {"ManyLinesLf", ManyLines("\n", "colour"), "colour", "color", false, nullptr, ManyLines("\n", "color")},
     {"ManyLinesCrLf", ManyLines("\r\n", "colour"), "colour", "color", false, nullptr, ManyLines("\r\n", "color")},
     {"ManyLinesCr", ManyLines("\r", "colour"), "colour", "color", false, nullptr, ManyLines("\r", "color")},

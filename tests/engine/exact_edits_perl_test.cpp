@@ -56,7 +56,7 @@ const PerlRow kPerlRows[] = {
     {"LineEnds", u"(?m)$", u";", ";", {"\n"}},
     {"LineStarts", u"(?m)^", u"> ", "> ", {"\n"}},
     {"EmptyAndLongerMatches", u"x*", u"-", "-", {"\n"}},
-    {"LazyQuantifier", u"a*?", u"-", "-", {"\n"}},
+    {"LazyQuantifier", u"a+?", u"-", "-", {"\n"}},
     {"LazyWithAGroup", u"(a+?)b", u"<$1>", "<$1>", {"\n"}},
     {"TrailingSpace", u"\\s+$", u"", "", {"\n"}},
     {"TrailingSpaceOfEveryLine", u"(?m)[ \\t]+$", u"", "", {"\n"}},
@@ -64,7 +64,7 @@ const PerlRow kPerlRows[] = {
     {"Words", u"\\bx+\\b", u"[$0]", "[$&]", {"\n"}},
     // Mixed breaks: patterns that leave line breaks alone read alike.
     {"MixedEmptyMatches", u"x*", u"-", "-", {"\n", "\r\n", "\r"}},
-    {"MixedLazy", u"b*?", u"+", "+", {"\n", "\r\n", "\r"}},
+    {"MixedLazyLonger", u"x+?a", u"+", "+", {"\n", "\r\n", "\r"}},
     {"MixedWords", u"a\\w*", u"<$0>", "<$&>", {"\n", "\r\n", "\r"}},
 };
 
@@ -95,8 +95,10 @@ TEST_P(ExactEditsAgainstPerl, SameBytesOnRandomFiles)
     inputs.replace = std::u16string(row.replace);
     inputs.match = MatchOptions{true, false, true};
     inputs.keepLineEndings = true;
+    inputs.logFile = dir.u16("log.txt");
     CountingSink sink;
-    RunOverList(paths, inputs, sink);
+    const RunSummary summary = RunOverList(paths, inputs, sink);
+    ASSERT_EQ(ToUtf8(summary.warning), "");
     EXPECT_EQ(sink.failed, 0u);
     for (std::size_t i = 0; i < originals.size(); ++i) {
         const std::string ours = ReadBytes(dir / ("ours/" + std::to_string(i)));

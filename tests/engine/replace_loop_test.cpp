@@ -28,31 +28,70 @@ bool PairAt(const std::u16string& s, std::size_t i)
     return i + 1 < s.size() && s[i] >= 0xD800 && s[i] <= 0xDBFF && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF;
 }
 
-std::u16string ObviousReplace(std::u16string_view pattern, std::u16string_view replacement, std::u16string_view subject)
+using Code = std::unique_ptr<pcre2_code, decltype(&pcre2_code_free)>;
+
+Code Compile(std::u16string_view pattern, std::uint32_t extra)
 {
     pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
     pcre2_set_newline(context, PCRE2_NEWLINE_ANY);
     int error = 0;
     PCRE2_SIZE offset = 0;
-    std::unique_ptr<pcre2_code, decltype(&pcre2_code_free)> code(
-        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), PCRE2_UTF | PCRE2_MATCH_INVALID_UTF,
-                      &error, &offset, context),
-        pcre2_code_free);
+    Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                            PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | extra, &error, &offset, context),
+              pcre2_code_free);
     pcre2_compile_context_free(context);
+    if (code)
+        pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+    return code;
+}
+
+bool LoneAt(const std::u16string& s, std::size_t i)
+{
+    const char16_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF)
+        return !PairAt(s, i);
+    return c >= 0xDC00 && c <= 0xDFFF && !(i > 0 && PairAt(s, i - 1));
+}
+
+std::u16string ObviousReplace(std::u16string_view pattern, std::u16string_view replacement, std::u16string_view subject)
+{
+    const Code code = Compile(pattern, 0);
+    // A lone surrogate matches nothing, and the text before it is searched as
+    // a subject that ends there, though not as a line or a text ends.
+    const Code beforeGap = Compile(pattern, PCRE2_NO_DOTSTAR_ANCHOR | PCRE2_ALT_CIRCUMFLEX);
+    const Code afterGaps = Compile(pattern, PCRE2_NO_DOTSTAR_ANCHOR);
     EXPECT_TRUE(code) << ToUtf8(pattern);
     if (!code)
         return {};
-    // Like the loop under test, so both take the same side where JIT and
-    // interpreter differ (an empty match at a lone surrogate).
-    pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
     std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> data(pcre2_match_data_create(100, nullptr),
                                                                             pcre2_match_data_free);
     const ReplacementTemplate parsed(replacement, {});
     std::u16string s(subject);
+    bool gaps = false;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        gaps = gaps || LoneAt(s, i);
     std::size_t from = 0;
     for (;;) {
-        const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), from, 0, data.get(),
-                                   nullptr);
+        // Replacements hold no lone surrogate of their own, but $` and $' copy them: only those ahead count.
+        int rc = 0;
+        for (std::size_t at = from;;) {
+            std::size_t gap = at;
+            while (gap < s.size() && !LoneAt(s, gap))
+                ++gap;
+            const auto units = reinterpret_cast<PCRE2_SPTR>(s.data());
+            if (!gaps) {
+                rc = pcre2_match(code.get(), units, s.size(), at, 0, data.get(), nullptr);
+                break;
+            }
+            if (gap == s.size()) {
+                rc = pcre2_match(afterGaps.get(), units, s.size(), at, 0, data.get(), nullptr);
+                break;
+            }
+            rc = pcre2_match(beforeGap.get(), units, gap, at, PCRE2_NOTEOL, data.get(), nullptr);
+            if (rc > 0)
+                break;
+            at = gap + 1;
+        }
         if (rc <= 0)
             break;
         const std::size_t* offsets = pcre2_get_ovector_pointer(data.get());
