@@ -18,6 +18,8 @@
 #   TOTAL_MB      total size of the corpus in MB of 10^6 bytes [300]
 #   SEED          seed of the generator [20240611]
 #   RUNS          timed runs per tool and workload; the median is shown [3]
+#   SORVANE_EXTRA switches added to every sorvane-cli run (--preserve-case) []
+#   SORVANE_CASELESS set to 1 to leave --case-sensitive out of W1-W3 [0]
 #   WORKLOADS     which workloads to run [W1 W2 W3 W4]
 #   TOOLS         which tools to time [sorvane sed perl sd rpl]
 #   REFERENCES    set to 0 to skip the cat, rg -c and cp -a references, and
@@ -38,6 +40,8 @@ WORKLOADS=${WORKLOADS:-W1 W2 W3 W4}
 TOOLS=${TOOLS:-sorvane sed perl sd rpl}
 REFERENCES=${REFERENCES:-1}
 FLUSH=${FLUSH:-0}
+SORVANE_EXTRA=${SORVANE_EXTRA:-}
+SORVANE_CASELESS=${SORVANE_CASELESS:-0}
 
 say() { printf '%s\n' "$*" >&2; }
 
@@ -81,8 +85,10 @@ invoke() {
     case $tool in
     sorvane)
         local flags=(--case-sensitive)
+        [[ $SORVANE_CASELESS == 1 ]] && flags=()
         [[ $wl == W3 ]] && flags+=(--regex)
         [[ $wl == W4 ]] && flags=()
+        flags+=($SORVANE_EXTRA)
         "$SORVANE_CLI" "${flags[@]}" -- "$list" "$args/$wl.find" "$args/$wl.replace" -execute ;;
     sed)
         case $wl in

@@ -23,7 +23,7 @@ constexpr std::array kOptions{
     CliOption{"dry-run", "", "change nothing; print a patch of what would change", 'n'},
     CliOption{"keep-line-endings", "", "change only what matched; keep every line break (binary files always)"},
     CliOption{"no-keep-line-endings", "", "write every changed line with CR LF, whatever the settings say"},
-    CliOption{"preserve-case", "", "give each replacement its match's case (colour, Colour, COLOUR: color, Color, COLOR)"},
+    CliOption{"preserve-case", "", "give each replacement its match's case (Colour to Color, COLOUR to COLOR)"},
     CliOption{"no-preserve-case", "", "put the Replace text in as typed, whatever the settings say"},
     CliOption{"json", "", "one JSON line for every file, then one of counts"},
     CliOption{"quiet", "", "no progress line and no message for each failed file", 'q'},

@@ -217,6 +217,8 @@ bool BytePlaces::Holds(std::size_t at)
         return breaks_ == Breaks::AllCrLf;
     if (at == lastAsked_)
         return lastHeld_;
+    if (at < lineText_)
+        lineText_ = lineByte_ = 0;  // asked out of order: counted again from the start
     lastAsked_ = at;
     // The breaks of the lines before this one, then this line's own.
     std::size_t before = CountLineFeeds(text_.data() + lineText_, at - 1 - lineText_);
@@ -280,9 +282,10 @@ bool ByteSplicer::InsideCrLf(std::size_t at)
     return at > 0 && at < text_.size() && text_[at - 1] == u'\r' && text_[at] == u'\n' && places_.Holds(at);
 }
 
-std::size_t ByteSplicer::PendingEnd()
+void ByteSplicer::EndPendingAt(std::size_t end, bool exact)
 {
-    return pendingEndExact_ ? pendingEnd_ : WholeAfter(pendingEnd_);
+    pendingEnd_ = end;
+    pendingWholeEnd_ = exact ? end : WholeAfter(end);
 }
 
 void ByteSplicer::Replace(std::size_t start, std::size_t end, std::u16string_view replacement)
@@ -293,10 +296,9 @@ void ByteSplicer::Replace(std::size_t start, std::size_t end, std::u16string_vie
     // is a place of its bytes: the replacement goes in there, and the break
     // stays as it is around it.
     const bool exact = start == end && InsideCrLf(start);
-    if (pending_ && start <= PendingEnd()) {
+    if (pending_ && start <= pendingWholeEnd_) {
         pendingText_.append(text_.substr(pendingEnd_, start - pendingEnd_)).append(replacement);
-        pendingEnd_ = end;
-        pendingEndExact_ = exact;
+        EndPendingAt(end, exact);
         return;
     }
     if (pending_)
@@ -304,13 +306,12 @@ void ByteSplicer::Replace(std::size_t start, std::size_t end, std::u16string_vie
     pending_ = true;
     pendingStart_ = exact ? start : WholeBefore(start);
     pendingText_.assign(text_.substr(pendingStart_, start - pendingStart_)).append(replacement);
-    pendingEnd_ = end;
-    pendingEndExact_ = exact;
+    EndPendingAt(end, exact);
 }
 
 void ByteSplicer::Flush()
 {
-    const std::size_t end = PendingEnd();
+    const std::size_t end = pendingWholeEnd_;
     if (end > pendingEnd_)
         pendingText_.append(text_.substr(pendingEnd_, end - pendingEnd_));
     pending_ = false;

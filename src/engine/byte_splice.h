@@ -44,8 +44,9 @@ public:
     // The length of the text without the break it gave a last line that had none.
     std::size_t HeldLength() const { return held_; }
 
-    // Whether `at` is a place of the bytes. Places are asked in increasing
-    // order (the same one again is answered again).
+    // Whether `at` is a place of the bytes. Places asked in increasing order
+    // are found without going back; one asked out of order is counted again
+    // from the start.
     bool Holds(std::size_t at);
 
 private:
@@ -93,8 +94,9 @@ private:
     std::size_t WholeAfter(std::size_t at);
     // Whether `at` lies between the CR and the LF of a CR LF of the file.
     bool InsideCrLf(std::size_t at);
-    // Where the pending span ends in the text, whole breaks and characters taken.
-    std::size_t PendingEnd();
+    // Ends the pending span at `end`, and notes where it ends once whole
+    // breaks and characters are taken (at `end` itself when `exact`).
+    void EndPendingAt(std::size_t end, bool exact);
     void Flush();
     // The offset in the bytes (after the mark) where the text's offset `at` begins; `at` moves forward only.
     std::size_t ByteAt(std::size_t at);
@@ -125,7 +127,7 @@ private:
     // (after taking whole breaks and characters) are written as one.
     bool pending_ = false;
     std::size_t pendingStart_ = 0, pendingEnd_ = 0;
-    bool pendingEndExact_ = false;  // the pending span ends at a place inside a CR LF, not widened
+    std::size_t pendingWholeEnd_ = 0;
     std::u16string pendingText_;
     BytePlaces places_;
     std::u16string_view lineBreak_;  // the file's kind, found at the first break a replacement brings

@@ -130,6 +130,7 @@ const SpliceRow kSpliceRows[] = {
     {"RegexEmptyMatchesOfCr", "a\rb", "x*", "-", true, nullptr, "-a-\r-b-"},
     {"RegexEmptyMatchesOfMixedBreaks", "a\r\nb\nc", "x*", "-", true, nullptr, "-a-\r-\n-b-\n-c-"},
     {"RegexEmptyMatchesOfUtf16", Utf16LE("a\r\nb\nc"), "x*", "-", true, nullptr, Utf16LE("-a-\r-\n-b-\n-c-")},
+    {"RegexSpansAroundBreaksOfBothKinds", "a\nb\r\nc", "a\\r|(?<=\\r)", "A", true, nullptr, "A\nb\rA\nc"},
     {"RegexSpaceBeforeABreakOfOneByte", "a \n\nb", "(?m)\\s+$", "", true, nullptr, "a\nb"},
     // Bytes that are no text match nothing, and the places beside them are searched.
     {"RegexAfterANonTextByte", "caf\xE9 colour\n", ".*colour", "[$0]", true, nullptr, "caf\xE9[ colour]\n"},
