@@ -9,13 +9,9 @@ namespace {
 constexpr std::u16string_view kKeepLineBreaks = u"KeepLineBreaks";
 constexpr std::u16string_view kPreserveCase = u"PreserveCase";
 
-bool ReadSwitch(const std::u16string& settingsFile, std::u16string_view name)
+void WriteSwitch(const std::u16string& settingsFile, std::u16string_view name, bool on)
 {
-    try {
-        return SettingsStore(settingsFile).ReadInteger(name, 0) == 1;
-    } catch (const std::exception&) {
-        return false;  // an unreadable file gives the default, as every other value of it does
-    }
+    SettingsStore(settingsFile).WriteInteger(name, on ? 1 : 0);
 }
 
 }  // namespace
@@ -25,18 +21,24 @@ std::u16string ProgramSettingsFile()
     return SettingsStore::DefaultPath(Ascii16(SORVANE_COMPANY_NAME), Ascii16(SORVANE_PRODUCT_NAME));
 }
 
-bool ReadKeepLineBreaks(const std::u16string& settingsFile) { return ReadSwitch(settingsFile, kKeepLineBreaks); }
-
-bool ReadPreserveCase(const std::u16string& settingsFile) { return ReadSwitch(settingsFile, kPreserveCase); }
+RunDefaults ReadRunDefaults(const std::u16string& settingsFile)
+{
+    try {
+        const SettingsStore store(settingsFile);
+        return {store.ReadInteger(kKeepLineBreaks, 0) == 1, store.ReadInteger(kPreserveCase, 0) == 1};
+    } catch (const std::exception&) {
+        return {};  // an unreadable file gives the defaults, as every other value of it does
+    }
+}
 
 void WriteKeepLineBreaks(const std::u16string& settingsFile, bool keep)
 {
-    SettingsStore(settingsFile).WriteInteger(kKeepLineBreaks, keep ? 1 : 0);
+    WriteSwitch(settingsFile, kKeepLineBreaks, keep);
 }
 
 void WritePreserveCase(const std::u16string& settingsFile, bool preserve)
 {
-    SettingsStore(settingsFile).WriteInteger(kPreserveCase, preserve ? 1 : 0);
+    WriteSwitch(settingsFile, kPreserveCase, preserve);
 }
 
 }  // namespace sorvane

@@ -12,9 +12,14 @@ namespace sorvane {
 // The per-user settings file of this program.
 std::u16string ProgramSettingsFile();
 
-// Off when the file does not say 1, and when it cannot be read.
-bool ReadKeepLineBreaks(const std::u16string& settingsFile);
-bool ReadPreserveCase(const std::u16string& settingsFile);
+struct RunDefaults {
+    bool keepLineBreaks = false;
+    bool preserveCase = false;
+};
+
+// Both choices, read at once; each off when the file does not say 1, and
+// when it cannot be read.
+RunDefaults ReadRunDefaults(const std::u16string& settingsFile);
 // Throw Error when the file cannot be written.
 void WriteKeepLineBreaks(const std::u16string& settingsFile, bool keep);
 void WritePreserveCase(const std::u16string& settingsFile, bool preserve);

@@ -192,9 +192,11 @@ int RunList(const CommandLine& cl, CommandLineTexts& texts, const Application& a
 {
     RunInputs inputs = app.WithProgramSettings(cl.run);
     // The desktop's choice is the user's default here too.
-    const std::u16string settings = ProgramSettingsFile();
-    inputs.keepLineEndings = cl.keepLineEndings.value_or(ReadKeepLineBreaks(settings));
-    inputs.match.preserveCase = cl.preserveCase.value_or(ReadPreserveCase(settings));
+    // The settings file is read only when a switch leaves a choice open.
+    const RunDefaults defaults =
+        cl.keepLineEndings && cl.preserveCase ? RunDefaults{} : ReadRunDefaults(ProgramSettingsFile());
+    inputs.keepLineEndings = cl.keepLineEndings.value_or(defaults.keepLineBreaks);
+    inputs.match.preserveCase = cl.preserveCase.value_or(defaults.preserveCase);
     inputs.find = texts.find.value_or(std::u16string());
     inputs.replace = texts.replace.value_or(std::u16string());
     RunReport report(cl.report, stdout, stderr, [] { return g_stopSignal != 0; });

@@ -45,6 +45,33 @@ char32_t UnitAt(std::string_view body, std::size_t at, std::size_t width, bool b
     return value;
 }
 
+// A line break of the bytes: where it starts and how many bytes it takes.
+struct LineBreakAt {
+    std::size_t at = npos;  // npos: none
+    std::size_t size = 0;
+};
+
+// The first line break (CR LF, CR or LF) at or after `from`, in code units
+// of `width` bytes.
+LineBreakAt NextLineBreak(std::string_view body, std::size_t from, std::size_t width, bool bigEndian)
+{
+    for (std::size_t at = from; at + width <= body.size(); at += width) {
+        if (width == 1) {
+            at = body.find_first_of("\r\n", at);  // straight to the next break
+            if (at == npos)
+                break;
+        }
+        const char32_t unit = UnitAt(body, at, width, bigEndian);
+        if (unit == u'\n')
+            return {at, width};
+        if (unit == u'\r') {
+            const bool pair = at + 2 * width <= body.size() && UnitAt(body, at + width, width, bigEndian) == u'\n';
+            return {at, pair ? 2 * width : width};
+        }
+    }
+    return {};
+}
+
 // Whether two texts are the same once every line break (CR LF, CR or LF)
 // counts as one break, whatever its kind.
 bool SameButBreakKinds(std::u16string_view a, std::u16string_view b)
@@ -174,37 +201,23 @@ BytePlaces::BytePlaces(std::string_view bytes, TextEncoding encoding, std::u16st
     const std::string_view mark = MarkBytes(encoding);
     body_ = bytes.substr(std::min(mark.size(), bytes.size()));
     const bool endsInBreak = body_.size() >= width_ && [&] {
-        const char32_t last = Unit(body_.size() - width_);
+        const char32_t last = UnitAt(body_, body_.size() - width_, width_, bigEndian_);
         return last == u'\n' || last == u'\r';
     }();
     if (!endsInBreak && text_.size() >= 2 && text_.substr(text_.size() - 2) == u"\r\n")
         held_ -= 2;
 }
 
-char32_t BytePlaces::Unit(std::size_t at) const { return UnitAt(body_, at, width_, bigEndian_); }
-
 BytePlaces::Breaks BytePlaces::Survey() const
 {
-    std::size_t pairs = 0, lone = 0;
-    for (std::size_t at = 0; at + width_ <= body_.size(); at += width_) {
-        if (width_ == 1) {
-            // Straight to the next break.
-            const std::size_t next = body_.find_first_of("\r\n", at);
-            if (next == npos)
-                break;
-            at = next;
-        }
-        const char32_t unit = Unit(at);
-        if (unit == u'\r' && at + 2 * width_ <= body_.size() && Unit(at + width_) == u'\n') {
-            ++pairs;
-            at += width_;
-        } else if (unit == u'\r' || unit == u'\n') {
-            ++lone;
-        }
-        if (pairs != 0 && lone != 0)
+    bool pairs = false, lone = false;
+    for (LineBreakAt b = NextLineBreak(body_, 0, width_, bigEndian_); b.at != npos;
+         b = NextLineBreak(body_, b.at + b.size, width_, bigEndian_)) {
+        (b.size == 2 * width_ ? pairs : lone) = true;
+        if (pairs && lone)
             return Breaks::Mixed;
     }
-    return pairs == 0 ? Breaks::NoCrLf : Breaks::AllCrLf;
+    return pairs ? Breaks::AllCrLf : Breaks::NoCrLf;
 }
 
 bool BytePlaces::Holds(std::size_t at)
@@ -220,30 +233,16 @@ bool BytePlaces::Holds(std::size_t at)
     if (at < lineText_)
         lineText_ = lineByte_ = 0;  // asked out of order: counted again from the start
     lastAsked_ = at;
-    // The breaks of the lines before this one, then this line's own.
-    std::size_t before = CountLineFeeds(text_.data() + lineText_, at - 1 - lineText_);
-    std::size_t byte = lineByte_;
-    for (;; byte += width_) {
-        if (width_ == 1) {
-            byte = std::min(body_.find_first_of("\r\n", byte), body_.size());
-            if (byte == body_.size())
-                return lastHeld_ = false;  // the break the text added
-        } else if (byte + width_ > body_.size()) {
-            return lastHeld_ = false;
-        }
-        const char32_t unit = Unit(byte);
-        if (unit != u'\r' && unit != u'\n')
-            continue;
-        const bool pair = unit == u'\r' && byte + 2 * width_ <= body_.size() && Unit(byte + width_) == u'\n';
-        if (pair)
-            byte += width_;
-        if (before-- != 0)
-            continue;
-        lineText_ = at + 1;
-        lineByte_ = byte + width_;
-        lastHeld_ = pair;
-        return pair;
-    }
+    // Past the breaks of the lines before this one, to this line's own.
+    LineBreakAt own = NextLineBreak(body_, lineByte_, width_, bigEndian_);
+    for (std::size_t before = CountLineFeeds(text_.data() + lineText_, at - 1 - lineText_);
+         before != 0 && own.at != npos; --before)
+        own = NextLineBreak(body_, own.at + own.size, width_, bigEndian_);
+    if (own.at == npos)
+        return lastHeld_ = false;  // the break the text added
+    lineText_ = at + 1;
+    lineByte_ = own.at + own.size;
+    return lastHeld_ = own.size == 2 * width_;
 }
 
 ByteSplicer::ByteSplicer(std::string_view bytes, TextEncoding encoding, std::u16string_view text, AnsiCodePage ansi)
@@ -365,11 +364,6 @@ std::size_t ByteSplicer::NextByte(char byte, std::size_t from, std::optional<std
     return *cached;
 }
 
-char32_t ByteSplicer::Unit(std::size_t at) const
-{
-    return UnitAt(body_, at, width_, bigEndian_);
-}
-
 std::size_t ByteSplicer::AfterLineBreaks(std::size_t from, std::size_t count)
 {
     if (width_ == 1 && !breakByte_)
@@ -390,14 +384,9 @@ std::size_t ByteSplicer::AfterLineBreak(std::size_t from)
             return cr + 1 == lf ? lf + 1 : cr + 1;
         return lf == npos ? body_.size() : lf + 1;
     }
-    for (std::size_t at = from; at + width_ <= body_.size(); at += width_) {
-        const char32_t unit = Unit(at);
-        if (unit == u'\n')
-            return at + width_;
-        if (unit == u'\r')
-            return at + 2 * width_ <= body_.size() && Unit(at + width_) == u'\n' ? at + 2 * width_ : at + width_;
-    }
-    return body_.size();  // the last line had no break; the text gave it one
+    const LineBreakAt next = NextLineBreak(body_, from, width_, bigEndian_);
+    // None: the last line had no break; the text gave it one.
+    return next.at == npos ? body_.size() : next.at + next.size;
 }
 
 void ByteSplicer::PutReplacement(std::u16string_view replacement)

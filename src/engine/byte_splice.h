@@ -52,7 +52,6 @@ public:
 private:
     enum class Breaks { Unknown, AllCrLf, NoCrLf, Mixed };
     Breaks Survey() const;
-    char32_t Unit(std::size_t at) const;
 
     std::string_view body_;
     std::u16string_view text_;
@@ -105,7 +104,6 @@ private:
     std::size_t AfterLineBreaks(std::size_t from, std::size_t count);
     std::size_t AfterLineBreak(std::size_t from);
     std::size_t NextByte(char byte, std::size_t from, std::optional<std::size_t>& cached) const;
-    char32_t Unit(std::size_t at) const;
     void PutReplacement(std::u16string_view replacement);
 
     std::string_view body_;

@@ -77,15 +77,9 @@ std::optional<std::u16string> Replacer::ApplyIfFound(std::u16string_view subject
         return impl_->regex->ReplaceIfFound(subject);
     if (impl_->shaped.empty())
         return impl_->literal->ReplaceIfFound(subject, impl_->replacement);
-    std::u16string out;
-    std::size_t copied = 0;
-    const bool found = impl_->Occurrences(subject, [&](std::size_t start, std::size_t end, std::u16string_view by) {
-        out.append(subject.substr(copied, start - copied)).append(by);
-        copied = end;
-    });
-    if (!found)
-        return std::nullopt;
-    out.append(subject.substr(copied));
+    // Pieces are handed over only when something was found.
+    std::optional<std::u16string> out;
+    ApplyInPieces(subject, [&out](std::u16string_view piece) { (out ? *out : out.emplace()).append(piece); });
     return out;
 }
 
@@ -107,20 +101,8 @@ std::optional<bool> Replacer::ApplyInPieces(std::u16string_view text,
         return std::nullopt;
     if (impl_->shaped.empty())
         return impl_->literal->ReplaceInPieces(text, impl_->replacement, put);
-    bool changed = false;
-    std::size_t copied = 0;
-    const bool found = impl_->Occurrences(text, [&](std::size_t start, std::size_t end, std::u16string_view by) {
-        if (start != copied)
-            put(text.substr(copied, start - copied));
-        put(by);
-        changed = changed || text.substr(start, end - start) != by;
-        copied = end;
-    });
-    if (!found)
-        return false;
-    if (copied != text.size())
-        put(text.substr(copied));
-    return changed;
+    return replace_detail::PutInPieces(
+        text, [&](const EditSink& edit) { return impl_->Occurrences(text, edit); }, put);
 }
 
 bool Replacer::ApplyAsEdits(std::u16string_view text, const EditSink& edit, const PlaceFilter& emptyMatchAt) const

@@ -187,16 +187,22 @@ std::optional<std::u16string> LiteralSearch::ReplaceIfFound(std::u16string_view 
 bool LiteralSearch::ReplaceInPieces(std::u16string_view subject, std::u16string_view replacement,
                                     const std::function<void(std::u16string_view)>& put) const
 {
+    return PutInPieces(
+        subject, [&](const auto& edit) { return ForEachOccurrence(subject, replacement, edit); }, put);
+}
+
+bool PutInPieces(std::u16string_view subject, const OccurrenceWalk& walk,
+                 const std::function<void(std::u16string_view)>& put)
+{
     bool changed = false;
     std::size_t copied = 0;
-    const bool found = ForEachOccurrence(
-        subject, replacement, [&](std::size_t begin, std::size_t end, std::u16string_view with) {
-            if (begin != copied)
-                put(subject.substr(copied, begin - copied));
-            put(with);
-            changed = changed || subject.substr(begin, end - begin) != with;
-            copied = end;
-        });
+    const bool found = walk([&](std::size_t begin, std::size_t end, std::u16string_view with) {
+        if (begin != copied)
+            put(subject.substr(copied, begin - copied));
+        put(with);
+        changed = changed || subject.substr(begin, end - begin) != with;
+        copied = end;
+    });
     if (!found)
         return false;  // nothing handed over: most files hold no occurrence
     if (copied != subject.size())

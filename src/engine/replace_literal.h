@@ -82,4 +82,15 @@ private:
     std::size_t maxUnits_;
 };
 
+// Hands the occurrences of a search to an edit call, in order, as
+// LiteralSearch::ForEachOccurrence does; returns whether there was one.
+using OccurrenceWalk =
+    std::function<bool(const std::function<void(std::size_t, std::size_t, std::u16string_view)>& edit)>;
+
+// The subject with every occurrence the walk hands over replaced, handed to
+// `put` in pieces (in order, none split inside an occurrence); nothing is
+// handed over when there is no occurrence. Returns whether the text changed.
+bool PutInPieces(std::u16string_view subject, const OccurrenceWalk& walk,
+                 const std::function<void(std::u16string_view)>& put);
+
 }  // namespace sorvane::replace_detail

@@ -85,13 +85,22 @@ std::size_t CountLookbehindOpenings(std::u16string_view pattern)
 
 // The positions of the units of `text` that are no text: lone surrogates,
 // among them the escapes of bytes that no character stands for. Most texts
-// hold none, which a quick look for any surrogate shows.
+// hold none, which a quick look for any surrogate shows: every subject of
+// the pattern modes gets it, so it looks at a block of units at once.
 std::vector<std::size_t> GapsOf(std::u16string_view text)
 {
     std::vector<std::size_t> gaps;
     const auto isSurrogate = [](char16_t c) { return (c & 0xF800) == 0xD800; };
-    const auto first = std::find_if(text.begin(), text.end(), isSurrogate);
-    for (std::size_t at = static_cast<std::size_t>(first - text.begin()); at < text.size(); ++at) {
+    constexpr std::size_t kBlock = 64;
+    std::size_t first = 0;
+    for (; first + kBlock <= text.size(); first += kBlock) {
+        bool any = false;
+        for (std::size_t k = 0; k < kBlock; ++k)
+            any |= isSurrogate(text[first + k]);
+        if (any)
+            break;
+    }
+    for (std::size_t at = first; at < text.size(); ++at) {
         const char16_t c = text[at];
         if (!isSurrogate(c))
             continue;

@@ -300,10 +300,11 @@ void TAppForm::CreateMenus()
     Exit1 = NewAction("Exit1", QStringLiteral("Exit"), "exit");
     KeepLineBreaks1 = NewAction("KeepLineBreaks1", QStringLiteral("Keep Line Breaks"));
     KeepLineBreaks1->setCheckable(true);
-    KeepLineBreaks1->setChecked(ReadKeepLineBreaks(ProgramSettingsFile()));
     PreserveCase1 = NewAction("PreserveCase1", QStringLiteral("Preserve Case"));
     PreserveCase1->setCheckable(true);
-    PreserveCase1->setChecked(ReadPreserveCase(ProgramSettingsFile()));
+    const RunDefaults defaults = ReadRunDefaults(ProgramSettingsFile());
+    KeepLineBreaks1->setChecked(defaults.keepLineBreaks);
+    PreserveCase1->setChecked(defaults.preserveCase);
     FileMenu->addAction(AddFiles2);
     FileMenu->addAction(AddFilesAdvanced2);
     FileMenu->addSeparator();

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -76,11 +77,7 @@ bool IsToolkitOption(std::string_view word)
         "background", "fg", "foreground", "btn", "button", "im", "inputstyle", "testability",
     };
     word.remove_prefix(word.starts_with("--") ? 2 : 1);
-    word = word.substr(0, word.find('='));
-    for (const std::string_view option : kOptions)
-        if (word == option)
-            return true;
-    return false;
+    return std::ranges::find(kOptions, word.substr(0, word.find('='))) != std::end(kOptions);
 }
 
 // A word that looks like an option and is neither ours nor the toolkit's:
