@@ -45,8 +45,11 @@ public:
     bool DrainInto(RunSink& window, std::size_t maxCalls = SIZE_MAX);
     // Whether calls wait to be replayed.
     bool HasPending() { return calls_.HasPending(); }
-    // Stops the run before its next entry (never inside one).
+    // Stops the run at once: the entry in hand is given up unless its file
+    // is already being put in place (see RunInputs::stopNow).
     void RequestStop() { stop_ = true; }
+    // The flag RequestStop sets, for the run's RunInputs::stopNow.
+    const std::atomic<bool>& StopFlag() const { return stop_; }
     // While held, the run waits before its next entry.
     void Hold(bool held);
     // The window goes: nothing waits for it any more, and what is queued and

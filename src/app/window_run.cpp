@@ -44,15 +44,17 @@ void WindowRunSink::RunStarted(std::size_t total)
 void WindowRunSink::EntryStarted(std::size_t index, std::u16string_view)
 {
     window_.list.SetCurrentFile(static_cast<std::ptrdiff_t>(index));
+    window_.view.ShowProgress(index + 1, total_, changed_);
 }
 
 bool WindowRunSink::EntryDone(const EntryOutcome& outcome)
 {
+    // The counts as they are once this entry is done, before its box: the
+    // box and the status bar name the same file.
+    changed_ += outcome.status == EntryStatus::Changed ? 1 : 0;
+    window_.view.ShowProgress(outcome.index + 1, total_, changed_);
     if (outcome.status == EntryStatus::Failed)
         window_.prompts.ShowMessage(FailureNotice(outcome), u"", MessageIcon::None);
-    ++done_;
-    changed_ += outcome.status == EntryStatus::Changed ? 1 : 0;
-    window_.view.ShowProgress(done_, total_, changed_);
     return !window_.view.StopRequested();
 }
 

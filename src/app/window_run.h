@@ -49,7 +49,7 @@ public:
 
 private:
     RunWindow window_;
-    std::uint64_t total_ = 0, done_ = 0, changed_ = 0;
+    std::uint64_t total_ = 0, changed_ = 0;
 };
 
 // Called on the window's thread once a carried run is over: its summary, or

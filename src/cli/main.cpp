@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -131,6 +132,9 @@ CommandLine Interpret(const ParsedCommandLine& parsed)
 
 // The signal that asked the program to end (SIGINT, SIGTERM or SIGHUP), 0 for none.
 volatile std::sig_atomic_t g_stopSignal = 0;
+// Set with it, for the run's threads: the file in hand is given up at once.
+std::atomic<bool> g_stopNow{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 // All of standard input, for "-" as the list file; none when a signal came
 // first. NUL-ended names are the file system's bytes, kept as they are.
@@ -157,10 +161,12 @@ std::optional<std::u16string> ReadListFromInput(bool nullSeparated)
 void NoteStopSignal(int signal)
 {
     g_stopSignal = signal;
+    g_stopNow.store(true, std::memory_order_relaxed);
 }
 
-// A signal that ends the program ends the run between two files instead:
-// the file in hand is finished, the log and the counts stay true.
+// A signal that ends the program ends the run at once instead: the file in
+// hand is given up and stays as it was (unless it is already being put in
+// place, which finishes), and the log and the counts stay true.
 void StopBetweenFilesOnSignals()
 {
     struct sigaction action {};
@@ -199,6 +205,7 @@ int RunList(const CommandLine& cl, CommandLineTexts& texts, const Application& a
     inputs.match.preserveCase = cl.preserveCase.value_or(defaults.preserveCase);
     inputs.find = texts.find.value_or(std::u16string());
     inputs.replace = texts.replace.value_or(std::u16string());
+    inputs.stopNow = &g_stopNow;
     RunReport report(cl.report, stdout, stderr, [] { return g_stopSignal != 0; });
     const RunSummary run = RunOverList(texts.paths, inputs, report);
     if (run.ValidationFailed()) {

@@ -104,7 +104,7 @@ std::string ManPage()
          "a usage error, an unreadable list, find or replace file, or a warning (a blank Find text, "
          "Find and Replace texts the same, an invalid regular expression)"},
         {"3", "standard output or standard error could not be written"},
-        {"129, 130, 143", "SIGHUP, SIGINT or SIGTERM ended the run between two files"},
+        {"129, 130, 143", "SIGHUP, SIGINT or SIGTERM stopped the run: the file in hand stays as it was unless it was being put in place"},
     };
     for (const auto& status : statuses)
         page += ".TP\n.B " + Roff(status.status) + "\n" + Roff(status.meaning) + ".\n";

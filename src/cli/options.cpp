@@ -190,7 +190,8 @@ std::string UsageText()
         "Exit status: 0 done (or nothing to run), 1 some file failed or the changes\n"
         "could not be made durable, 2 usage error, unreadable list/find/replace file\n"
         "or a warning, 3 standard output or standard error could not be written,\n"
-        "128 + the signal's number when a signal ended the run between two files.\n"
+        "128 + the signal's number when a signal stopped the run (the file in hand\n"
+        "stays as it was unless it was being put in place).\n"
         "Full documentation: man sorvane-cli, and README.md.\n";
     return text;
 }

@@ -117,14 +117,24 @@ bool EncodesInPieces(TextEncoding encoding, const std::u16string& find, const st
 // replacements in its bytes (the code page stays the same while a run goes on).
 struct RunShared {
     explicit RunShared(const RunInputs& given)
-        : inputs(given), screen(ScreenFor(given)), ansiSplices(SplicesBytes(TextEncoding::Ansi))
+        : inputs(Abandonable(given)), screen(ScreenFor(given)), ansiSplices(SplicesBytes(TextEncoding::Ansi))
     {
     }
     const RunInputs inputs;
     const ByteScreen screen;
     const bool ansiSplices;
 
+    // Throws WriteAbandoned once the run is to stop at once.
+    void ThrowIfStopped() const { inputs.files.ThrowIfAbandoned(); }
+
 private:
+    // The run's stop also gives up the write-backs it has not committed.
+    static RunInputs Abandonable(RunInputs inputs)
+    {
+        if (inputs.stopNow)
+            inputs.files.abandon = inputs.stopNow;
+        return inputs;
+    }
     // Rules out, from their bytes, files whose text holds no match; it
     // rules out nothing when the find text changes from file to file.
     static ByteScreen ScreenFor(const RunInputs& inputs)
@@ -158,7 +168,7 @@ public:
         try {
             made.bytes = NewContent(path, file, made.find, made.replace);
             if (made.bytes)
-                made.temporary = PreparedTemporary::Make(path, read, *made.bytes);
+                made.temporary = PreparedTemporary::Make(path, read, *made.bytes, shared_->inputs.files);
         } catch (...) {
             made.error = std::current_exception();
         }
@@ -296,6 +306,7 @@ public:
 
 private:
     const RunInputs& Inputs() const { return shared_->inputs; }
+    bool Stopped() const { return Inputs().stopNow && Inputs().stopNow->load(std::memory_order_relaxed); }
 
     // One entry, read, replaced and written back (or previewed); whatever
     // fails is its result, never the run's.
@@ -304,9 +315,12 @@ private:
         EntryResult result;
         try {
             FileText file = ahead_.Take(path);
+            shared_->ThrowIfStopped();
             result.encoding = file.encoding;
             result.status = Inputs().dryRun ? PreviewEntry(path, std::move(file), result)
                                             : ProcessEntry(path, std::move(file), result);
+        } catch (const WriteAbandoned&) {
+            throw;  // the run stops: the entry is nobody's failure
         } catch (const BackupFailed& failure) {
             result.reason = FromUtf8(failure.what());
             result.backup = failure.backup;
@@ -347,6 +361,7 @@ private:
         }
         if (!bytes)
             return EntryStatus::Unchanged;
+        shared_->ThrowIfStopped();
         FileLock lock(path, kLockPatience, Inputs().files);
         const FileVersion locked = lock.Version();
         if (locked != file.version) {  // another run changed it since the read
@@ -456,10 +471,20 @@ RunSummary Run::Over(const std::vector<std::u16string>& paths, RunSink& sink)
     std::size_t queued = 0;  // entries handed to the read-ahead so far
     for (std::size_t index = 0; index != paths.size(); ++index) {
         const std::u16string& path = paths[index];
+        if (Stopped()) {
+            summary.stopped = true;
+            break;
+        }
         sink.EntryStarted(index, path);
         for (queued = std::max(queued, index); queued < paths.size() && ahead_.WantsMore(); ++queued)
             ahead_.Start(paths[queued]);
-        EntryResult result = Attempt(path);
+        EntryResult result;
+        try {
+            result = Attempt(path);
+        } catch (const WriteAbandoned&) {
+            summary.stopped = true;
+            break;
+        }
         summary.searched = index + 1;
         summary.changed += result.status == EntryStatus::Changed ? 1 : 0;
         summary.failed += result.status == EntryStatus::Failed ? 1 : 0;

@@ -7,6 +7,7 @@
 #include "engine/replace.h"
 #include "files/rewrite.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,6 +37,12 @@ struct RunInputs {
     // a replacement may make: the program's, not the user's choice.
     WriteSetup files;
     std::size_t maxResultUnits = SIZE_MAX;
+    // Set by the front end, from any thread, to end the run at once: the
+    // entry in hand is given up unless its file is already being put in
+    // place (the file stays exactly as it was, its backup and log line go,
+    // and it is not reported), and no entry follows. Null: the run stops
+    // only between two entries, when the sink asks.
+    const std::atomic<bool>* stopNow = nullptr;
 };
 
 // What became of one entry of a run.
@@ -79,8 +86,8 @@ struct RunSummary {
     // empty when it did not.
     std::u16string warning;
     bool wentThroughList = false;   // the run went through the list (to its end, or until stopped)
-    bool stopped = false;           // the sink stopped it between two entries
-    std::uint64_t searched = 0;     // entries processed
+    bool stopped = false;           // the sink or stopNow stopped it before its end
+    std::uint64_t searched = 0;     // entries processed (not one given up)
     std::uint64_t changed = 0;      // ChangedFileCount (in a preview: files that would change)
     std::uint64_t failed = 0;       // entries that failed
     // The system could not make the changes durable; `syncError` says why.

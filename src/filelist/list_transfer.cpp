@@ -7,6 +7,8 @@
 #include "text/text.h"
 #include "text/textcodec.h"
 
+#include <climits>
+
 namespace sorvane {
 namespace {
 
@@ -20,6 +22,34 @@ void ShowError(Prompts& prompts, const std::u16string& text)
 std::u16string Reason(const Error& error)
 {
     return FromUtf8(error.what());
+}
+
+// Whether a line can name a file at all: its name in the file system's bytes
+// is shorter than the longest path the system takes. A longer one (a whole
+// document pasted by mistake) is no entry: it would only be drawn.
+bool CanBeAPath(const std::u16string& line)
+{
+    // Every unit is at least one byte: most lines are told by their length.
+    if (line.size() >= PATH_MAX)
+        return false;
+    return line.size() < PATH_MAX / 4 || ToNativePath(line).size() < PATH_MAX;
+}
+
+// AddPath for every line that can be a path; the others are left out with
+// one box that says how many.
+void AddLines(FileListView& list, Prompts& prompts, std::vector<std::u16string> lines)
+{
+    std::size_t tooLong = 0;
+    for (auto& line : lines) {
+        if (CanBeAPath(line))
+            AddPath(list, std::move(line));
+        else
+            ++tooLong;
+    }
+    if (tooLong != 0)
+        ShowError(prompts, u"Left out " + Ascii16(std::to_string(tooLong)) + (tooLong == 1 ? u" line" : u" lines") +
+                               u" longer than a path can be (" + Ascii16(std::to_string(PATH_MAX - 1)) +
+                               u" bytes).");
 }
 
 }  // namespace
@@ -58,8 +88,7 @@ void LoadListFile(FileListView& list, Prompts& prompts, const std::u16string& pa
         ShowError(prompts, u"Cannot open file \"" + path + u"\". " + Reason(error));
         return;
     }
-    for (auto& line : lines)
-        AddPath(list, std::move(line));
+    AddLines(list, prompts, std::move(lines));
 }
 
 void SaveListFile(const FileListView& list, Prompts& prompts, const std::u16string& path)
@@ -157,8 +186,7 @@ void PasteListFromClipboard(FileListView& list, Prompts& prompts, ClipboardAcces
         return;
     }
     if (urls.empty()) {
-        for (auto& line : SplitLines(text))
-            AddPath(list, std::move(line));
+        AddLines(list, prompts, SplitLines(text));
         return;
     }
     std::u16string refused;

@@ -31,8 +31,9 @@ void WriteListFile(const std::u16string& path, const std::vector<std::u16string>
 std::vector<std::u16string> ListedPaths(const FileListView& list);
 
 // Loads a list file into the window's list: AddPath for every line, blank ones
-// included. A file that cannot be read shows "Cannot open file "<path>".
-// <reason>" and leaves the list as it was.
+// included, but for lines longer than a path can be (PATH_MAX), which are
+// left out with one box. A file that cannot be read shows "Cannot open file
+// "<path>". <reason>" and leaves the list as it was.
 void LoadListFile(FileListView& list, Prompts& prompts, const std::u16string& path,
                   AnsiCodePage ansi = AnsiCodePage::Default());
 // Saves the window's list; a failure shows "Cannot create file "<path>".
@@ -49,7 +50,8 @@ std::u16string ClipboardListText(const FileListView& list);
 // Ctrl+C in the list: the selected paths, as "Copy All" gives them all.
 std::u16string SelectedListText(const FileListView& list);
 void CopyListToClipboard(const FileListView& list, Prompts& prompts, ClipboardAccess& clipboard);
-// "Paste": AddPath for every line of the clipboard's text, or, when the
+// "Paste": AddPath for every line of the clipboard's text (lines longer than
+// a path can be are left out, as a list file's are), or, when the
 // clipboard holds a URL list, for the path of each local file's URL; the
 // other URLs are named in one box and left out.
 void PasteListFromClipboard(FileListView& list, Prompts& prompts, ClipboardAccess& clipboard);

@@ -164,7 +164,29 @@ void RefuseLinkOfAnotherUser(int folder, const struct stat& file)
         throw Error(kHardLinkOfAnotherUser, EPERM);
 }
 
+// New content into a temporary file, a slice at a time, so that a write-back
+// given up is heard within one slice of a large file.
+void WriteInSlices(int fd, std::string_view bytes, const WriteSetup& setup)
+{
+    constexpr std::size_t kSlice = std::size_t{4} << 20;
+    off_t at = 0;
+    do {
+        setup.ThrowIfAbandoned();
+        const std::string_view slice = bytes.substr(0, kSlice);
+        WriteAll(fd, slice, at);
+        at += static_cast<off_t>(slice.size());
+        bytes.remove_prefix(slice.size());
+        setup.Reach(WriteStep::SliceWritten);
+    } while (!bytes.empty());
+}
+
 }  // namespace
+
+void WriteSetup::ThrowIfAbandoned() const
+{
+    if (abandon && abandon->load(std::memory_order_relaxed))
+        throw WriteAbandoned();
+}
 
 // ---- FileLock --------------------------------------------------------------
 
@@ -264,7 +286,7 @@ FileContent ReadRegularFile(const std::u16string& path)
 // ---- PreparedTemporary -----------------------------------------------------
 
 std::optional<PreparedTemporary> PreparedTemporary::Make(const std::u16string& path, const OpenedFile& read,
-                                                         std::string_view bytes) noexcept
+                                                         std::string_view bytes, const WriteSetup& setup) noexcept
 {
     try {
         const PathInFolder where = ResolvePath(SystemPathOrThrow(path), false);
@@ -288,7 +310,7 @@ std::optional<PreparedTemporary> PreparedTemporary::Make(const std::u16string& p
         }
         if (made.temp_.get() < 0)
             return std::nullopt;
-        WriteAll(made.temp_.get(), bytes, 0);
+        WriteInSlices(made.temp_.get(), bytes, setup);
         if (!TakeMetadataOf(made.temp_.get(), file, made.file_))
             return std::nullopt;
         // The rename that puts it in place would start writing its blocks
@@ -379,7 +401,7 @@ void PendingRewrite::Prepare()
         ThrowSystemError(errno);
     }
     try {
-        WriteAll(temp_.get(), bytes_, 0);
+        WriteInSlices(temp_.get(), bytes_, setup_);
         bool keepsEverything = true;
         if (file_ >= 0)
             keepsEverything = TakeMetadataOf(temp_.get(), file_, st);
@@ -424,6 +446,7 @@ void PendingRewrite::CheckFolder()
 void PendingRewrite::Commit(const std::optional<FileVersion>& expected)
 {
     setup_.Reach(WriteStep::BeforeCommit);
+    setup_.ThrowIfAbandoned();
     CheckFolder();
     if (inPlace_) {
         CommitInPlace(expected);

@@ -4,9 +4,11 @@
 // keeps everything it had: owner, mode, extended attributes (ACLs among
 // them), every hard link's view of it, a symbolic link staying a link.
 #include "files/fd.h"
+#include "text/error.h"
 #include "files/fileio.h"
 #include "files/safe_path.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -34,6 +36,7 @@ enum class WriteStep {
     BeforeCommit,   // the new content is ready beside the file
     BeforeRename,   // the version was checked; the rename comes next
     InPlaceBegun,   // the recovery copy is durable; the overwrite comes next
+    SliceWritten,   // a slice of new content is in the temporary file; more may follow
     PutBackChecked, // start-up found a file half written, under its lock; putting back comes next
 };
 using WriteStepHook = void (*)(WriteStep step, void* context);
@@ -53,12 +56,26 @@ struct WriteSetup {
     // (it is putting them back, or rewriting them in place): they are not
     // to be touched until a later start has settled them.
     std::shared_ptr<const std::vector<FileIdentity>> heldElsewhere = nullptr;
+    // Set from any thread to give up the write-backs not yet committed: they
+    // throw WriteAbandoned between two slices of their new content and at the
+    // start of their commit, and leave their files exactly as they were. A
+    // commit under way finishes. Null: never given up.
+    const std::atomic<bool>* abandon = nullptr;
 
     void Reach(WriteStep step) const
     {
         if (stepHook)
             stepHook(step, stepContext);
     }
+    // Throws WriteAbandoned once `abandon` is set.
+    void ThrowIfAbandoned() const;
+};
+
+// A write-back given up because its setup's `abandon` was set: nothing of it
+// is left behind.
+class WriteAbandoned : public Error {
+public:
+    WriteAbandoned() : Error("The write-back was given up") {}
 };
 
 // A file the program made, reached through the folder it was made in.
@@ -143,8 +160,10 @@ public:
     // longer leads to it, when it is no longer the version read, has other
     // names (it is rewritten in place), sits behind a link, or when the
     // temporary file could not take all it has: the rewrite then prepares as usual.
+    // Given up, with none, once `setup` is abandoned.
     static std::optional<PreparedTemporary> Make(const std::u16string& path, const OpenedFile& read,
-                                                 std::string_view bytes) noexcept;
+                                                 std::string_view bytes,
+                                                 const WriteSetup& setup = WriteSetup{}) noexcept;
 
 private:
     PreparedTemporary() = default;
@@ -178,7 +197,8 @@ public:
 
     // Puts the new content in place. With `expected`, a file whose version is
     // no longer that one (another program wrote it) fails with "The file was
-    // changed by another program" and is left as it is.
+    // changed by another program" and is left as it is. A setup abandoned
+    // before the commit starts throws WriteAbandoned.
     void Commit(const std::optional<FileVersion>& expected);
 
     // The file system the file lives on.

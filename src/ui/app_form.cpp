@@ -145,8 +145,8 @@ TAppForm::TAppForm(ProgramContext& context, std::vector<std::u16string> argument
 
 TAppForm::~TAppForm()
 {
-    // A run still going stops after the file in hand, while the window it
-    // reports to is whole.
+    // A run still going stops, giving up the file in hand, while the window
+    // it reports to is whole.
     delete runWorker_;
     if (overridingCursor_)
         QApplication::restoreOverrideCursor();
@@ -176,7 +176,7 @@ void TAppForm::CreateControls()
     ListBox1Model = new FileListModel(ListBox1);
     ListBox1->setModel(ListBox1Model);
     ListBox1->setItemDelegate(new TFileListDelegate(ListBox1));
-    ListBox1->setMinimumHeight(StripSplitter::kMinimumRoom);
+    ListBox1->setMinimumHeight(std::max(StripSplitter::kMinimumRoom, ListBox1->HeightForRows(FileListBox::kLeastRows)));
     column->addWidget(ListBox1, 1);
 
     ButtonRow = new QWidget(central);

@@ -160,7 +160,7 @@ public:
     std::u16string ClipboardText() override;
     void SetClipboardText(const std::u16string& text) override;
     std::vector<std::u16string> ClipboardUrls() override;
-    void ShowProgress(std::uint64_t done, std::uint64_t total, std::uint64_t changed) override;
+    void ShowProgress(std::uint64_t inHand, std::uint64_t total, std::uint64_t changed) override;
     bool StopRequested() override;
     bool CloseAfterRun() override { return closeAfterRun_; }
     void ShowResults(std::uint64_t searched, std::uint64_t changed, RunOutcome outcome) override;
@@ -172,7 +172,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // Escape during a run stops it after the file in hand.
+    // Escape during a run stops it at once (see RequestStop).
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

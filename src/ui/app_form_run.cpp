@@ -1,7 +1,8 @@
 // A replace run as the main window lives through it: the run goes on a
-// worker, the window stays painted and resizable, the status bar counts the
-// entries, Escape or the close box stop the run between two files (the close
-// box then closes the window), and no other input reaches the window.
+// worker, the window stays painted and resizable, the status bar names the
+// entry in hand, Escape or the close box stop the run at once (the file in
+// hand is given up unless it is being put in place; the close box then
+// closes the window), and no other input reaches the window.
 #include "ui/app_form.h"
 
 #include "ui/file_list_box.h"
@@ -75,6 +76,8 @@ void TAppForm::RequestStop()
     stopRequested_ = true;
     if (runWorker_)
         runWorker_->RequestStop();
+    // Said at once: the rest of the run is the worker giving up its file.
+    StatusBar1->showMessage(QStringLiteral("Stopping\u2026"));
 }
 
 void TAppForm::keyPressEvent(QKeyEvent* event)
@@ -87,10 +90,12 @@ void TAppForm::keyPressEvent(QKeyEvent* event)
     QMainWindow::keyPressEvent(event);
 }
 
-void TAppForm::ShowProgress(std::uint64_t done, std::uint64_t total, std::uint64_t changed)
+void TAppForm::ShowProgress(std::uint64_t inHand, std::uint64_t total, std::uint64_t changed)
 {
+    if (stopRequested_)
+        return;  // "Stopping…" stays until the run is over
     StatusBar1->showMessage(QStringLiteral("Replacing %1 of %2 files, %3 replaced")
-                                .arg(GroupedCount(done), GroupedCount(total), GroupedCount(changed)));
+                                .arg(GroupedCount(inHand), GroupedCount(total), GroupedCount(changed)));
 }
 
 bool TAppForm::StopRequested()
@@ -103,7 +108,7 @@ void TAppForm::AskToStopRun()
     if (runWorker_)
         runWorker_->Hold(true);
     // The answer is in before the run is let go.
-    if (AskYesNo(kApplicationTitle, u"Stop replacing after the file in hand?")) {
+    if (AskYesNo(kApplicationTitle, u"Stop replacing? The file in hand stays as it was.")) {
         closeAfterRun_ = true;
         RequestStop();
     }

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 #include <QTimer>
@@ -249,6 +250,11 @@ FileListBox::FileListBox(QWidget* parent) : QListView(parent)
     setDropIndicatorShown(false);
     setDragEnabled(false);
     setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+int FileListBox::HeightForRows(int rows) const
+{
+    return rows * kRowHeight + 2 * frameWidth() + horizontalScrollBar()->sizeHint().height();
 }
 
 std::optional<std::u16string> FileListBox::DroppedPath(const QUrl& url)

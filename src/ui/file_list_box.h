@@ -83,6 +83,13 @@ class FileListBox : public QListView {
 public:
     explicit FileListBox(QWidget* parent = nullptr);
 
+    // The least height that shows `rows` whole rows with the frame and the
+    // sideways scroll bar a long path brings.
+    int HeightForRows(int rows) const;
+    // The rows the list keeps however low the window is made: the Find and
+    // Replace strips give up their room first.
+    static constexpr int kLeastRows = 4;
+
     // The native bytes of a file URL's path, as a program path; nullopt for
     // anything that is not a local file (LocalPathOfUrl).
     static std::optional<std::u16string> DroppedPath(const QUrl& url);

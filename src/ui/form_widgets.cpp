@@ -75,7 +75,7 @@ void StripSplitter::mouseMoveEvent(QMouseEvent* event)
     }
     // Moving up grows the strip below and takes the room from the list above.
     const int wanted = stripAtPress_ + (pressY_ - event->globalPosition().toPoint().y());
-    const int most = stripAtPress_ + std::max(0, absorberAtPress_ - kMinimumRoom);
+    const int most = stripAtPress_ + std::max(0, absorberAtPress_ - std::max(kMinimumRoom, absorber_->minimumHeight()));
     const int least = std::min(StripMinimum(), stripAtPress_);
     const int height = std::clamp(wanted, least, std::max(most, least));
     if (height != strip_->height())

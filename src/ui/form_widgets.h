@@ -37,7 +37,7 @@ class StripSplitter : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kThickness = 5;
-    static constexpr int kMinimumRoom = 30;  // for the strip and for the list alike
+    static constexpr int kMinimumRoom = 30;  // for the strip and for the list (or its own minimum, when more)
 
     StripSplitter(Strip* strip, QWidget* absorber, QWidget* parent = nullptr);
 

@@ -60,6 +60,7 @@ void RunWorker::Start(std::vector<std::u16string> paths, RunInputs inputs)
 {
     paths_ = std::move(paths);
     inputs_ = std::move(inputs);
+    inputs_.stopNow = &relay_.StopFlag();
     QMetaObject::invokeMethod(this, &RunWorker::Begin, Qt::QueuedConnection);
 }
 

@@ -27,17 +27,17 @@ public:
     // there). `finished` is called on the window's thread once the window has
     // replayed the run's last call; it may delete this worker (deleteLater).
     RunWorker(RunSink& windowSink, RunSink* observer, RunFinished finished, QObject* parent = nullptr);
-    // A run still going stops after the file in hand and waits for nobody;
-    // `finished` is not called.
+    // A run still going stops, giving up the file in hand, and waits for
+    // nobody; `finished` is not called.
     ~RunWorker() override;
 
     // Starts the run from the event loop, after what was already waiting
     // there: input given before the run (Escape, the close box) is heard
-    // before its first file, and so stops it after that file, as between any
-    // two files.
+    // before its first file, which it then gives up.
     void Start(std::vector<std::u16string> paths, RunInputs inputs);
 
-    // The window's thread: the run stops before its next entry.
+    // The window's thread: the run stops at once, giving up the file in hand
+    // unless it is already being put in place.
     void RequestStop() { relay_.RequestStop(); }
     // The window's thread: while held, the run waits before its next entry.
     void Hold(bool held) { relay_.Hold(held); }

@@ -31,7 +31,7 @@ public:
 enum class RunOutcome {
     Finished,            // every entry was processed and none failed
     FinishedWithErrors,  // every entry was processed and some failed
-    Stopped,             // the user stopped the run between two entries
+    Stopped,             // the user stopped the run before its end
 };
 
 // What a run shows while it goes and how it ends.
@@ -39,16 +39,18 @@ class RunView {
 public:
     virtual ~RunView() = default;
 
-    // After each entry: entries done of `total`, files changed so far.
-    virtual void ShowProgress(std::uint64_t done, std::uint64_t total, std::uint64_t changed) = 0;
-    // Asked after each entry: true stops the run before the next entry,
-    // never inside one.
+    // When an entry starts and once it is done: the entry in hand, counted
+    // from 1, of `total`, and the files changed so far.
+    virtual void ShowProgress(std::uint64_t inHand, std::uint64_t total, std::uint64_t changed) = 0;
+    // Asked after each entry: true stops the run before the next entry. (A
+    // front end that runs the engine elsewhere also stops it within an
+    // entry: RunInputs::stopNow.)
     virtual bool StopRequested() = 0;
 
     // The results dialog (modal): entries searched and files changed, and how the run ended.
     virtual void ShowResults(std::uint64_t searched, std::uint64_t changed, RunOutcome outcome) = 0;
     // Asked once the run has ended: true when the user asked during the run
-    // to close the window and to stop after the file in hand. The run then
+    // to close the window and to stop the run. The run then
     // shows no results, and the window is closed.
     virtual bool CloseAfterRun() { return false; }
 };

@@ -225,7 +225,7 @@ TEST_F(ReplaceRun, StopBetweenEntriesKeepsTheCountsSoFarAndLeavesTheRestAlone)
     EXPECT_EQ(ReadBytes(files[2]), "x\n");
     EXPECT_EQ(ReadBytes(files[3]), "x\n");
     EXPECT_EQ(CountLines(Log()), 2u);
-    EXPECT_EQ(window.progress, (std::vector<std::array<std::uint64_t, 3>>{{1, 4, 1}, {2, 4, 2}}));
+    EXPECT_EQ(window.progress, (std::vector<std::array<std::uint64_t, 3>>{{1, 4, 0}, {1, 4, 1}, {2, 4, 1}, {2, 4, 2}}));
 }
 
 }  // namespace

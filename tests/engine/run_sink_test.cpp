@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,6 +103,107 @@ TEST_F(RunSinkTest, TheSinkStopsTheRunBeforeTheNextEntry)
     EXPECT_EQ(sink.calls.size(), 5u) << "the third entry is never started";
     EXPECT_EQ(ReadBytes(dir / "3.txt"), "x\n");
 }
+
+// Stops the run at once at the `at`-th time a write-back reaches `step`, and
+// counts the slices written after that.
+struct StopAtStep {
+    WriteStep step;
+    int at;
+    std::atomic<bool> stop{false};
+    std::atomic<int> reached{0};
+    std::atomic<int> slicesAfterStop{0};
+
+    static void Hook(WriteStep step, void* context)
+    {
+        auto& self = *static_cast<StopAtStep*>(context);
+        if (step == WriteStep::SliceWritten && self.stop)
+            ++self.slicesAfterStop;
+        if (step == self.step && ++self.reached == self.at)
+            self.stop = true;
+    }
+};
+
+struct StopNowRow {
+    const char* name;
+    WriteStep step;
+    int at;               // the how-manieth time the step is reached
+    bool backup;
+    bool keepLineEndings;
+    std::uint64_t changed;  // the files before the one given up
+};
+
+class RunStopNowTest : public RunSinkTest, public ::testing::WithParamInterface<StopNowRow> {};
+
+// The file in hand is given up in the middle of its write-back: it stays
+// exactly as it was, with no temporary file, backup or log line of it left,
+// it is not reported, and no entry follows; what was done before stays.
+TEST_P(RunStopNowTest, TheFileInHandIsGivenUpAndStaysExactlyOld)
+{
+    const StopNowRow& row = GetParam();
+    std::string big;
+    while (big.size() < (std::size_t{13} << 20))
+        big += "x marks the spot\n";
+    // With a file changed before it, or the large file first.
+    std::vector<std::string> listed = {"big.txt", "c.txt"};
+    if (row.changed) {
+        dir.Write("a.txt", "x\n");
+        listed.insert(listed.begin(), "a.txt");
+    }
+    dir.Write("big.txt", big);
+    dir.Write("c.txt", "x\n");
+    StopAtStep stopper{row.step, row.at};
+    inputs.stopNow = &stopper.stop;
+    inputs.files.stepHook = StopAtStep::Hook;
+    inputs.files.stepContext = &stopper;
+    inputs.backup = row.backup;
+    inputs.keepLineEndings = row.keepLineEndings;
+    const RunSummary summary = RunOverList(Files(listed), inputs, sink);
+
+    EXPECT_TRUE(summary.stopped);
+    EXPECT_EQ(summary.changed, row.changed);
+    EXPECT_EQ(summary.failed, 0u);
+    EXPECT_EQ(summary.searched, row.changed);
+    EXPECT_EQ(ReadBytes(dir / "big.txt"), big);
+    EXPECT_EQ(ReadBytes(dir / "c.txt"), "x\n");
+    if (row.changed) {
+        EXPECT_EQ(ReadBytes(dir / "a.txt"), row.keepLineEndings ? "y\n" : "y\r\n");
+    }
+    if (row.step == WriteStep::SliceWritten) {
+        EXPECT_EQ(stopper.slicesAfterStop, 0) << "no slice is written once the stop is heard";
+    }
+    const std::string givenUp = "done " + std::to_string(row.changed);
+    for (const std::string& call : sink.calls)
+        EXPECT_EQ(call.rfind(givenUp, 0), std::string::npos) << "the file given up is not reported";
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = listed;
+    if (row.changed)
+        expected.push_back("log.txt");
+    if (row.changed && row.backup)
+        expected.push_back("a.txt.bak");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    if (row.changed) {
+        const std::string log = ReadBytes(dir / "log.txt");
+        EXPECT_NE(log.find("a.txt"), std::string::npos) << log;
+        EXPECT_EQ(log.find("big.txt"), std::string::npos) << log;
+    }
+}
+
+const StopNowRow kStopNowRows[] = {
+    // The first slice written is the large file's (the file before it has nothing to write).
+    {"InTheMiddleOfItsNewContent", WriteStep::SliceWritten, 1, false, false, 0},
+    {"InTheMiddleOfItsNewContentKeepingLineEndings", WriteStep::SliceWritten, 1, true, true, 0},
+    // The second commit is the large file's.
+    {"AsItsCommitStarts", WriteStep::BeforeCommit, 2, false, false, 1},
+    {"AsItsCommitStartsAfterItsBackup", WriteStep::BeforeCommit, 2, true, false, 1},
+    {"AsItsCommitStartsKeepingLineEndings", WriteStep::BeforeCommit, 2, true, true, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, RunStopNowTest, ::testing::ValuesIn(kStopNowRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(RunSinkTest, AStopAfterTheLastEntryIsNoStop)
 {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -287,6 +288,43 @@ const UrlRow kUrlRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, LocalPathOfUrlTest, ::testing::ValuesIn(kUrlRows),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// A line longer than a path can be (a document pasted by mistake) is no
+// entry: left out with one box however many there are, in pastes and list
+// files alike; the lines around it come in.
+TEST(ClipboardTest, LinesLongerThanAPathCanBeAreLeftOutWithOneBox)
+{
+    const std::u16string longest(PATH_MAX - 1, u'a');                // the system's longest path
+    const std::u16string oneMore(PATH_MAX, u'a');
+    const std::u16string wideLongest = u"/" + std::u16string((PATH_MAX - 2) / 2, u'\u00E9');  // two bytes each
+    const std::u16string wideOneMore = u"/" + std::u16string(PATH_MAX / 2, u'\u00E9');
+    const std::u16string document(20u << 20, u'x');
+    const std::u16string text = u"a.txt\r\n" + document + u"\r\n" + longest + u"\n" + oneMore + u"\n" +
+                                wideLongest + u"\n" + wideOneMore + u"\nb.txt";
+    const std::vector<std::u16string> kept = {u"a.txt", longest, wideLongest, u"b.txt"};
+    const std::u16string box = u"Left out 3 lines longer than a path can be (" +
+                               Ascii16(std::to_string(PATH_MAX - 1)) + u" bytes).";
+
+    FakeWindow pasted;
+    pasted.clipboard = text;
+    PasteListFromClipboard(pasted, pasted, pasted);
+    EXPECT_EQ(pasted.Paths(), kept);
+    EXPECT_EQ(pasted.MessageTexts(), std::vector<std::u16string>{box});
+
+    TempDir dir;
+    const std::string list = dir.Write("list.txt", ToUtf8(text));
+    FakeWindow loaded;
+    LoadListFile(loaded, loaded, FromNativePath(list));
+    EXPECT_EQ(loaded.Paths(), kept);
+    EXPECT_EQ(loaded.MessageTexts(), std::vector<std::u16string>{box});
+
+    FakeWindow one;
+    one.clipboard = document;
+    PasteListFromClipboard(one, one, one);
+    EXPECT_EQ(one.list.Count(), 0u);
+    EXPECT_EQ(one.MessageTexts(), std::vector<std::u16string>{u"Left out 1 line longer than a path can be (" +
+                                                              Ascii16(std::to_string(PATH_MAX - 1)) + u" bytes)."});
+}
 
 TEST(ClipboardTest, PasteOfEmptyClipboardAddsNothing)
 {

@@ -36,8 +36,9 @@ public:
     std::vector<std::ptrdiff_t> currentHistory;   // every SetCurrentFile
     std::optional<std::pair<std::uint64_t, std::uint64_t>> results;
     std::optional<RunOutcome> outcome;
-    std::vector<std::array<std::uint64_t, 3>> progress;  // every ShowProgress: done, total, changed
+    std::vector<std::array<std::uint64_t, 3>> progress;  // every ShowProgress: in hand, total, changed
     std::optional<std::size_t> stopBeforeEntry;         // StopRequested from this entry on
+    std::size_t stopQuestions = 0;                      // StopRequested calls so far
     bool closeAfterRun = false;                         // the user closed the window during the run
     int closed = 0;
     std::function<void()> onPressReplace;
@@ -68,11 +69,11 @@ public:
         results = {searched, changed};
         outcome = how;
     }
-    void ShowProgress(std::uint64_t done, std::uint64_t total, std::uint64_t changed) override
+    void ShowProgress(std::uint64_t inHand, std::uint64_t total, std::uint64_t changed) override
     {
-        progress.push_back({done, total, changed});
+        progress.push_back({inHand, total, changed});
     }
-    bool StopRequested() override { return stopBeforeEntry && progress.size() >= *stopBeforeEntry; }
+    bool StopRequested() override { return stopBeforeEntry && ++stopQuestions >= *stopBeforeEntry; }
     bool CloseAfterRun() override { return closeAfterRun; }
     void PressReplaceButton() override;
     void CloseWindow() override { ++closed; }

@@ -132,7 +132,7 @@ TEST_P(PaletteTest, TheWindowDuringARun)
     });
     page->BitBtn1->click();
     ASSERT_TRUE(WaitForRunEnd(*form));
-    EXPECT_EQ(duringRun, "Replacing 2 of 4 files, 2 replaced");
+    EXPECT_EQ(duringRun, "Replacing 3 of 4 files, 2 replaced");
     EXPECT_EQ(results->answered(), 1);
 }
 

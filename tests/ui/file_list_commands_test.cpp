@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <climits>
 
 namespace sorvane::testing {
 namespace {
@@ -258,6 +259,26 @@ TEST_F(FormTest, PasteOfAUrlListAddsThePaths)
     QGuiApplication::clipboard()->setMimeData(data);
     ChooseFromContextMenu(*page, page->Paste1);
     EXPECT_EQ(Paths(), (std::vector<std::u16string>{Path("a b.txt")}));
+}
+
+// A document pasted into the list by mistake: its one long line is left out
+// with one box before it reaches the list, and the window is back at once.
+TEST_F(FormTest, PasteOfALineLongerThanAPathLeavesItOutWithOneBox)
+{
+    dir.Write("a.txt", "a");
+    QGuiApplication::clipboard()->setText(QString::fromStdU16String(Path("a.txt")) + QStringLiteral("\n") +
+                                          QString(20 << 20, QLatin1Char('x')));
+    QString box;
+    auto refused = WhenModal<QMessageBox>([&](QMessageBox* message) {
+        box = message->text();
+        ClickBoxButton(message, QMessageBox::Ok);
+    });
+    ChooseFromContextMenu(*page, page->Paste1);
+    ASSERT_TRUE(WaitUntil([&] { return refused->answered() == 1; }));
+    EXPECT_EQ(box.toStdString(), "Left out 1 line longer than a path can be (" + std::to_string(PATH_MAX - 1) + " bytes).");
+    EXPECT_EQ(Paths(), (std::vector<std::u16string>{Path("a.txt")}));
+    // The list's widest row is a path's, not the document's.
+    EXPECT_LT(page->ListBox1->sizeHintForColumn(0), 20000);
 }
 
 TEST_F(FormTest, RemoveSelectedTakesExactlyTheNonAdjacentSelectedRows)

@@ -304,9 +304,12 @@ TEST_F(FormTest, F1OpensTheHelpPageFromAnywhereInTheWindow)
     EXPECT_EQ(openedUrls[0].substr(openedUrls[0].size() - suffix.size()), suffix);
 }
 
-TEST_F(FormTest, SplittersKeepRoomForTheirStripsContentsAndThirtyPixelsForTheList)
+TEST_F(FormTest, SplittersKeepRoomForTheirStripsContentsAndFourRowsForTheList)
 {
     const int list = page->ListBox1->height();
+    // The list keeps four whole rows (and never less than 30 pixels).
+    const int listLeast = std::max(30, page->ListBox1->HeightForRows(FileListBox::kLeastRows));
+    EXPECT_GE(listLeast, 4 * 13);
     const int find = page->FindStrip->height();
     const int replace = page->ReplaceStrip->height();
     // Label, one line of text above the scroll bar, and the option row whole.
@@ -321,8 +324,8 @@ TEST_F(FormTest, SplittersKeepRoomForTheirStripsContentsAndThirtyPixelsForTheLis
     EXPECT_EQ(page->ReplaceStrip->height(), replace);
 
     DragBy(page->Splitter1, Qt::LeftButton, QPoint(0, -1000));
-    EXPECT_EQ(page->ListBox1->height(), 30);
-    EXPECT_EQ(page->FindStrip->height(), find + list - 30);
+    EXPECT_EQ(page->ListBox1->height(), listLeast);
+    EXPECT_EQ(page->FindStrip->height(), find + list - listLeast);
 
     DragBy(page->Splitter1, Qt::LeftButton, QPoint(0, 1000));
     EXPECT_EQ(page->FindStrip->height(), findLeast);
@@ -335,8 +338,8 @@ TEST_F(FormTest, SplittersKeepRoomForTheirStripsContentsAndThirtyPixelsForTheLis
     SaveScreenshot(form.get(), "main_window_find_strip_lowest");
 
     DragBy(page->Splitter2, Qt::LeftButton, QPoint(0, -1000));
-    EXPECT_EQ(page->ListBox1->height(), 30);
-    EXPECT_EQ(page->ReplaceStrip->height(), replace + list + find - findLeast - 30);
+    EXPECT_EQ(page->ListBox1->height(), listLeast);
+    EXPECT_EQ(page->ReplaceStrip->height(), replace + list + find - findLeast - listLeast);
     EXPECT_EQ(page->FindStrip->height(), findLeast);
 
     DragBy(page->Splitter2, Qt::LeftButton, QPoint(0, 1000));

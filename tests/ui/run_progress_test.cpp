@@ -1,6 +1,6 @@
 // A run as the window lives through it: progress in the status bar, Escape
-// and the close box stopping it between two files, no other input reaching
-// the window, and the one warning for a pattern that does not compile.
+// and the close box stopping it at once, no other input reaching the window,
+// and the one warning for a pattern that does not compile.
 #include "filelist/file_list.h"
 #include "text/text.h"
 #include "ui/file_list_box.h"
@@ -22,7 +22,9 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 
 namespace sorvane::testing {
@@ -67,19 +69,18 @@ protected:
     QString firstLine, searched, changed, statusAtResults;
 };
 
-TEST_F(RunTest, EscapeStopsTheRunAfterTheFileInHand)
+TEST_F(RunTest, EscapeWaitingBeforeTheRunStopsItBeforeItsFirstFile)
 {
     ListFiles(5);
-    // Waiting in the queue, it arrives at the first chance the run gives
-    // events to run: after the first file.
+    // Waiting in the queue, it is heard before the run's first file.
     QCoreApplication::postEvent(page->ListBox1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     RunAndReadResults();
     ASSERT_EQ(results, 1);
     EXPECT_EQ(firstLine, "Find and replace stopped.");
-    EXPECT_EQ(searched, "1");
-    EXPECT_EQ(changed, "1");
-    EXPECT_EQ(Changed(5), 1);
-    EXPECT_EQ(ReadBytes(dir / "f0.txt"), "bar\r\n");
+    EXPECT_EQ(searched, "0");
+    EXPECT_EQ(changed, "0");
+    EXPECT_EQ(Changed(5), 0);
+    EXPECT_EQ(ReadBytes(dir / "f0.txt"), "foo");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // The next run starts afresh and goes to the end.
@@ -198,7 +199,7 @@ protected:
     }
 };
 
-TEST_F(RunTest, DuringOneSlowFileTheWindowRepaintsAndEscapeStopsTheRunAfterIt)
+TEST_F(RunTest, DuringOneSlowFileTheWindowRepaintsAndEscapeGivesItUp)
 {
     ListFiles(5);
     SlowFile slow(1);
@@ -227,12 +228,70 @@ TEST_F(RunTest, DuringOneSlowFileTheWindowRepaintsAndEscapeStopsTheRunAfterIt)
     form->SetRunObserver(nullptr);
     EXPECT_TRUE(escaped);
     EXPECT_TRUE(repainted);
-    EXPECT_EQ(statusInside, "Replacing 1 of 5 files, 1 replaced");
+    EXPECT_EQ(statusInside, "Replacing 2 of 5 files, 1 replaced") << "the file in hand, not the files done";
     ASSERT_EQ(results, 1);
     EXPECT_EQ(firstLine, "Find and replace stopped.");
-    EXPECT_EQ(searched, "2");
-    EXPECT_EQ(Changed(5), 2) << "the slow file was finished, the rest left alone";
-    EXPECT_EQ(ReadBytes(dir / "f1.txt"), "bar\r\n");
+    EXPECT_EQ(searched, "1");
+    EXPECT_EQ(Changed(5), 1) << "the slow file was given up, the rest left alone";
+    EXPECT_EQ(ReadBytes(dir / "f1.txt"), "foo");
+}
+
+// Presses Escape on the window's thread the first time a write-back has
+// written a slice of its new content, and waits until the window has heard it.
+struct EscapeInTheMiddle {
+    TAppForm* form = nullptr;
+    QStatusBar* status = nullptr;
+    std::atomic<bool> pressed{false};
+    QString statusAfter;
+
+    static void Hook(WriteStep step, void* context)
+    {
+        auto& self = *static_cast<EscapeInTheMiddle*>(context);
+        if (step != WriteStep::SliceWritten || self.pressed.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            self.form,
+            [&self] {
+                QTest::keyClick(self.form, Qt::Key_Escape);
+                self.statusAfter = self.status->currentMessage();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+};
+
+// A stop is heard within the file in hand: Escape in the middle of a large
+// file's new content gives that file up, which stays exactly as it was, with
+// nothing of the run's beside it, and the results count what was done.
+TEST_F(RunTest, EscapeInTheMiddleOfALargeFileGivesItUpAtOnce)
+{
+    dir.Write("a.txt", "none");
+    std::string big;
+    while (big.size() < (std::size_t{13} << 20))
+        big += "foo fighters\n";
+    dir.Write("big.txt", big);
+    dir.Write("c.txt", "foo");
+    for (const char* name : {"a.txt", "big.txt", "c.txt"})
+        AddPath(*form, Path(name));
+    form->SetFindText(u"foo");
+    form->SetReplaceText(u"bar");
+    EscapeInTheMiddle escape;
+    escape.form = form.get();
+    escape.status = page->StatusBar1;
+    context.files.stepHook = EscapeInTheMiddle::Hook;
+    context.files.stepContext = &escape;
+    RunAndReadResults();
+    context.files.stepHook = nullptr;
+    EXPECT_TRUE(escape.pressed);
+    EXPECT_EQ(escape.statusAfter, QString::fromUtf8("Stopping\u2026")) << "said the moment the key is heard";
+    ASSERT_EQ(results, 1);
+    EXPECT_EQ(firstLine, "Find and replace stopped.");
+    EXPECT_LE(searched.toInt(), 1) << "the file before it at most";
+    EXPECT_EQ(changed, "0");
+    EXPECT_EQ(ReadBytes(dir / "big.txt"), big);
+    EXPECT_EQ(ReadBytes(dir / "c.txt"), "foo");
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << "left beside the files: " << entry.path();
+    EXPECT_EQ(page->StatusBar1->currentMessage(), "");
 }
 
 struct CloseRow {
@@ -244,7 +303,7 @@ struct CloseRow {
 
 class CloseBoxTest : public RunTest, public ::testing::WithParamInterface<CloseRow> {};
 
-// Yes: the run stops after the file in hand and the window closes then, with
+// Yes: the run stops at once and the window closes then, with
 // the log's closing line and without the results. No: the run goes on to its
 // results and the window stays.
 TEST_P(CloseBoxTest, TheCloseBoxAsksWhetherToStopAndClose)
@@ -261,8 +320,12 @@ TEST_P(CloseBoxTest, TheCloseBoxAsksWhetherToStopAndClose)
     QCoreApplication::postEvent(form.get(), new QCloseEvent);
     RunAndReadResults();
     EXPECT_EQ(ask->answered(), 1);
-    EXPECT_EQ(question, "Stop replacing after the file in hand?");
-    EXPECT_EQ(Changed(4), row.searched);
+    EXPECT_EQ(question, "Stop replacing? The file in hand stays as it was.");
+    if (row.closes) {
+        EXPECT_LE(Changed(4), 1) << "the first file, when its commit began before the answer";
+    } else {
+        EXPECT_EQ(Changed(4), row.searched);
+    }
     const std::string logAdded = (Exists(logFile) ? ReadBytes(logFile) : std::string()).substr(logBefore.size());
     const bool closeLine = logAdded.find(" - Application Closed\r\n") != std::string::npos;
     if (row.closes) {
@@ -327,7 +390,7 @@ TEST_F(RunTest, ProgressShowsInTheStatusBarAndIsClearedAtTheEnd)
         ClickBoxButton(box, QMessageBox::Ok);
     });
     RunAndReadResults();
-    EXPECT_EQ(duringRun, "Replacing 1 of 3 files, 1 replaced");
+    EXPECT_EQ(duringRun, "Replacing 2 of 3 files, 1 replaced") << "the box's file is the one the bar names";
     EXPECT_EQ(firstLine, "Find and replace finished with errors.");
     EXPECT_EQ(searched, "3");
     EXPECT_EQ(changed, "2");

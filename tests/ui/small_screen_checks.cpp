@@ -115,9 +115,9 @@ const WindowRow kWindowRows[] = {
          TAppForm* form = test.form.get();
          check(form);
          // What the window gave up came out of the Find and Replace strips;
-         // the list keeps its least room and the status bar is the lowest strip.
+         // the list keeps its least rows and the status bar is the lowest strip.
          EXPECT_LT(form->height(), 501);
-         EXPECT_GE(test.page->ListBox1->height(), StripSplitter::kMinimumRoom);
+         EXPECT_GE(test.page->ListBox1->height(), test.page->ListBox1->HeightForRows(FileListBox::kLeastRows));
          EXPECT_GE(test.page->FindStrip->height(), test.page->FindStrip->minimumSizeHint().height());
          EXPECT_GE(test.page->ReplaceStrip->height(), test.page->ReplaceStrip->minimumSizeHint().height());
          EXPECT_EQ(test.page->StatusBar1->mapTo(form, QPoint(0, test.page->StatusBar1->height())).y(), form->height());
