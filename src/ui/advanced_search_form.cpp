@@ -208,6 +208,7 @@ void TAdvancedFileSearchForm::CreateStrips()
     // A long folder must not widen the window; the tooltip shows all of it.
     Label3->setMinimumWidth(1);
     Label3->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    BitBtn1->setAccessibleDescription(QStringLiteral("Chooses the folder to search"));
     row->addWidget(LabelDirectory);
     row->addWidget(BitBtn1);
     row->addWidget(Label3, 1);
@@ -218,6 +219,8 @@ void TAdvancedFileSearchForm::CreateStrips()
     Edit1 = new QLineEdit(FilterStrip);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setFont(ControlFont());
+    Edit1->setAccessibleName(QStringLiteral("Filter"));
+    Edit1->setAccessibleDescription(QStringLiteral("The file names to list, as patterns such as *.txt"));
     row->addWidget(LabelFilter);
     row->addWidget(Edit1, 1);
     layout_->addWidget(FilterStrip);
@@ -248,6 +251,9 @@ void TAdvancedFileSearchForm::CreateResultList()
     ListView1 = new QTableView(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setFont(ControlFont());
+    ListView1->setAccessibleName(QStringLiteral("Files found"));
+    ListView1->setAccessibleDescription(QStringLiteral("Name, size and folder of every file found; "
+                                                       "Add to List adds the selected ones"));
     ListView1->setModel(model_);
     ListView1->setShowGrid(true);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -292,6 +298,8 @@ void TAdvancedFileSearchForm::CreateBottom()
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setFixedHeight(kStatusBarHeight);
+    // A label: a screen reader hears each new status ("Interrupted by
+    // user…") as the change of its name.
     StatusPanel = new QLabel(StatusBar1);
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
     StatusPanel->setTextFormat(Qt::PlainText);

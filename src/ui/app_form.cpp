@@ -261,6 +261,30 @@ void TAppForm::CreateControls()
     StatusBar1->setFixedHeight(kStatusBarHeight);
     StatusBar1->setSizeGripEnabled(true);
 
+    // The program's name until the caption read from the identity replaces it.
+    setWindowTitle(ToQString(kApplicationTitle));
+
+    // What a screen reader says of the controls whose caption is not on
+    // them (the list and the texts have theirs in a label above, the two
+    // list buttons a picture) or does not say all they do.
+    ListBox1->setAccessibleName(QStringLiteral("File List"));
+    ListBox1->setAccessibleDescription(QStringLiteral("The files a run replaces in. Delete removes the selected "
+                                                      "files, Ctrl+V pastes paths, the menu key opens their commands."));
+    SpeedButton1->setAccessibleName(QStringLiteral("Load source list from file"));
+    SpeedButton2->setAccessibleName(QStringLiteral("Save source list to file"));
+    Edit2->setAccessibleName(QStringLiteral("Find"));
+    Edit2->setAccessibleDescription(QStringLiteral("The text to find in every file of the list"));
+    Edit3->setAccessibleName(QStringLiteral("Replace"));
+    Edit3->setAccessibleDescription(QStringLiteral("The text that takes the place of every match"));
+    BitBtn1->setAccessibleDescription(
+        QStringLiteral("Replaces the Find text with the Replace text in every file of the list"));
+    // A screen reader hears the status bar's messages (a run's progress,
+    // "Stopping…") as the changes of its name.
+    StatusBar1->setAccessibleName(QStringLiteral("Status"));
+    connect(StatusBar1, &QStatusBar::messageChanged, this, [this](const QString& message) {
+        StatusBar1->setAccessibleName(message.isEmpty() ? QStringLiteral("Status") : message);
+    });
+
     // Top to bottom, and left to right within a row; the list has the focus first.
     QWidget* order[] = {ListBox1, Button1, Button2, SpeedButton1, SpeedButton2, Edit2, CheckBoxCS,
                         CheckBoxMWW, CheckBoxRegex, Edit3, CheckBoxBU, CheckBoxDV, BitBtn1};

@@ -165,6 +165,8 @@ void TFeedbackForm::CreateControls()
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setTabChangesFocus(true);
+    // The labels above and beside the boxes are their names for a screen reader.
+    Memo1->setAccessibleName(QStringLiteral("What did you like or dislike?"));
     column->addWidget(Memo1, 1);
 
     auto* emailRow = new QWidget(this);
@@ -177,6 +179,8 @@ void TFeedbackForm::CreateControls()
     Edit1 = new QLineEdit(emailRow);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setMaxLength(kMaxReplyAddress);
+    Edit1->setAccessibleName(QStringLiteral("Include my e-mail"));
+    Edit1->setAccessibleDescription(QStringLiteral("The address a reply may go to; leave it empty to stay anonymous"));
     emailLayout->addWidget(Label3);
     emailLayout->addWidget(Edit1, 1);
     column->addWidget(emailRow);

@@ -63,6 +63,10 @@ TNewVer::TNewVer(const UpdateAnnouncement& announcement, Options options)
         options_.pointerPosition = [] { return QCursor::pos(); };
     CreateControls();
     Label2->setText(ToQString(logic_.LinkText()));
+    // It never takes the focus from the user's work: a screen reader names it
+    // as it appears.
+    setAccessibleName(QStringLiteral("Update available"));
+    setAccessibleDescription(Label2->text());
     if (const QScreen* primary = QApplication::primaryScreen())
         PlaceOn(primary->geometry());
 

@@ -242,7 +242,7 @@ struct EscapeInTheMiddle {
     TAppForm* form = nullptr;
     QStatusBar* status = nullptr;
     std::atomic<bool> pressed{false};
-    QString statusAfter;
+    QString statusAfter, spokenAfter;
 
     static void Hook(WriteStep step, void* context)
     {
@@ -254,6 +254,7 @@ struct EscapeInTheMiddle {
             [&self] {
                 QTest::keyClick(self.form, Qt::Key_Escape);
                 self.statusAfter = self.status->currentMessage();
+                self.spokenAfter = self.status->accessibleName();
             },
             Qt::BlockingQueuedConnection);
     }
@@ -283,6 +284,7 @@ TEST_F(RunTest, EscapeInTheMiddleOfALargeFileGivesItUpAtOnce)
     context.files.stepHook = nullptr;
     EXPECT_TRUE(escape.pressed);
     EXPECT_EQ(escape.statusAfter, QString::fromUtf8("Stopping\u2026")) << "said the moment the key is heard";
+    EXPECT_EQ(escape.spokenAfter, escape.statusAfter) << "and told to a screen reader";
     ASSERT_EQ(results, 1);
     EXPECT_EQ(firstLine, "Find and replace stopped.");
     EXPECT_LE(searched.toInt(), 1) << "the file before it at most";

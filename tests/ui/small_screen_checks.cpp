@@ -1,7 +1,8 @@
 // Every window of the program on a 1280 x 800 screen at a scale factor of 2
 // (see small_screen_main.cpp): each lies inside the screen's available area
 // with its frame, giving up size where its design does not fit, and what it
-// gives up leaves its controls usable.
+// gives up leaves its controls usable. And every window as a screen reader
+// reads it: each control the keyboard reaches has a name and a role.
 #include "filelist/file_list.h"
 #include "identity/identity.h"
 #include "files/fileio.h"
@@ -15,10 +16,12 @@
 #include "ui/screen_fit.h"
 #include "ui_test_support.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QMetaEnum>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -26,6 +29,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -206,6 +210,65 @@ const WindowRow kWindowRows[] = {
          check(&window);
      }},
 };
+
+// The control's kind as a screen reader says it.
+std::string RoleName(QAccessible::Role role)
+{
+    const QMetaEnum roles = QMetaEnum::fromType<QAccessible::Role>();
+    const char* name = roles.valueToKey(role);
+    return name ? name : std::to_string(static_cast<int>(role));
+}
+
+// Every control of the window's accessibility tree that is shown, as
+// "objectName | role | name", depth first; the ones the keyboard can reach
+// must have a name and a role that says what they are.
+void CheckNamed(QAccessibleInterface* node, std::vector<std::string>& table, int depth = 0)
+{
+    if (!node || depth > 40)
+        return;
+    const QAccessible::State state = node->state();
+    if (state.invisible)
+        return;
+    const QString name = node->text(QAccessible::Name);
+    QObject* object = node->object();
+    const std::string id = object ? (object->objectName().isEmpty() ? std::string(object->metaObject()->className())
+                                                                     : object->objectName().toStdString())
+                                  : std::string("(item)");
+    if (state.focusable) {
+        EXPECT_FALSE(name.trimmed().isEmpty()) << id << " (" << RoleName(node->role()) << ") has no name";
+        EXPECT_NE(node->role(), QAccessible::NoRole) << id;
+        EXPECT_NE(node->role(), QAccessible::Client) << id << " says nothing of what it is";
+        table.push_back(id + " | " + RoleName(node->role()) + " | " + name.toStdString());
+    }
+    // Rows of a list or a table are its content, not its controls.
+    if (node->role() == QAccessible::List || node->role() == QAccessible::Table || node->role() == QAccessible::Tree)
+        return;
+    for (int i = 0; i < node->childCount(); ++i)
+        CheckNamed(node->child(i), table, depth + 1);
+}
+
+TEST_P(SmallScreenTest, EveryControlTheKeyboardReachesHasANameAndARole)
+{
+    int checked = 0;
+    GetParam().open(*this, [&](QWidget* window) {
+        ++checked;
+        QApplication::processEvents();
+        QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window);
+        ASSERT_NE(root, nullptr);
+        EXPECT_FALSE(root->text(QAccessible::Name).isEmpty()) << "the window's own name";
+        std::vector<std::string> table;
+        CheckNamed(root, table);
+        // A notification never takes the focus: it has none to give.
+        if (!window->testAttribute(Qt::WA_ShowWithoutActivating)) {
+            EXPECT_FALSE(table.empty());
+        }
+        // The tree as a table, for the reader of the test's output.
+        std::ofstream out(std::string(SORVANE_SCREENSHOT_DIR) + "/accessibility_" + GetParam().name + ".txt");
+        for (const std::string& line : table)
+            out << line << "\n";
+    });
+    EXPECT_EQ(checked, 1);
+}
 
 INSTANTIATE_TEST_SUITE_P(Windows, SmallScreenTest, ::testing::ValuesIn(kWindowRows),
                          [](const auto& row) { return std::string(row.param.name); });
