@@ -114,8 +114,10 @@ void CutBackIfLength(const std::u16string& path, std::uint64_t length, std::uint
         Fd fd(OpenOrThrow(SystemPathOrThrow(path), O_WRONLY));
         LockForAppend(fd.get());
         struct stat st {};
-        if (::fstat(fd.get(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) == length)
-            (void)::ftruncate(fd.get(), static_cast<off_t>(newLength));
+        if (::fstat(fd.get(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) == length &&
+            ::ftruncate(fd.get(), static_cast<off_t>(newLength)) != 0) {
+            // Deliberately silent, as below.
+        }
     } catch (const Error&) {
         // Deliberately silent: see the declaration.
     }
@@ -146,8 +148,10 @@ Appended AppendExclusive(const std::u16string& path, std::string_view header, st
             WriteAll(fd.get(), header);
         WriteAll(fd.get(), bytes);
     } catch (...) {
-        // No fragment of a line stays behind.
-        (void)::ftruncate(fd.get(), end);
+        // No fragment of a line stays behind; when even that fails, the
+        // write's own failure is the one to report.
+        if (::ftruncate(fd.get(), end) != 0) {
+        }
         throw;
     }
     // Its length with this line, counted rather than asked: a writer that

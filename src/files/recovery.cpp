@@ -346,8 +346,10 @@ std::string KeepName(int folder, const std::string& base)
 std::u16string KeepCopy(const std::string& folderNative, int folder, int copyFd, const std::string& copyName, const std::string& base,
                         std::optional<std::uint64_t> originalLength)
 {
-    if (originalLength)
-        (void)::ftruncate(copyFd, static_cast<off_t>(*originalLength));
+    // A copy that cannot be cut back to the original's bytes keeps its own
+    // name: the plain name promises the plain bytes.
+    if (originalLength && ::ftruncate(copyFd, static_cast<off_t>(*originalLength)) != 0)
+        return FromNativePath(folderNative + "/" + copyName);
     const std::string name = KeepName(folder, base.empty() ? copyName.substr(1) : base);
     if (::renameat(folder, copyName.c_str(), folder, name.c_str()) != 0)
         return FromNativePath(folderNative + "/" + copyName);

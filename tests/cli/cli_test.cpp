@@ -273,8 +273,8 @@ private:
         if (!RunsAsRoot())
             return;
         for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
-            ::lchown(e.path().c_str(), kOther, kOther);
-        ::chown(dir.path().c_str(), kOther, kOther);
+            ASSERT_EQ(::lchown(e.path().c_str(), kOther, kOther), 0) << e.path();
+        ASSERT_EQ(::chown(dir.path().c_str(), kOther, kOther), 0);
     }
 };
 

@@ -208,8 +208,8 @@ protected:
         Safety::SetUp();
         if (!CanRunUnprivileged())
             GTEST_SKIP() << "setpriv is needed to drop root privileges";
-        ::chmod(dir.path().c_str(), 0755);
-        ::chown((dir / "bin").c_str(), kOther, kOther);
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        ASSERT_EQ(::chown((dir / "bin").c_str(), kOther, kOther), 0);
     }
     // The command Args gives (the program first), unprivileged.
     RunResult RunAsUser(const std::vector<std::string>& command)
