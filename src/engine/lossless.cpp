@@ -19,7 +19,9 @@ int Base64Value(unsigned char c)
     return c == '+' ? 62 : 63;
 }
 
-// Every byte is 7-bit, and every shifted run ends on a whole number of
+// Every byte is 7-bit, every '+' starts a shifted run of base-64 digits or
+// is "+-" (a '+' alone, at the end or before anything else, stands for
+// nothing a decoder keeps), and every shifted run ends on a whole number of
 // 16-bit units with its spare bits zero (fewer than six of them).
 bool IsWellFormedUtf7(std::string_view bytes)
 {
@@ -36,6 +38,8 @@ bool IsWellFormedUtf7(std::string_view bytes)
             bits += 6;
             last = static_cast<unsigned>(Base64Value(static_cast<unsigned char>(bytes[j])));
         }
+        if (bits == 0 && !(j < bytes.size() && bytes[j] == '-'))
+            return false;
         const std::size_t spare = bits % 16;
         if (spare >= 6 || (spare != 0 && (last & ((1u << spare) - 1)) != 0))
             return false;

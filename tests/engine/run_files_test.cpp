@@ -134,6 +134,10 @@ TEST_P(RunFilesOddEncodingTest, EncodingsThatCannotComeBackFailInsteadOfBeingRew
 const OddEncodingRow kOddEncodingRows[] = {
     {"Utf16WithAnOddLastByte", std::string("\xFF\xFEx\0y\0\0", 7)},
     {"Utf7WithABrokenShiftedRun", "+/v8-x +AGE-\x80"},
+    // A '+' that starts no shifted run: decoded as nothing at the end, as an
+    // escape before a space, which UTF-7 would write as another character.
+    {"Utf7WithALonePlusAtTheEnd", "+/v8-x\n+"},
+    {"Utf7WithALonePlusBeforeASpace", "+/v8-x + y"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, RunFilesOddEncodingTest, ::testing::ValuesIn(kOddEncodingRows),

@@ -1,0 +1,59 @@
+// The line-splitting rule every list goes through (list files, the
+// clipboard, the command line's list): the lines and their breaks put back
+// together give the text up to its first zero character; no line holds a
+// break or a zero; only the last line may lack a break; the text of bytes
+// cuts where the text of units does; and joined lines split back into the
+// same lines.
+#include "fuzz_target.h"
+#include "text/split_lines.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace sorvane;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    // Two bytes a unit, so that every character, breaks and zeros among them, can come.
+    std::u16string text;
+    for (std::size_t i = 0; i + 1 < size; i += 2)
+        text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+    const std::vector<std::u16string> lines = SplitLines(text);
+
+    const std::u16string_view upToZero = std::u16string_view(text).substr(0, text.find(u'\0'));
+    std::size_t at = 0;
+    for (std::size_t k = 0; k != lines.size(); ++k) {
+        const std::u16string& line = lines[k];
+        FUZZ_CHECK(line.find_first_of(std::u16string_view(u"\r\n\0", 3)) == std::u16string::npos);
+        FUZZ_CHECK(upToZero.substr(at, line.size()) == line);
+        at += line.size();
+        // The break after it: CR LF, LF or CR; none only after the last line.
+        std::size_t brk = 0;
+        if (at < upToZero.size() && upToZero[at] == u'\r')
+            ++brk;
+        if (at + brk < upToZero.size() && upToZero[at + brk] == u'\n')
+            ++brk;
+        FUZZ_CHECK(brk != 0 || k + 1 == lines.size());
+        at += brk;
+    }
+    FUZZ_CHECK(at == upToZero.size());
+
+    // The bytes, cut by the same rule, give the same lines when each byte is a unit.
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::u16string widened(bytes.begin(), bytes.end());
+    for (char16_t& unit : widened)
+        unit = static_cast<unsigned char>(unit);
+    std::vector<std::u16string> fromBytes;
+    ForEachLine(bytes, [&](std::string_view line) {
+        std::u16string wide;
+        for (const char c : line)
+            wide.push_back(static_cast<unsigned char>(c));
+        fromBytes.push_back(wide);
+    });
+    FUZZ_CHECK(fromBytes == SplitLines(widened));
+
+    // Lines without breaks or zeros come back from their joined text.
+    FUZZ_CHECK(SplitLines(JoinLines(lines)) == lines);
+    return 0;
+}
