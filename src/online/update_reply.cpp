@@ -2,6 +2,8 @@
 
 #include "text/text.h"
 
+#include <unicode/uchar.h>
+
 #include <cstdint>
 
 namespace sorvane {
@@ -101,9 +103,21 @@ bool IsWebAddress(std::u16string_view url)
         return false;
     if (hostStart >= url.size() || url[hostStart] == u'/')
         return false;
+    // No control or format character (C0, DEL, C1, a soft hyphen, a
+    // direction override), no blank or separator of any script and no unit
+    // that is half a character: none of them stands unescaped in an address.
     for (const char16_t c : url) {
-        if (c <= u' ' || c == 0x7F)
+        switch (u_charType(c)) {
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR:
+        case U_SPACE_SEPARATOR:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR:
+        case U_SURROGATE:
             return false;
+        default:
+            break;
+        }
     }
     return true;
 }

@@ -98,6 +98,16 @@ const AddressRow kAddressRows[] = {
     {"SchemeAlone", u"https://", false},
     {"Blank", u"http://example.test/a b", false},
     {"LineBreak", u"http://example.test/\nfile:///x", false},
+    // Controls and blanks beyond ASCII: a next-line control, a no-break
+    // space, an ideographic space, a line separator.
+    {"NextLine", u"http://example.test/a\u0085b", false},
+    {"NoBreakSpace", u"http://example.test/a\u00A0b", false},
+    {"IdeographicSpace", u"http://example.test/a\u3000b", false},
+    {"LineSeparator", u"http://example.test/a\u2028b", false},
+    {"SoftHyphen", u"http://example.test/a\u00ADb", false},
+    {"DirectionOverride", u"http://example.test/\u202Etxt.exe", false},
+    {"HalfACharacter", u"http://example.test/a\xD800b", false},
+    {"LettersBeyondAscii", u"http://example.test/caf\u00E9", true},
     {"Empty", u"", false},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, WebAddressTest, ::testing::ValuesIn(kAddressRows),
