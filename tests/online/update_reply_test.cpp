@@ -106,7 +106,7 @@ const AddressRow kAddressRows[] = {
     {"LineSeparator", u"http://example.test/a\u2028b", false},
     {"SoftHyphen", u"http://example.test/a\u00ADb", false},
     {"DirectionOverride", u"http://example.test/\u202Etxt.exe", false},
-    {"HalfACharacter", u"http://example.test/a\xD800b", false},
+    {"HalfACharacter", u"http://example.test/a\xD800" u"b", false},
     {"LettersBeyondAscii", u"http://example.test/caf\u00E9", true},
     {"Empty", u"", false},
 };
