@@ -33,9 +33,9 @@ for target in "${targets[@]}"; do
   # The saved inputs are read but not written: new ones go to the build's corpus.
   build-fuzz/fuzz/fuzz_"$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
     -rss_limit_mb=2048 -artifact_prefix="$faults/" "$corpus" "tests/fuzz/corpus/$target" >"$log" 2>&1 || true
-  execs=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
-  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-  ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  execs=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1 || true)
+  cov=$( (grep -o 'cov: [0-9]*' "$log" || true) | tail -1 | cut -d' ' -f2)
+  ft=$( (grep -o 'ft: [0-9]*' "$log" || true) | tail -1 | cut -d' ' -f2)
   found=$(find "$faults" -type f | wc -l)
   printf '%-14s %10s %12s %8s %8s %7s\n' "$target" "$seconds" "${execs:-?}" "${cov:-?}" "${ft:-?}" "$found"
 done
