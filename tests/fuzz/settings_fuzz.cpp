@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@ using namespace sorvane;
 
 namespace {
 
+// A private folder for the inputs' files, removed with them at exit.
 const std::string& Folder()
 {
     static const std::string folder = [] {
@@ -27,6 +29,9 @@ const std::string& Folder()
         const char* made = ::mkdtemp(name);
         if (!made)
             std::abort();
+        std::atexit([] {
+            std::filesystem::remove_all(Folder());
+        });
         return std::string(made);
     }();
     return folder;
