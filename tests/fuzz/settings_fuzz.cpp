@@ -21,20 +21,19 @@ using namespace sorvane;
 
 namespace {
 
-// A private folder for the inputs' files, removed with them at exit.
-const std::string& Folder()
+// A private folder for the inputs' files, removed with them at exit (its
+// name is a plain array: nothing of it is destroyed before the removal).
+const char* Folder()
 {
-    static const std::string folder = [] {
-        char name[] = "/tmp/sorvane-fuzz-settings-XXXXXX";
-        const char* made = ::mkdtemp(name);
-        if (!made)
+    static char name[] = "/tmp/sorvane-fuzz-settings-XXXXXX";
+    static const bool made = [] {
+        if (!::mkdtemp(name))
             std::abort();
-        std::atexit([] {
-            std::filesystem::remove_all(Folder());
-        });
-        return std::string(made);
+        std::atexit([] { std::filesystem::remove_all(name); });
+        return true;
     }();
-    return folder;
+    (void)made;
+    return name;
 }
 
 // A text the file can hold: valid UTF-16 (every surrogate paired) without NULs.
@@ -61,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     // The first half is the file; the second a value, two bytes a unit.
     const std::size_t half = size / 2;
-    const std::string path = Folder() + "/Sorvane.ini";
+    const std::string path = std::string(Folder()) + "/Sorvane.ini";
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(half));
