@@ -3,10 +3,15 @@
 // together give the text up to its first zero character; no line holds a
 // break or a zero; only the last line may lack a break; the text of bytes
 // cuts where the text of units does; and joined lines split back into the
-// same lines.
+// same lines. A list file's lines, cut from its bytes without decoding the
+// whole text, are the lines of its decoded text.
 #include "fuzz_target.h"
+#include "text/ansi_codepage.h"
+#include "text/error.h"
 #include "text/split_lines.h"
+#include "text/textcodec.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,5 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Lines without breaks or zeros come back from their joined text.
     FUZZ_CHECK(SplitLines(JoinLines(lines)) == lines);
+
+    // A file of lines by its mark (UTF-8 in a UTF-8 locale: cut first, then
+    // each line decoded) against the whole text decoded, then cut.
+    static const AnsiCodePage utf8("UTF-8");
+    std::optional<std::u16string> whole;
+    try {
+        whole = DecodeByMark(bytes, utf8);
+    } catch (const Error&) {
+        return 0;  // malformed UTF-8 after a UTF-8 mark: refused whichever way
+    }
+    FUZZ_CHECK(SplitLinesByMark(bytes, utf8) == SplitLines(*whole));
+    (void)SplitLines(DecodeListFile(bytes, utf8));
     return 0;
 }
