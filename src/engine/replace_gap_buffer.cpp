@@ -54,6 +54,8 @@ void GapBuffer::Append(std::u16string_view text)
 {
     if (Gap() < text.size())
         Grow(text.size());
+    else  // the room the buffer was given may pass the limit; what it holds may not
+        CheckResultSize(outLen_ + text.size() + (buf_.size() - restBegin_), subjectSize_, maxUnits_);
     MoveUnits(buf_.data() + outLen_, text.data(), text.size());
     outLen_ += text.size();
 }

@@ -255,6 +255,39 @@ const InvalidPatternRow kInvalidPatternRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, ReplaceRegexInvalidPatternTest, ::testing::ValuesIn(kInvalidPatternRows),
                          [](const auto& row) { return std::string(row.param.name); });
 
+struct LimitRow {
+    const char* name;
+    MatchOptions options;
+};
+
+class ResultLimitEdgeTest : public ::testing::TestWithParam<LimitRow> {};
+
+// A result may be exactly as long as the limit and not one unit longer, in
+// every mode, however much room the replacement loop gave itself.
+TEST_P(ResultLimitEdgeTest, AResultOneUnitOverTheLimitFails)
+{
+    const std::u16string subject(1000, u'a');
+    const std::u16string replacement(17, u'b');  // 17,000 units in all
+    for (const std::size_t limit : {std::size_t{17000}, std::size_t{16999}, std::size_t{16990}}) {
+        SCOPED_TRACE(limit);
+        ReplaceContext context;
+        context.options = GetParam().options;
+        context.maxResultUnits = limit;
+        if (limit >= 17000) {
+            EXPECT_EQ(ReplaceStr(context, subject, u"a", replacement).size(), 17000u);
+        } else {
+            EXPECT_THROW(ReplaceStr(context, subject, u"a", replacement), Error);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ResultLimitEdgeTest,
+                         ::testing::Values(LimitRow{"Plain", {false, false, true, false}},
+                                           LimitRow{"Regex", {true, false, true, false}},
+                                           LimitRow{"RegexCaseless", {true, false, false, false}},
+                                           LimitRow{"WholeWordPreservingCase", {false, true, false, true}}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 TEST(ReplaceRegex, LoneSurrogateInSubjectIsSearchedAround)
 {
     const std::u16string subject = u"a\xD800" u"b\xDC00" u"b";
