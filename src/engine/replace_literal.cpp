@@ -174,7 +174,10 @@ std::optional<std::u16string> LiteralSearch::ReplaceIfFound(std::u16string_view 
     out.reserve(subject.size() + (replacement.size() > needle_.size() ? subject.size() / 8 : 0));
     std::size_t copied = 0;
     do {
-        CheckResultSize(out.size() + replacement.size() + (subject.size() - copied), subject.size(), maxUnits_);
+        // What the result will hold: what is out, the text up to the match,
+        // the replacement and the rest after the match.
+        CheckResultSize(out.size() + replacement.size() + (subject.size() - copied - needle_.size()), subject.size(),
+                        maxUnits_);
         out.append(subject.substr(copied, p - copied));
         out.append(replacement);
         copied = p + needle_.size();

@@ -266,15 +266,17 @@ class ResultLimitEdgeTest : public ::testing::TestWithParam<LimitRow> {};
 // every mode, however much room the replacement loop gave itself.
 TEST_P(ResultLimitEdgeTest, AResultOneUnitOverTheLimitFails)
 {
-    const std::u16string subject(1000, u'a');
-    const std::u16string replacement(17, u'b');  // 17,000 units in all
-    for (const std::size_t limit : {std::size_t{17000}, std::size_t{16999}, std::size_t{16990}}) {
+    std::u16string subject;
+    for (int i = 0; i < 1000; ++i)
+        subject += u"a ";
+    const std::u16string replacement(17, u'b');  // 18,000 units in all, with the spaces
+    for (const std::size_t limit : {std::size_t{18000}, std::size_t{17999}, std::size_t{17990}}) {
         SCOPED_TRACE(limit);
         ReplaceContext context;
         context.options = GetParam().options;
         context.maxResultUnits = limit;
-        if (limit >= 17000) {
-            EXPECT_EQ(ReplaceStr(context, subject, u"a", replacement).size(), 17000u);
+        if (limit >= 18000) {
+            EXPECT_EQ(ReplaceStr(context, subject, u"a", replacement).size(), 18000u);
         } else {
             EXPECT_THROW(ReplaceStr(context, subject, u"a", replacement), Error);
         }
