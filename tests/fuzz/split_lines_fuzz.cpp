@@ -4,13 +4,16 @@
 // break or a zero; only the last line may lack a break; the text of bytes
 // cuts where the text of units does; and joined lines split back into the
 // same lines. A list file's lines, cut from its bytes without decoding the
-// whole text, are the lines of its decoded text.
+// whole text, are the lines of its decoded text. A list of names ended by
+// zero bytes (-0) carries every name's bytes losslessly, text or not.
 #include "fuzz_target.h"
 #include "text/ansi_codepage.h"
 #include "text/error.h"
+#include "text/text.h"
 #include "text/split_lines.h"
 #include "text/textcodec.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Lines without breaks or zeros come back from their joined text.
     FUZZ_CHECK(SplitLines(JoinLines(lines)) == lines);
+
+    // -0: each name, the file system's bytes, back to the same bytes.
+    for (std::size_t start = 0; start <= bytes.size();) {
+        const std::size_t end = std::min(bytes.find('\0', start), bytes.size());
+        const std::string_view name = bytes.substr(start, end - start);
+        FUZZ_CHECK(ToNativePath(FromNativePath(name)) == name);
+        start = end + 1;
+    }
 
     // A file of lines by its mark (UTF-8 in a UTF-8 locale: cut first, then
     // each line decoded) against the whole text decoded, then cut.
