@@ -17,8 +17,9 @@ packages=(
   # The tests render the manual page, validate the desktop file and run
   # README's examples (ripgrep's rg among them).
   groff-base man-db desktop-file-utils ripgrep
-  # The Debian package: made by cpack, checked by lintian and appstreamcli.
-  dpkg-dev lintian appstream
+  # The Debian package: made by cpack (file and dpkg-dev read the programs'
+  # dependencies), checked by lintian and appstreamcli.
+  file dpkg-dev lintian appstream
   # The screen-reader walk: an X server, a window manager, the session and
   # accessibility buses and their Python binding.
   xvfb xauth openbox dbus at-spi2-core python3-pyatspi
