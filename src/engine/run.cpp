@@ -306,7 +306,6 @@ public:
 
 private:
     const RunInputs& Inputs() const { return shared_->inputs; }
-    bool Stopped() const { return Inputs().stopNow && Inputs().stopNow->load(std::memory_order_relaxed); }
 
     // One entry, read, replaced and written back (or previewed); whatever
     // fails is its result, never the run's.
@@ -471,15 +470,12 @@ RunSummary Run::Over(const std::vector<std::u16string>& paths, RunSink& sink)
     std::size_t queued = 0;  // entries handed to the read-ahead so far
     for (std::size_t index = 0; index != paths.size(); ++index) {
         const std::u16string& path = paths[index];
-        if (Stopped()) {
-            summary.stopped = true;
-            break;
-        }
-        sink.EntryStarted(index, path);
-        for (queued = std::max(queued, index); queued < paths.size() && ahead_.WantsMore(); ++queued)
-            ahead_.Start(paths[queued]);
         EntryResult result;
         try {
+            shared_->ThrowIfStopped();  // no entry starts once the run is to stop
+            sink.EntryStarted(index, path);
+            for (queued = std::max(queued, index); queued < paths.size() && ahead_.WantsMore(); ++queued)
+                ahead_.Start(paths[queued]);
             result = Attempt(path);
         } catch (const WriteAbandoned&) {
             summary.stopped = true;

@@ -114,9 +114,9 @@ void CutBackIfLength(const std::u16string& path, std::uint64_t length, std::uint
         Fd fd(OpenOrThrow(SystemPathOrThrow(path), O_WRONLY));
         LockForAppend(fd.get());
         struct stat st {};
-        if (::fstat(fd.get(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) == length &&
-            ::ftruncate(fd.get(), static_cast<off_t>(newLength)) != 0) {
+        if (::fstat(fd.get(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) == length) {
             // Deliberately silent, as below.
+            [[maybe_unused]] const int cut = ::ftruncate(fd.get(), static_cast<off_t>(newLength));
         }
     } catch (const Error&) {
         // Deliberately silent: see the declaration.
@@ -150,8 +150,7 @@ Appended AppendExclusive(const std::u16string& path, std::string_view header, st
     } catch (...) {
         // No fragment of a line stays behind; when even that fails, the
         // write's own failure is the one to report.
-        if (::ftruncate(fd.get(), end) != 0) {
-        }
+        [[maybe_unused]] const int cut = ::ftruncate(fd.get(), end);
         throw;
     }
     // Its length with this line, counted rather than asked: a writer that

@@ -176,7 +176,7 @@ void TAppForm::CreateControls()
     ListBox1Model = new FileListModel(ListBox1);
     ListBox1->setModel(ListBox1Model);
     ListBox1->setItemDelegate(new TFileListDelegate(ListBox1));
-    ListBox1->setMinimumHeight(std::max(StripSplitter::kMinimumRoom, ListBox1->HeightForRows(FileListBox::kLeastRows)));
+    ListBox1->setMinimumHeight(ListBox1->HeightForRows(FileListBox::kLeastRows));
     column->addWidget(ListBox1, 1);
 
     ButtonRow = new QWidget(central);

@@ -17,12 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // bytes a unit, cut at the first 0xFFFF unit.
     ReplaceContext context;
     context.options.caseSensitive = (data[0] & 1) != 0;
-    std::u16string units;
-    for (std::size_t i = 1; i + 1 < size; i += 2)
-        units.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
-    const std::size_t cut = units.find(u'\xFFFF');
-    const std::u16string path = units.substr(0, cut);
-    const std::u16string text = cut == std::u16string::npos ? std::u16string() : units.substr(cut + 1);
+    const auto [path, text] = CutAtFirstFFFF(UnitsOf(data + 1, size - 1));
 
     const std::u16string expanded = ExpandDynamicVariables(context, text, path);
     if (text.find(u'$') == std::u16string::npos)

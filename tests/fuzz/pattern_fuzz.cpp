@@ -24,18 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     context.options.caseSensitive = (data[0] & 4) != 0;
     context.options.preserveCase = (data[0] & 8) != 0;
     context.maxResultUnits = kLimit;
-    std::u16string parts[3];
-    int part = 0;
-    for (std::size_t i = 1; i + 1 < size; i += 2) {
-        const char16_t unit = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
-        if (unit == 0xFFFF && part < 2)
-            ++part;
-        else
-            parts[part].push_back(unit);
-    }
-    const std::u16string& find = parts[0];
-    const std::u16string& subject = parts[1];
-    const std::u16string& replacement = parts[2];
+    const auto [find, rest] = CutAtFirstFFFF(UnitsOf(data + 1, size - 1));
+    const auto [subject, replacement] = CutAtFirstFFFF(rest);
     if (find.empty())
         return 0;
     std::optional<std::u16string> result;

@@ -17,12 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first byte: the match's group count; then the subject and the
     // replacement (two bytes a unit), cut at the first 0xFFFF unit.
     const int groups = data[0] % 12;
-    std::u16string units;
-    for (std::size_t i = 1; i + 1 < size; i += 2)
-        units.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
-    const std::size_t cut = units.find(u'\xFFFF');
-    const std::u16string subject = units.substr(0, cut);
-    const std::u16string replacement = cut == std::u16string::npos ? std::u16string() : units.substr(cut + 1);
+    const auto [subject, replacement] = CutAtFirstFFFF(UnitsOf(data + 1, size - 1));
 
     // Groups over the subject, some of them not taking part, the match itself
     // in the middle.

@@ -65,9 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(half));
     }
-    std::u16string value;
-    for (std::size_t i = half; i + 1 < size; i += 2)
-        value.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+    const std::u16string value = UnitsOf(data + half, size - half);
 
     SettingsStore store(FromUtf8(path));
     const std::optional<std::u16string> before = store.ReadText(u"KeepLineBreaks");

@@ -23,10 +23,7 @@ using namespace sorvane;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // Two bytes a unit, so that every character, breaks and zeros among them, can come.
-    std::u16string text;
-    for (std::size_t i = 0; i + 1 < size; i += 2)
-        text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+    const std::u16string text = UnitsOf(data, size);
     const std::vector<std::u16string> lines = SplitLines(text);
 
     const std::u16string_view upToZero = std::u16string_view(text).substr(0, text.find(u'\0'));
@@ -49,17 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The bytes, cut by the same rule, give the same lines when each byte is a unit.
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    std::u16string widened(bytes.begin(), bytes.end());
-    for (char16_t& unit : widened)
-        unit = static_cast<unsigned char>(unit);
     std::vector<std::u16string> fromBytes;
-    ForEachLine(bytes, [&](std::string_view line) {
-        std::u16string wide;
-        for (const char c : line)
-            wide.push_back(static_cast<unsigned char>(c));
-        fromBytes.push_back(wide);
-    });
-    FUZZ_CHECK(fromBytes == SplitLines(widened));
+    ForEachLine(bytes, [&](std::string_view line) { fromBytes.push_back(BytesAsUnits(line)); });
+    FUZZ_CHECK(fromBytes == SplitLines(BytesAsUnits(bytes)));
 
     // Lines without breaks or zeros come back from their joined text.
     FUZZ_CHECK(SplitLines(JoinLines(lines)) == lines);

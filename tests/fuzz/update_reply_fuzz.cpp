@@ -24,13 +24,9 @@ bool IsSurrogate(char16_t unit)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::u16string text;
-    for (std::size_t i = 0; i + 1 < size; i += 2)
-        text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+    const std::u16string text = UnitsOf(data, size);
     // Also the bytes one a unit, as a reply line in ASCII would come.
-    std::u16string ascii(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size);
-    for (char16_t& unit : ascii)
-        unit = static_cast<unsigned char>(unit);
+    const std::u16string ascii = BytesAsUnits(std::string_view(reinterpret_cast<const char*>(data), size));
 
     for (const std::u16string& line : {text, ascii}) {
         for (const std::u16string tag : {u"url", u"version", u"x"}) {

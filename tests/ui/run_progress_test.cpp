@@ -25,6 +25,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <initializer_list>
 #include <mutex>
 
 namespace sorvane::testing {
@@ -40,6 +41,14 @@ protected:
             dir.Write(name, "foo");
             AddPath(*form, Path(name));
         }
+        form->SetFindText(u"foo");
+        form->SetReplaceText(u"bar");
+    }
+    // These files of the folder listed in order, with "foo" to be replaced by "bar".
+    void ListNamed(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names)
+            AddPath(*form, Path(name));
         form->SetFindText(u"foo");
         form->SetReplaceText(u"bar");
     }
@@ -271,10 +280,7 @@ TEST_F(RunTest, EscapeInTheMiddleOfALargeFileGivesItUpAtOnce)
         big += "foo fighters\n";
     dir.Write("big.txt", big);
     dir.Write("c.txt", "foo");
-    for (const char* name : {"a.txt", "big.txt", "c.txt"})
-        AddPath(*form, Path(name));
-    form->SetFindText(u"foo");
-    form->SetReplaceText(u"bar");
+    ListNamed({"a.txt", "big.txt", "c.txt"});
     EscapeInTheMiddle escape;
     escape.form = form.get();
     escape.status = page->StatusBar1;
@@ -381,10 +387,7 @@ TEST_F(RunTest, ProgressShowsInTheStatusBarAndIsClearedAtTheEnd)
 {
     dir.Write("a.txt", "foo");
     dir.Write("c.txt", "foo");
-    for (const char* name : {"a.txt", "missing.txt", "c.txt"})
-        AddPath(*form, Path(name));
-    form->SetFindText(u"foo");
-    form->SetReplaceText(u"bar");
+    ListNamed({"a.txt", "missing.txt", "c.txt"});
     QString duringRun;
     auto failure = WhenModal<QMessageBox>([&](QMessageBox* box) {
         duringRun = page->StatusBar1->currentMessage();
