@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <random>
@@ -76,6 +77,20 @@ std::string TempNameFor(std::string base)
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, ".sorvane-%08llx", static_cast<unsigned long long>(random() & 0xffffffffu));
     return "." + base + suffix;
+}
+
+std::string ReplacementNameFor(const std::string& name)
+{
+    constexpr std::size_t kKept = 200;
+    if (name.size() <= kKept)
+        return "." + name + ".sorvane-new";
+    // Long names that share their start still get names of their own.
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a, stable from run to run
+    for (const unsigned char c : name)
+        hash = (hash ^ c) * 1099511628211ull;
+    char tail[24];
+    std::snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(hash));
+    return "." + name.substr(0, kKept) + tail + ".sorvane-new";
 }
 
 // An unnamed file in `folder` (named only when it is put in place), or, where

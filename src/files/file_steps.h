@@ -31,6 +31,12 @@ std::string ReadAll(int fd);
 // short enough for any file name the folder can hold.
 std::string TempNameFor(std::string base);
 
+// The one name under which the holder of a file's lock puts the file's new
+// content beside it, just before renaming it over the file. Only the lock's
+// holder uses it, so one found there while holding the lock was left by a
+// program killed between the two steps, and may go.
+std::string ReplacementNameFor(const std::string& name);
+
 // An unnamed file in `folder` (named only when it is put in place), or, where
 // the file system has no unnamed files, a named one (its name in
 // `tempName`). Returns -1 with errno.

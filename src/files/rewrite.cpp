@@ -468,13 +468,8 @@ void PendingRewrite::Commit(const std::optional<FileVersion>& expected)
     // by rename is the ordering the file system already guards; the run makes
     // its file systems durable once at its end.
     std::string named = tempName_;
-    for (int attempt = 0; named.empty(); ++attempt) {
-        const std::string candidate = TempNameFor(name_);
-        if (LinkInto(temp_.get(), folder_, {}, candidate))
-            named = candidate;
-        else if (errno != EEXIST || attempt > 16)
-            ThrowSystemError(errno);
-    }
+    if (named.empty())
+        named = LinkForReplacing();
     tempName_ = named;  // removed by the destructor unless the rename takes it
     if (::close(temp_.release()) != 0)
         ThrowSystemError(errno);
@@ -491,6 +486,32 @@ void PendingRewrite::Commit(const std::optional<FileVersion>& expected)
     }
     tempName_.clear();
     committed_ = true;
+}
+
+// Names the unnamed temporary beside the file, under the one name the lock's
+// holder uses. A program killed between that link and the rename leaves its
+// whole new content there; the next write-back of the file takes the name
+// back. Where something else sits there, a name of its own.
+std::string PendingRewrite::LinkForReplacing()
+{
+    const std::string fixed = ReplacementNameFor(name_);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (LinkInto(temp_.get(), folder_, {}, fixed))
+            return fixed;
+        if (errno != EEXIST)
+            ThrowSystemError(errno);
+        struct stat left {};
+        if (::fstatat(folder_, fixed.c_str(), &left, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(left.st_mode) ||
+            left.st_nlink != 1 || ::unlinkat(folder_, fixed.c_str(), 0) != 0)
+            break;
+    }
+    for (int attempt = 0;; ++attempt) {
+        const std::string candidate = TempNameFor(name_);
+        if (LinkInto(temp_.get(), folder_, {}, candidate))
+            return candidate;
+        if (errno != EEXIST || attempt > 16)
+            ThrowSystemError(errno);
+    }
 }
 
 void PendingRewrite::CommitInPlace(const std::optional<FileVersion>& expected)

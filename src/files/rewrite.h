@@ -211,6 +211,7 @@ private:
     void Prepare();
     bool Adopt(PreparedTemporary& early);
     void CommitInPlace(const std::optional<FileVersion>& expected);
+    std::string LinkForReplacing();
     void CheckFolder();
     // The folder's, asked once: a descriptor's file never changes.
     const FileIdentity& FolderIdentity();

@@ -1,6 +1,7 @@
 // Rewriting a user's file: old or new content, never anything else, and
 // everything the file had is kept.
 #include "text/error.h"
+#include "files/file_steps.h"
 #include "files/rewrite.h"
 #include "text/text.h"
 #include "support/temp_dir.h"
@@ -191,6 +192,61 @@ TEST(PendingRewrite, NameOfTwoHundredFiftyBytes)
     PendingRewrite(FromNativePath(a), "new", WriteSetup{}).Commit(std::nullopt);
     EXPECT_EQ(ReadBytes(a), "new");
     EXPECT_EQ(Names(dir), std::vector<std::string>{name});
+}
+
+// What a program killed between naming its new content and renaming it over
+// the file left behind: taken back by the next write-back when it is a plain
+// file, left alone when it is anything else.
+struct LeftBehindRow {
+    const char* what;
+    void (*make)(const TempDir& dir, const std::string& at);
+    bool stays;
+};
+const LeftBehindRow kLeftBehindRows[] = {
+    {"PlainFile", [](const TempDir& dir, const std::string& at) { dir.Write(at, "new content, never renamed"); },
+     false},
+    {"EmptyFile", [](const TempDir& dir, const std::string& at) { dir.Write(at, ""); }, false},
+    {"Folder", [](const TempDir& dir, const std::string& at) { dir.MakeFolder(at); }, true},
+    {"LinkToTheFile",
+     [](const TempDir& dir, const std::string& at) { ASSERT_EQ(::symlink("a.txt", (dir / at).c_str()), 0); }, true},
+    {"SecondNameOfAnotherFile",
+     [](const TempDir& dir, const std::string& at) {
+         ASSERT_EQ(::link(dir.Write("other", "other").c_str(), (dir / at).c_str()), 0);
+     },
+     true},
+};
+
+class LeftBehind : public ::testing::TestWithParam<LeftBehindRow> {};
+
+TEST_P(LeftBehind, IsTakenBackOnlyWhenItIsAPlainFile)
+{
+    TempDir dir;
+    const std::string a = dir.Write("a.txt", "old");
+    const std::string at = ".a.txt.sorvane-new";
+    GetParam().make(dir, at);
+    std::vector<std::string> before = Names(dir);
+    PendingRewrite(FromNativePath(a), "new", WriteSetup{}).Commit(std::nullopt);
+    EXPECT_EQ(ReadBytes(a), "new");
+    if (!GetParam().stays)
+        std::erase(before, at);
+    EXPECT_EQ(Names(dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LeftBehind, ::testing::ValuesIn(kLeftBehindRows),
+                         [](const auto& row) { return std::string(row.param.what); });
+
+TEST(PendingRewrite, LongNamesSharingTheirStartLeaveNoCommonName)
+{
+    TempDir dir;
+    const std::string one = dir.Write(std::string(240, 'n') + "1", "old");
+    const std::string two = dir.Write(std::string(240, 'n') + "2", "old");
+    // One killed write-back of the first left its content behind.
+    dir.Write(file_detail::ReplacementNameFor(std::filesystem::path(one).filename()), "left");
+    PendingRewrite(FromNativePath(two), "new", WriteSetup{}).Commit(std::nullopt);
+    EXPECT_EQ(ReadBytes(two), "new");
+    EXPECT_EQ(Names(dir).size(), 3u) << "the second file's write-back takes nothing of the first's";
+    PendingRewrite(FromNativePath(one), "new", WriteSetup{}).Commit(std::nullopt);
+    EXPECT_EQ(Names(dir).size(), 2u);
 }
 
 TEST(PendingRewrite, SymbolicLinkStaysALinkToTheRewrittenFile)
