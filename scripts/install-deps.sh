@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  libpcre2-dev libicu-dev
+  libpcre2-dev libicu-dev libxxhash-dev
   googletest libgtest-dev
   qt6-base-dev qt6-svg-dev libgl-dev
   libcurl4-openssl-dev ca-certificates libglib2.0-dev libsystemd-dev

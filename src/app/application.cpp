@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/run_defaults.h"
 
 #include "app/data_folder.h"
 #include "engine/activity_log.h"
@@ -144,6 +145,13 @@ RunInputs Application::WithProgramSettings(RunInputs inputs) const
     inputs.logFile = LogFile();
     inputs.files = context_.files;
     inputs.maxResultUnits = context_.maxResultUnits;
+    if (!mode_.dryRun) {
+        const UndoSettings undo = ReadUndoSettings(ProgramSettingsFile());
+        if (undo.keep) {
+            inputs.journalFolder = DefaultJournalFolder();
+            inputs.journalLimits = undo.limits;
+        }
+    }
     return inputs;
 }
 

@@ -31,6 +31,25 @@ RunDefaults ReadRunDefaults(const std::u16string& settingsFile)
     }
 }
 
+UndoSettings ReadUndoSettings(const std::u16string& settingsFile)
+{
+    UndoSettings undo;
+    try {
+        const SettingsStore store(settingsFile);
+        undo.keep = store.ReadInteger(u"KeepUndo", 1) != 0;
+        constexpr std::uint64_t kMiB = 1u << 20;
+        if (const int mib = store.ReadInteger(u"UndoCopyBudgetMiB", 0); mib > 0)
+            undo.limits.copyBudget = static_cast<std::uint64_t>(mib) * kMiB;
+        if (const int runs = store.ReadInteger(u"UndoKeepRuns", 0); runs > 0)
+            undo.limits.keepRuns = static_cast<std::size_t>(runs);
+        if (const int mib = store.ReadInteger(u"UndoSpaceMiB", 0); mib > 0)
+            undo.limits.spaceBudget = static_cast<std::uint64_t>(mib) * kMiB;
+    } catch (const std::exception&) {
+        // An unreadable file gives the defaults.
+    }
+    return undo;
+}
+
 void WriteKeepLineBreaks(const std::u16string& settingsFile, bool keep)
 {
     WriteSwitch(settingsFile, kKeepLineBreaks, keep);

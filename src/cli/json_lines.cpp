@@ -68,14 +68,16 @@ std::string JsonString(std::string_view utf8)
     return out + "\"";
 }
 
+std::string JsonPathField(std::string_view path)
+{
+    if (DecodeUtf8Strict(path))
+        return "\"path\": " + JsonString(path);
+    return "\"path\": " + JsonString(Base64(path)) + ", \"path_encoding\": \"base64\"";
+}
+
 std::string JsonEntryLine(const EntryOutcome& report)
 {
-    const std::string path = ToNativePath(report.path);
-    std::string line = "{\"path\": ";
-    if (DecodeUtf8Strict(path))
-        line += JsonString(path);
-    else
-        line += JsonString(Base64(path)) + ", \"path_encoding\": \"base64\"";
+    std::string line = "{" + JsonPathField(ToNativePath(report.path));
     line += ", \"status\": \"" + std::string(StatusName(report.status)) + "\"";
     line += ", \"encoding\": " + (report.encoding.empty() ? std::string("null") : JsonString(report.encoding));
     line += ", \"error\": " + (report.status == EntryStatus::Failed ? JsonString(ToUtf8(FailureText(report))) : "null");
@@ -85,6 +87,21 @@ std::string JsonEntryLine(const EntryOutcome& report)
 std::string JsonSummaryLine(std::uint64_t searched, std::uint64_t changed)
 {
     return "{\"searched\": " + std::to_string(searched) + ", \"changed\": " + std::to_string(changed) + "}";
+}
+
+std::string JsonSummaryLine(const RunSummary& summary)
+{
+    std::string line = JsonSummaryLine(summary.searched, summary.changed);
+    if (summary.journalId.empty() && summary.notKept.empty())
+        return line;
+    line.pop_back();
+    line += ", \"undo\": {\"run\": " + (summary.journalId.empty() ? "null" : JsonString(summary.journalId));
+    line += ", \"not_kept\": [";
+    for (std::size_t i = 0; i < summary.notKept.size(); ++i) {
+        const std::string path = ToNativePath(summary.notKept[i]);
+        line += (i ? ", " : "") + JsonString(DecodeUtf8Strict(path) ? path : Base64(path));
+    }
+    return line + "]}}";
 }
 
 }  // namespace sorvane

@@ -8,6 +8,8 @@
 #include "cli/console.h"
 #include "cli/options.h"
 #include "cli/run_report.h"
+#include "cli/undo_command.h"
+#include "files/run_journal.h"
 #include "identity/identity.h"
 #include "text/error.h"
 #include "files/fileio.h"
@@ -47,6 +49,9 @@ struct CommandLine {
     std::vector<std::u16string> positional;
     bool help = false;
     bool version = false;
+    bool noUndo = false;
+    bool undo = false;
+    bool listRuns = false;
 };
 
 // A text typed on the command line, in the character set of the user's locale.
@@ -110,6 +115,18 @@ CommandLine Interpret(const ParsedCommandLine& parsed)
     cl.report.progress = !cl.report.quiet && ::isatty(STDERR_FILENO) == 1;
     cl.help = parsed.Has("help");
     cl.version = parsed.Has("version");
+    cl.noUndo = parsed.Has("no-undo");
+    cl.undo = parsed.Has("undo");
+    cl.listRuns = parsed.Has("list-runs");
+    if (cl.undo || cl.listRuns) {
+        if (cl.undo && cl.listRuns)
+            throw Error("options '--undo' and '--list-runs' cannot be given together");
+        if (parsed.arguments.size() > (cl.undo ? 1u : 0u))
+            throw Error(cl.undo ? "--undo takes at most one run ID" : "--list-runs takes no argument");
+        for (const std::string& argument : parsed.arguments)
+            cl.positional.push_back(FromNativePath(argument));
+        return cl;
+    }
     if (const auto find = parsed.Value("find"))
         cl.given.find = FromTerminal(*find);
     if (const auto replace = parsed.Value("replace"))
@@ -206,6 +223,8 @@ int RunList(const CommandLine& cl, CommandLineTexts& texts, const Application& a
     inputs.find = texts.find.value_or(std::u16string());
     inputs.replace = texts.replace.value_or(std::u16string());
     inputs.stopNow = &g_stopNow;
+    if (cl.noUndo)
+        inputs.journalFolder.clear();
     RunReport report(cl.report, stdout, stderr, [] { return g_stopSignal != 0; });
     const RunSummary run = RunOverList(texts.paths, inputs, report);
     if (run.ValidationFailed()) {
@@ -222,6 +241,31 @@ int RunList(const CommandLine& cl, CommandLineTexts& texts, const Application& a
         report.Message(SyncFailureNotice(run));
     report.Summarize(run);
     return run.failed > 0 || run.syncFailed ? kExitEntryFailed : kExitOk;
+}
+
+// --undo [ID]: takes a run back, logging to the program's log.
+int Undo(const CommandLine& cl, ProgramContext& context)
+{
+    HoldInstanceLock();
+    ConsoleMessages console;
+    RunMode mode;
+    mode.dryRun = cl.mode.dryRun;
+    Application app(console, context);
+    app.SetRunMode(mode);
+    int status = kExitOk;
+    try {
+        app.StartUp();
+        UndoCommandOptions options;
+        options.id = cl.positional.empty() ? std::string() : ToNativePath(cl.positional.front());
+        options.dryRun = cl.mode.dryRun;
+        options.json = cl.report.json;
+        const RunInputs inputs = app.WithProgramSettings(RunInputs{});
+        status = UndoCommand(DefaultJournalFolder(), options, inputs.logFile, inputs.files, stdout, stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        status = kExitUsage;
+    }
+    return OutputWritten() ? status : kExitOutputLost;
 }
 
 // A usage error, as GNU programs say one: the problem, then where to read more.
@@ -257,6 +301,12 @@ int main(int argc, char** argv)
         PrintLine(stdout, context.identity.Title + u" " + context.identity.Version);
         return OutputWritten() ? kExitOk : kExitOutputLost;
     }
+    if (cl.listRuns) {
+        const int status = ListRunsCommand(DefaultJournalFolder(), cl.report.json, stdout);
+        return OutputWritten() ? status : kExitOutputLost;
+    }
+    if (cl.undo)
+        return Undo(cl, context);
     if (cl.positional.empty() && !cl.listFromInput)
         return UsageError("no LISTFILE given (- reads the list from standard input)");
 

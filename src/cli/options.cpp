@@ -26,6 +26,9 @@ constexpr std::array kOptions{
     CliOption{"preserve-case", "", "give each replacement its match's case (Colour to Color, COLOUR to COLOR)"},
     CliOption{"no-preserve-case", "", "put the Replace text in as typed, whatever the settings say"},
     CliOption{"json", "", "one JSON line for every file, then one of counts"},
+    CliOption{"no-undo", "", "keep no way back from this run (see --undo)"},
+    CliOption{"undo", "", "take back the last run (or the run ID given after it), file by file"},
+    CliOption{"list-runs", "", "list the runs that can be taken back"},
     CliOption{"quiet", "", "no progress line and no message for each failed file", 'q'},
     CliOption{"null", "", "list names end with NUL, as find -print0 writes", '0'},
     CliOption{"help", "", "show this text", 'h'},
@@ -159,6 +162,8 @@ std::string UsageText()
 {
     std::string text =
         "Usage: sorvane-cli [OPTIONS] [--] LISTFILE [FINDFILE [REPLACEFILE [-execute]]]\n"
+        "       sorvane-cli --undo [--dry-run] [--json] [ID]\n"
+        "       sorvane-cli --list-runs [--json]\n"
         "Replace a text in every file LISTFILE names, one name a line (- reads the\n"
         "list from standard input).\n"
         "\n"
@@ -186,6 +191,10 @@ std::string UsageText()
         text += left + std::string(option.help) + "\n";
     }
     text +=
+        "\n"
+        "Every run that changes files keeps the files it replaced, so that it can be\n"
+        "taken back: --undo puts every file back that nobody changed since, newest\n"
+        "run first (--dry-run shows the patch that would), --list-runs shows the runs.\n"
         "\n"
         "Exit status: 0 done (or nothing to run), 1 some file failed or the changes\n"
         "could not be made durable, 2 usage error, unreadable list/find/replace file\n"

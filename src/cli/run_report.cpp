@@ -79,7 +79,7 @@ void RunReport::Summarize(const RunSummary& summary)
 {
     progress_.Erase();
     if (options_.json) {
-        Print(out_, JsonSummaryLine(summary.searched, summary.changed) + "\n");
+        Print(out_, JsonSummaryLine(summary) + "\n");
         Flush(out_);
         return;
     }
@@ -90,6 +90,11 @@ void RunReport::Summarize(const RunSummary& summary)
         Flush(out_);
     PrintLine(counts, u"Files searched: " + Ascii16(std::to_string(summary.searched)));
     PrintLine(counts, u"Files found & replaced: " + Ascii16(std::to_string(summary.changed)));
+    if (!summary.notKept.empty()) {
+        PrintLine(counts, u"Files that cannot be taken back: " + Ascii16(std::to_string(summary.notKept.size())));
+        for (const std::u16string& path : summary.notKept)
+            PrintLine(counts, u"  " + path);
+    }
 }
 
 }  // namespace sorvane

@@ -2,6 +2,7 @@
 
 #include "engine/lossless.h"
 #include "files/fileio.h"
+#include "files/run_journal.h"
 
 namespace sorvane {
 
@@ -26,6 +27,7 @@ FileText DecodeFileText(std::string&& bytes, const FileVersion& version, bool ke
         }
     }
     FileText file = DecodeFileText(std::string_view(bytes), version);
+    file.checksum = ContentChecksum(bytes);
     if (keepBytes || file.binary)
         file.bytes = std::move(bytes);
     return file;

@@ -41,6 +41,9 @@ struct FileText {
     // The screen showed that the text holds no match: it was not decoded
     // (text, bytes and breaks are empty; the encoding is the detected one).
     bool screenedOut = false;
+    // A checksum of the bytes the text was decoded from (none for a file
+    // screened out): what a run's journal records of the file it replaces.
+    std::uint64_t checksum = 0;
     // What the run made of the text on the thread that read it, when it did
     // (see TextPreparer); none when it is still to be made.
     struct Prepared {

@@ -298,6 +298,9 @@ public:
                  std::shared_ptr<const ByteScreen>(shared_, &shared_->screen),
                  inputs.dryRun ? ReadAheadPreparers{} : ReadAheadPreparers{std::make_unique<ContentMaker>(shared_), &maker_})
     {
+        if (!inputs.dryRun && !inputs.journalFolder.empty())
+            journal_ = std::make_unique<JournalWriter>(inputs.journalFolder, inputs.journalLimits, inputs.find,
+                                                       inputs.replace);
     }
 
     // Every entry of `paths` in order, each pushed into `sink`, which may
@@ -372,7 +375,10 @@ private:
                 return EntryStatus::Unchanged;
         }
 
-        BackupCopy backup(Inputs().backup ? UniqueFileName(path + u".bak") : std::u16string(), lock, ahead_);
+        const std::u16string backupName = Inputs().backup ? UniqueFileName(path + u".bak") : std::u16string();
+        BackupCopy backup(backupName, lock, ahead_);
+        const std::size_t newSize = bytes->size();
+        const std::uint64_t newChecksum = journal_ ? ContentChecksum(*bytes) : 0;
         PendingRewrite rewrite(lock, std::move(*bytes), std::move(early));
         bytes.reset();
         const LoggedLine logged = LogWriteLineUndoably(Inputs().logFile, ReplacementLogLine(path, find, replace));
@@ -381,13 +387,19 @@ private:
         // A list may name the log itself: its own line changes it after the
         // read, which is no other program's doing.
         const bool isLog = logIdentity == locked.identity;
+        const std::size_t record =
+            journal_ ? journal_->Keep(lock, rewrite, path, file.checksum, newSize, newChecksum, backupName) : 0;
         try {
             WriteNotice written(ahead_, locked.identity);
             rewrite.Commit(isLog ? std::nullopt : std::optional<FileVersion>(file.version));
         } catch (...) {
             TakeBack(logged);
+            if (journal_)
+                journal_->Failed(record);
             throw;
         }
+        if (journal_)
+            journal_->Committed(record, rewrite);
         backup.Keep();
         NoteWritten(path, rewrite.Device());
         if (rewrite.Renamed())
@@ -461,6 +473,8 @@ private:
     std::map<FileIdentity, std::vector<std::u16string>> previewed_;
     std::set<std::uint64_t> devices_;
     std::vector<std::u16string> writtenPerDevice_;
+    // The way back, when the run keeps one.
+    std::unique_ptr<JournalWriter> journal_;
 };
 
 RunSummary Run::Over(const std::vector<std::u16string>& paths, RunSink& sink)
@@ -498,6 +512,11 @@ RunSummary Run::Over(const std::vector<std::u16string>& paths, RunSink& sink)
         // last entry.
         summary.syncFailed = true;
         summary.syncError = FromUtf8(failure.what());
+    }
+    if (journal_) {
+        journal_->Finish();
+        summary.journalId = journal_->Id();
+        summary.notKept = journal_->NotKept();
     }
     summary.wentThroughList = true;
     return summary;

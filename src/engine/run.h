@@ -6,6 +6,7 @@
 // front end's: the engine knows no window.
 #include "engine/replace.h"
 #include "files/rewrite.h"
+#include "files/run_journal.h"
 
 #include <atomic>
 #include <cstddef>
@@ -43,6 +44,10 @@ struct RunInputs {
     // and it is not reported), and no entry follows. Null: the run stops
     // only between two entries, when the sink asks.
     const std::atomic<bool>* stopNow = nullptr;
+    // Where the run keeps the way back (the files it replaces, see
+    // JournalWriter), and within what; empty: no journal. Never in a preview.
+    std::u16string journalFolder;
+    JournalLimits journalLimits;
 };
 
 // What became of one entry of a run.
@@ -93,6 +98,10 @@ struct RunSummary {
     // The system could not make the changes durable; `syncError` says why.
     bool syncFailed = false;
     std::u16string syncError;
+    // The run's journal, when it kept one: its id, and the files changed
+    // that it cannot take back.
+    std::string journalId;
+    std::vector<std::u16string> notKept;
 
     bool ValidationFailed() const { return !warning.empty(); }
 };

@@ -443,6 +443,13 @@ void PendingRewrite::CheckFolder()
     CheckStillLeadsTo(native_, FolderIdentity(), name_);
 }
 
+std::optional<struct stat> PendingRewrite::NewFileStatus() const
+{
+    if (inPlace_ || temp_.get() < 0)
+        return std::nullopt;
+    return StatFd(temp_.get());
+}
+
 void PendingRewrite::Commit(const std::optional<FileVersion>& expected)
 {
     setup_.Reach(WriteStep::BeforeCommit);

@@ -115,6 +115,13 @@ public:
     // The whole content of the locked file.
     std::string Read() const;
 
+    // The locked file's descriptor, the folder it was reached through, its
+    // name there, and the path it was reached by.
+    int FileDescriptor() const { return fd_.get(); }
+    int FolderDescriptor() const { return where_.folder.get(); }
+    const std::string& Name() const { return where_.name; }
+    const std::string& NativePath() const { return native_; }
+
     // Ends the lock by handing its descriptor to `closer`: once a rename
     // replaced the file, the last close of the old one frees its blocks.
     void CloseWith(BackgroundCloser& closer) { closer.Close(std::move(fd_)); }
@@ -206,6 +213,9 @@ public:
     // Whether Commit put the new file in place by rename (rather than
     // writing into the old one): the old file then has no name left.
     bool Renamed() const { return renamed_; }
+    // Before Commit: the status of the file that is to take the name, none
+    // when the file is to be rewritten in place (it stays the same file).
+    std::optional<struct stat> NewFileStatus() const;
 
 private:
     void Prepare();

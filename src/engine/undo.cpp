@@ -1,0 +1,60 @@
+#include "engine/undo.h"
+
+#include "engine/activity_log.h"
+#include "text/text.h"
+
+namespace sorvane {
+
+std::u16string PutBackLogLine(std::u16string_view path, const JournaledRun& run)
+{
+    std::u16string line = LogTimeStamp();
+    line.append(u" - \"").append(path).append(u"\" put back as it was before ").append(run.find);
+    line.append(u" was replaced to ").append(run.replace);
+    return FlattenLogLine(line);
+}
+
+UndoResult UndoRun(const std::u16string& journalFolder, const std::string& id, bool dryRun,
+                   const std::u16string& logFile, const WriteSetup& setup)
+{
+    UndoResult result;
+    std::vector<JournaledRun> runs = ListJournaledRuns(journalFolder);
+    if (!id.empty())
+        std::erase_if(runs, [&](const JournaledRun& run) { return run.id != id; });
+    if (runs.empty()) {
+        result.warning = id.empty() ? u"No run to take back." : u"No run " + FromUtf8(id) + u" to take back.";
+        return result;
+    }
+    result.run = std::move(runs.back());
+    const std::optional<Fd> held = HoldJournaledRun(journalFolder, result.run.id);
+    if (!held) {
+        result.warning = u"The run " + FromUtf8(result.run.id) + u" is still being written or taken back.";
+        return result;
+    }
+    for (auto record = result.run.records.rbegin(); record != result.run.records.rend(); ++record) {
+        UndoneFile file;
+        file.path = FromNativePath(record->path);
+        PutBackOutcome outcome = PutBackFile(journalFolder, result.run, *record, dryRun, setup);
+        file.status = outcome.status;
+        file.reason = std::move(outcome.reason);
+        file.nowBytes = std::move(outcome.nowBytes);
+        file.originalBytes = std::move(outcome.originalBytes);
+        if (file.status == PutBackStatus::PutBack) {
+            ++result.putBack;
+            if (!dryRun) {
+                try {
+                    LogWriteLine(logFile, PutBackLogLine(file.path, result.run));
+                } catch (const std::exception&) {
+                    // The file is back; a log that cannot be written does not undo that.
+                }
+            }
+        } else {
+            ++result.left;
+        }
+        result.files.push_back(std::move(file));
+    }
+    if (!dryRun)
+        DropJournaledRun(journalFolder, result.run.id);
+    return result;
+}
+
+}  // namespace sorvane

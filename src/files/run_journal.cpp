@@ -1,0 +1,706 @@
+#include "files/run_journal.h"
+
+#include "files/file_steps.h"
+#include "files/folders.h"
+#include "files/safe_path.h"
+#include "text/error.h"
+#include "text/text.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <xxhash.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <random>
+#include <sstream>
+
+namespace sorvane {
+namespace {
+
+using namespace file_detail;
+
+constexpr int kJournalVersion = 1;
+
+// A field of a journal line: bytes that are no plain printable ASCII, the
+// space and '%' as %XX; the empty field as a lone '%'.
+std::string Escape(std::string_view bytes)
+{
+    if (bytes.empty())
+        return "%";
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char c : bytes) {
+        if (c <= 0x20 || c >= 0x7f || c == '%') {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> Unescape(std::string_view field)
+{
+    if (field == "%")
+        return std::string();
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '%') {
+            out += field[i];
+            continue;
+        }
+        if (i + 2 >= field.size())
+            return std::nullopt;
+        const auto digit = [](char c) -> int {
+            if (c >= '0' && c <= '9')
+                return c - '0';
+            if (c >= 'a' && c <= 'f')
+                return c - 'a' + 10;
+            return -1;
+        };
+        const int high = digit(field[i + 1]), low = digit(field[i + 2]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return out;
+}
+
+std::vector<std::string_view> SplitOn(std::string_view text, char separator)
+{
+    std::vector<std::string_view> parts;
+    while (!text.empty()) {
+        const std::size_t at = text.find(separator);
+        parts.push_back(text.substr(0, at));
+        if (at == std::string_view::npos)
+            break;
+        text.remove_prefix(at + 1);
+    }
+    return parts;
+}
+
+std::vector<std::string_view> Fields(std::string_view line)
+{
+    return SplitOn(line, ' ');
+}
+
+template <typename Number>
+bool ParseNumber(std::string_view field, Number& value)
+{
+    std::istringstream in{std::string(field)};
+    in >> value;
+    return !in.fail() && in.eof();
+}
+
+FileStamp StampOf(const struct stat& st)
+{
+    FileStamp stamp;
+    stamp.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    stamp.size = static_cast<std::uint64_t>(st.st_size);
+    stamp.modifiedSeconds = st.st_mtim.tv_sec;
+    stamp.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    stamp.owner = st.st_uid;
+    stamp.group = st.st_gid;
+    stamp.mode = st.st_mode;
+    return stamp;
+}
+
+std::string StampFields(const FileStamp& s)
+{
+    return std::to_string(s.identity.device) + " " + std::to_string(s.identity.inode) + " " + std::to_string(s.size) +
+           " " + std::to_string(s.modifiedSeconds) + " " + std::to_string(s.modifiedNanoseconds) + " " +
+           std::to_string(s.owner) + " " + std::to_string(s.group) + " " + std::to_string(s.mode) + " " +
+           std::to_string(s.checksum);
+}
+
+bool ParseStamp(const std::vector<std::string_view>& f, std::size_t at, FileStamp& s)
+{
+    return ParseNumber(f[at], s.identity.device) && ParseNumber(f[at + 1], s.identity.inode) &&
+           ParseNumber(f[at + 2], s.size) && ParseNumber(f[at + 3], s.modifiedSeconds) &&
+           ParseNumber(f[at + 4], s.modifiedNanoseconds) && ParseNumber(f[at + 5], s.owner) &&
+           ParseNumber(f[at + 6], s.group) && ParseNumber(f[at + 7], s.mode) && ParseNumber(f[at + 8], s.checksum);
+}
+
+const char* KeptWord(KeptAs kept)
+{
+    switch (kept) {
+    case KeptAs::Link:
+        return "link";
+    case KeptAs::Copy:
+        return "copy";
+    case KeptAs::Nothing:
+        break;
+    }
+    return "none";
+}
+
+// A run's folder name: its start in UTC (so that names sort by time) and six
+// random hex digits.
+bool IsRunId(std::string_view name)
+{
+    if (name.size() != 22 || name[8] != '-' || name[15] != '-')
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool ok = i == 8 || i == 15 || (c >= '0' && c <= '9') || (i > 15 && c >= 'a' && c <= 'f');
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+std::string NewRunId(std::time_t now)
+{
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    static thread_local std::mt19937 random{std::random_device{}()};
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "%06x", static_cast<unsigned>(random() & 0xffffff));
+    return std::string(stamp) + "-" + tail;
+}
+
+Fd OpenReadable(int folder, const std::string& name, int flags = 0)
+{
+    return Fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | flags));
+}
+
+// The journal folder, trusted and this user's; none when it does not exist
+// or cannot be trusted.
+std::optional<Fd> OpenJournalRoot(const std::u16string& folder, bool create)
+{
+    if (folder.empty())
+        return std::nullopt;
+    try {
+        return OpenOwnFolder(folder, create);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<std::string> NamesIn(int folder)
+{
+    std::vector<std::string> names;
+    Fd readable = OpenReadable(folder, ".", O_DIRECTORY);
+    if (readable.get() < 0)
+        return names;
+    DIR* dir = ::fdopendir(readable.release());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// The space a kept file holds: its blocks, when the journal's name is its only one.
+std::uint64_t HeldBy(int runFolder, const std::string& name)
+{
+    struct stat st {};
+    if (::fstatat(runFolder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_nlink != 1)
+        return 0;
+    return static_cast<std::uint64_t>(st.st_blocks) * 512;
+}
+
+std::optional<JournaledRun> ReadRun(int root, const std::string& id)
+{
+    Fd run(::openat(root, id.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (run.get() < 0)
+        return std::nullopt;
+    JournaledRun result;
+    result.id = id;
+    Fd header = OpenReadable(run.get(), "run");
+    Fd entries = OpenReadable(run.get(), "entries");
+    if (header.get() < 0 || entries.get() < 0)
+        return std::nullopt;
+    std::string text;
+    try {
+        text = ReadAll(header.get());
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+    for (const std::string_view line : SplitOn(text, '\n')) {
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos)
+            continue;
+        const std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);
+        const std::optional<std::string> raw = Unescape(value);
+        if (!raw)
+            return std::nullopt;
+        if (key == "started" && !ParseNumber(*raw, result.started))
+            return std::nullopt;
+        if (key == "find")
+            result.find = FromUtf8(*raw);
+        if (key == "replace")
+            result.replace = FromUtf8(*raw);
+    }
+    try {
+        text = ReadAll(entries.get());
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+    std::map<std::size_t, JournalRecord> records;
+    for (const std::string_view line : SplitOn(text, '\n')) {
+        const std::vector<std::string_view> f = Fields(line);
+        if (f.size() == 27 && f[0] == "F") {
+            JournalRecord r;
+            const std::optional<std::string> keptName = Unescape(f[3]), path = Unescape(f[24]),
+                                             backup = Unescape(f[25]), why = Unescape(f[26]);
+            if (!ParseNumber(f[1], r.number) || !keptName || !path || !backup || !why ||
+                !ParseNumber(f[4], r.folder.device) || !ParseNumber(f[5], r.folder.inode) ||
+                !ParseStamp(f, 6, r.original) || !ParseStamp(f, 15, r.written))
+                continue;  // a line cut short by a kill
+            r.kept = f[2] == "link" ? KeptAs::Link : f[2] == "copy" ? KeptAs::Copy : KeptAs::Nothing;
+            r.keptName = *keptName;
+            r.path = *path;
+            r.backup = *backup;
+            r.notKeptWhy = *why;
+            records[r.number] = std::move(r);
+        } else if (f.size() == 3 && (f[0] == "X" || f[0] == "L")) {
+            std::size_t number = 0;
+            if (!ParseNumber(f[1], number) || !records.contains(number))
+                continue;
+            JournalRecord& r = records[number];
+            if (f[0] == "X") {
+                r.failed = true;
+            } else {
+                r.kept = KeptAs::Nothing;
+                r.notKeptWhy = Unescape(f[2]).value_or(std::string());
+            }
+        }
+    }
+    for (auto& [number, record] : records) {
+        if (record.failed)
+            continue;
+        if (record.kept != KeptAs::Nothing)
+            result.heldBytes += HeldBy(run.get(), record.keptName);
+        result.records.push_back(std::move(record));
+    }
+    return result;
+}
+
+// Whether a writer or an undo holds the run (its entries file locked).
+bool IsHeld(int root, const std::string& id)
+{
+    Fd run(::openat(root, id.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (run.get() < 0)
+        return false;
+    Fd entries = OpenReadable(run.get(), "entries");
+    if (entries.get() < 0)
+        return false;
+    return ::flock(entries.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
+void DropRunIn(int root, const std::string& id)
+{
+    Fd run(::openat(root, id.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (run.get() < 0)
+        return;
+    for (const std::string& name : NamesIn(run.get()))
+        ::unlinkat(run.get(), name.c_str(), 0);
+    ::unlinkat(root, id.c_str(), AT_REMOVEDIR);
+}
+
+std::string SystemMessageFor(int err)
+{
+    return SystemMessage(err);
+}
+
+}  // namespace
+
+std::uint64_t ContentChecksum(std::string_view bytes)
+{
+    return XXH3_64bits(bytes.data(), bytes.size());
+}
+
+std::u16string DefaultJournalFolder()
+{
+    std::u16string base;
+    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/') {
+        base = FromNativePath(xdg);
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || !*home) {
+            const passwd* pw = ::getpwuid(::getuid());
+            home = pw ? pw->pw_dir : nullptr;
+        }
+        if (!home || *home != '/')
+            return {};
+        base = FromNativePath(home) + u"/.local/state";
+    }
+    return base + u"/ZANDREL/Sorvane/runs";
+}
+
+std::size_t JournaledRun::CanTakeBack() const
+{
+    return static_cast<std::size_t>(
+        std::count_if(records.begin(), records.end(), [](const JournalRecord& r) { return r.kept != KeptAs::Nothing; }));
+}
+
+// ---- JournalWriter ---------------------------------------------------------
+
+JournalWriter::JournalWriter(std::u16string folder, JournalLimits limits, std::u16string find, std::u16string replace)
+    : folder_(std::move(folder)), limits_(limits), find_(std::move(find)), replace_(std::move(replace))
+{
+    if (char* here = ::getcwd(nullptr, 0)) {
+        workingFolder_ = here;
+        std::free(here);
+        if (!workingFolder_.ends_with('/'))
+            workingFolder_ += '/';
+    }
+}
+
+JournalWriter::~JournalWriter() = default;
+
+bool JournalWriter::Open()
+{
+    if (tried_)
+        return entries_.get() >= 0;
+    tried_ = true;
+    std::optional<Fd> root = OpenJournalRoot(folder_, true);
+    if (!root)
+        return false;
+    root_ = std::move(*root);
+    const std::time_t now = std::time(nullptr);
+    for (int attempt = 0; attempt < 16 && run_.get() < 0; ++attempt) {
+        const std::string id = NewRunId(now);
+        if (::mkdirat(root_.get(), id.c_str(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        run_ = Fd(::openat(root_.get(), id.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        id_ = id;
+    }
+    if (run_.get() < 0)
+        return false;
+    std::string header = "version=" + std::to_string(kJournalVersion) + "\nstarted=" + std::to_string(now) +
+                         "\nfind=" + Escape(ToUtf8(find_)) + "\nreplace=" + Escape(ToUtf8(replace_)) + "\n";
+    Fd headerFile(::openat(run_.get(), "run", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    entries_ = Fd(::openat(run_.get(), "entries", O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
+                           0600));
+    try {
+        if (headerFile.get() < 0 || entries_.get() < 0)
+            ThrowSystemError(errno);
+        WriteAll(headerFile.get(), header);
+        // Held while the run writes: limits applied by other runs pass it over.
+        ::flock(entries_.get(), LOCK_EX | LOCK_NB);
+    } catch (const Error&) {
+        entries_.reset();
+        DropRunIn(root_.get(), id_);
+        id_.clear();
+        return false;
+    }
+    return true;
+}
+
+void JournalWriter::Append(const std::string& line)
+{
+    try {
+        WriteAll(entries_.get(), line + "\n");
+    } catch (const Error&) {
+        // The record is lost; the file's line cut short is passed over on reading.
+    }
+}
+
+void JournalWriter::NotKeptFor(JournalRecord& record, const std::u16string& path, std::string why)
+{
+    record.kept = KeptAs::Nothing;
+    record.keptName.clear();
+    record.notKeptWhy = std::move(why);
+    notKept_.push_back(path);
+}
+
+std::size_t JournalWriter::Keep(const FileLock& lock, const PendingRewrite& rewrite, const std::u16string& path,
+                                std::uint64_t originalChecksum, std::uint64_t writtenSize,
+                                std::uint64_t writtenChecksum, const std::u16string& backup)
+{
+    JournalRecord record;
+    try {
+        if (!Open()) {
+            notKept_.push_back(path);
+            return 0;
+        }
+        record.number = next_++;
+        record.path = ToNativePath(path);
+        if (!record.path.starts_with('/'))  // taken back from wherever the user is then
+            record.path = workingFolder_ + record.path;
+        record.backup = backup.empty() ? std::string() : ToNativePath(backup);
+        record.folder = IdentityOfFd(lock.FolderDescriptor());
+        const int file = lock.FileDescriptor();
+        record.original = StampOf(StatFd(file));
+        record.original.checksum = originalChecksum;
+        const std::optional<struct stat> next = rewrite.NewFileStatus();
+        record.written = next ? StampOf(*next) : record.original;
+        if (!next)
+            record.written.modifiedSeconds = record.written.modifiedNanoseconds = 0;  // set by the rewrite
+        record.written.size = writtenSize;
+        record.written.checksum = writtenChecksum;
+        record.keptName = "k" + std::to_string(record.number);
+
+        bool linked = false;
+        if (next)
+            linked = LinkInto(file, run_.get(), {}, record.keptName);
+        if (linked) {
+            record.kept = KeptAs::Link;
+            linked_.emplace_back(record.number, path);
+        } else {
+            struct statvfs space {};
+            const std::uint64_t free =
+                ::fstatvfs(run_.get(), &space) == 0 ? std::uint64_t(space.f_bavail) * space.f_frsize : 0;
+            if (copied_ + record.original.size > limits_.copyBudget) {
+                NotKeptFor(record, path, "over the run's copy budget");
+            } else if (record.original.size > free / 10) {
+                NotKeptFor(record, path, "too large for the journal's free space");
+            } else {
+                const std::string bytes = ReadAll(file);
+                Fd copy(::openat(run_.get(), record.keptName.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                if (copy.get() < 0)
+                    ThrowSystemError(errno);
+                WriteAll(copy.get(), bytes);
+                copied_ += bytes.size();
+                record.original.checksum = ContentChecksum(bytes);
+                record.kept = KeptAs::Copy;
+            }
+        }
+    } catch (const std::exception& failure) {
+        if (run_.get() >= 0 && !record.keptName.empty())
+            ::unlinkat(run_.get(), record.keptName.c_str(), 0);
+        NotKeptFor(record, path, failure.what());
+    }
+    if (entries_.get() < 0)
+        return record.number;
+    Append("F " + std::to_string(record.number) + " " + KeptWord(record.kept) + " " + Escape(record.keptName) + " " +
+           std::to_string(record.folder.device) + " " + std::to_string(record.folder.inode) + " " +
+           StampFields(record.original) + " " + StampFields(record.written) + " " + Escape(record.path) + " " +
+           Escape(record.backup) + " " + Escape(record.notKeptWhy));
+    return record.number;
+}
+
+void JournalWriter::Committed(std::size_t number, const PendingRewrite& rewrite)
+{
+    if (number == 0 || rewrite.Renamed())
+        return;
+    const auto at = std::find_if(linked_.begin(), linked_.end(), [&](const auto& l) { return l.first == number; });
+    if (at == linked_.end())
+        return;
+    // Rewritten in place after all (the folder refused the rename): the
+    // journal's name is of the new content now.
+    ::unlinkat(run_.get(), ("k" + std::to_string(number)).c_str(), 0);
+    Append("L " + std::to_string(number) + " " + Escape("rewritten in place, its original was not kept"));
+    notKept_.push_back(at->second);
+    linked_.erase(at);
+}
+
+void JournalWriter::Failed(std::size_t number)
+{
+    if (number == 0 || entries_.get() < 0)
+        return;
+    ::unlinkat(run_.get(), ("k" + std::to_string(number)).c_str(), 0);
+    std::erase_if(linked_, [&](const auto& l) { return l.first == number; });
+    Append("X " + std::to_string(number) + " %");
+}
+
+void JournalWriter::Finish()
+{
+    if (entries_.get() < 0)
+        return;
+    // One flush of the journal's file system: the kept copies, the records
+    // and the folders' names.
+    ::syncfs(run_.get());
+    entries_.reset();  // lets the limits see it
+    try {
+        ApplyJournalLimits(folder_, limits_);
+    } catch (...) {
+        // The limits are applied again after the next run.
+    }
+}
+
+// ---- Reading, dropping, limits ---------------------------------------------
+
+std::vector<JournaledRun> ListJournaledRuns(const std::u16string& folder)
+{
+    std::vector<JournaledRun> runs;
+    std::optional<Fd> root = OpenJournalRoot(folder, false);
+    if (!root)
+        return runs;
+    std::vector<std::string> ids = NamesIn(root->get());
+    std::erase_if(ids, [](const std::string& id) { return !IsRunId(id); });
+    std::sort(ids.begin(), ids.end());
+    for (const std::string& id : ids)
+        if (std::optional<JournaledRun> run = ReadRun(root->get(), id))
+            runs.push_back(std::move(*run));
+    return runs;
+}
+
+std::optional<Fd> HoldJournaledRun(const std::u16string& folder, const std::string& id)
+{
+    std::optional<Fd> root = OpenJournalRoot(folder, false);
+    if (!IsRunId(id) || !root)
+        return std::nullopt;
+    Fd run(::openat(root->get(), id.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Fd entries = run.get() >= 0 ? OpenReadable(run.get(), "entries") : Fd();
+    if (entries.get() < 0 || ::flock(entries.get(), LOCK_EX | LOCK_NB) != 0)
+        return std::nullopt;
+    return entries;
+}
+
+void DropJournaledRun(const std::u16string& folder, const std::string& id)
+{
+    if (!IsRunId(id))
+        return;
+    if (std::optional<Fd> root = OpenJournalRoot(folder, false))
+        DropRunIn(root->get(), id);
+}
+
+void ApplyJournalLimits(const std::u16string& folder, const JournalLimits& limits)
+{
+    std::optional<Fd> root = OpenJournalRoot(folder, false);
+    if (!root)
+        return;
+    std::vector<JournaledRun> runs = ListJournaledRuns(folder);
+    std::erase_if(runs, [&](const JournaledRun& run) { return IsHeld(root->get(), run.id); });
+    std::vector<JournaledRun> kept;
+    for (JournaledRun& run : runs) {
+        if (run.CanTakeBack() == 0)
+            DropRunIn(root->get(), run.id);
+        else
+            kept.push_back(std::move(run));
+    }
+    std::uint64_t held = 0;
+    for (const JournaledRun& run : kept)
+        held += run.heldBytes;
+    std::size_t first = 0;
+    while (first < kept.size() && (kept.size() - first > limits.keepRuns || held > limits.spaceBudget)) {
+        held -= kept[first].heldBytes;
+        DropRunIn(root->get(), kept[first].id);
+        ++first;
+    }
+}
+
+// ---- Putting a file back ---------------------------------------------------
+
+namespace {
+
+PutBackOutcome Left(PutBackStatus status, std::u16string reason)
+{
+    PutBackOutcome outcome;
+    outcome.status = status;
+    outcome.reason = std::move(reason);
+    return outcome;
+}
+
+bool SameModified(const struct stat& st, const FileStamp& stamp)
+{
+    return (stamp.modifiedSeconds == 0 && stamp.modifiedNanoseconds == 0) ||
+           (st.st_mtim.tv_sec == stamp.modifiedSeconds && st.st_mtim.tv_nsec == stamp.modifiedNanoseconds);
+}
+
+}  // namespace
+
+PutBackOutcome PutBackFile(const std::u16string& folder, const JournaledRun& run, const JournalRecord& record,
+                           bool dryRun, const WriteSetup& setup)
+{
+    if (record.kept == KeptAs::Nothing)
+        return Left(PutBackStatus::NotKept, u"cannot be taken back: " + FromUtf8(record.notKeptWhy));
+    std::optional<Fd> root = OpenJournalRoot(folder, false);
+    Fd runFolder = root ? Fd(::openat(root->get(), run.id.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+                        : Fd();
+    Fd kept = runFolder.get() >= 0 ? OpenReadable(runFolder.get(), record.keptName) : Fd();
+    if (kept.get() < 0)
+        return Left(PutBackStatus::OriginalChanged, u"its kept original is gone");
+    std::string original;
+    try {
+        const struct stat st = StatFd(kept.get());
+        const bool same = S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == record.original.size &&
+                          (record.kept == KeptAs::Copy ||
+                           (StampOf(st).identity == record.original.identity && SameModified(st, record.original)));
+        if (same)
+            original = ReadAll(kept.get());
+        if (!same || ContentChecksum(original) != record.original.checksum)
+            return Left(PutBackStatus::OriginalChanged, u"its kept original was changed");
+    } catch (const Error& e) {
+        return Left(PutBackStatus::Failed, FromUtf8(e.what()));
+    }
+
+    const std::u16string path = FromNativePath(record.path);
+    // What the name itself is now, its last link not followed.
+    try {
+        const PathInFolder where = ResolvePath(record.path, false);
+        struct stat named {};
+        if (::fstatat(where.folder.get(), where.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+            return Left(PutBackStatus::Gone, u"gone since the run");
+        if (S_ISLNK(named.st_mode)) {
+            const std::optional<FileIdentity> target = IdentityOf(path);
+            if (!target || *target != record.written.identity)
+                return Left(PutBackStatus::NowALink, u"now a link to another file");
+        } else if (!S_ISREG(named.st_mode) || StampOf(named).identity != record.written.identity) {
+            return Left(PutBackStatus::AnotherFile, u"another file has its name now");
+        }
+    } catch (const Error& e) {
+        if (e.code() == ENOENT)
+            return Left(PutBackStatus::Gone, u"gone since the run");
+        return Left(PutBackStatus::Failed, FromUtf8(e.what()));
+    }
+
+    try {
+        FileLock lock(path, std::chrono::seconds(10), setup);
+        const struct stat now = StatFd(lock.FileDescriptor());
+        if (StampOf(now).identity != record.written.identity)
+            return Left(PutBackStatus::AnotherFile, u"another file has its name now");
+        std::string bytes = lock.Read();
+        if (bytes.size() != record.written.size || !SameModified(now, record.written) ||
+            ContentChecksum(bytes) != record.written.checksum)
+            return Left(PutBackStatus::ChangedSinceRun, u"changed since the run");
+        PutBackOutcome outcome;
+        outcome.status = PutBackStatus::PutBack;
+        if (dryRun) {
+            outcome.nowBytes = std::move(bytes);
+            outcome.originalBytes = std::move(original);
+            return outcome;
+        }
+        const int into = lock.FolderDescriptor();
+        struct stat named {};
+        if (::fstatat(into, lock.Name().c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(named, now))
+            return Left(PutBackStatus::ChangedSinceRun, u"changed since the run");
+        if (record.kept == KeptAs::Link) {
+            // The very file the run replaced takes its name back, with
+            // everything it had.
+            if (::renameat(runFolder.get(), record.keptName.c_str(), into, lock.Name().c_str()) != 0)
+                return Left(PutBackStatus::Failed, FromUtf8(SystemMessageFor(errno)));
+        } else {
+            PendingRewrite rewrite(lock, std::move(original));
+            rewrite.Commit(FileVersion{StampOf(now).identity, static_cast<std::uint64_t>(now.st_size),
+                                       now.st_mtim.tv_sec, now.st_mtim.tv_nsec});
+            const struct timespec times[2] = {{0, UTIME_OMIT},
+                                              {record.original.modifiedSeconds, record.original.modifiedNanoseconds}};
+            ::utimensat(into, lock.Name().c_str(), times, AT_SYMLINK_NOFOLLOW);
+        }
+        return outcome;
+    } catch (const Error& e) {
+        if (e.code() == ENOENT)
+            return Left(PutBackStatus::Gone, u"gone since the run");
+        return Left(PutBackStatus::Failed, FromUtf8(e.what()));
+    }
+}
+
+}  // namespace sorvane
