@@ -31,7 +31,7 @@ _sorvane_cli()
         break
     done
     if ((i == COMP_CWORD)) && [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "--case-sensitive -s --whole-word -w --regex -E --backup -b --dynamic-variables --find -e --replace -r --dry-run -n --keep-line-endings --no-keep-line-endings --preserve-case --no-preserve-case --json --quiet -q --null -0 --help -h --version -V " -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "--case-sensitive -s --whole-word -w --regex -E --backup -b --dynamic-variables --find -e --replace -r --dry-run -n --keep-line-endings --no-keep-line-endings --preserve-case --no-preserve-case --json --no-undo --undo --list-runs --quiet -q --null -0 --help -h --version -V " -- "$cur")
         return 0
     fi
     # After the first file name a word may be the switch that runs.

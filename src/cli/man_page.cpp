@@ -66,6 +66,12 @@ std::string ManPage()
                        ".B sorvane\\-cli\n"
                        "[\\fIOPTIONS\\fR] [\\fB\\-\\-\\fR] \\fILISTFILE\\fR [\\fIFINDFILE\\fR [\\fIREPLACEFILE\\fR "
                        "[\\fB\\-execute\\fR]]]\n"
+                       ".br\n"
+                       ".B sorvane\\-cli \\-\\-undo\n"
+                       "[\\fB\\-\\-dry\\-run\\fR] [\\fB\\-\\-json\\fR] [\\fIID\\fR]\n"
+                       ".br\n"
+                       ".B sorvane\\-cli \\-\\-list\\-runs\n"
+                       "[\\fB\\-\\-json\\fR]\n"
                        ".SH DESCRIPTION\n";
     Paragraphs(
         page,
@@ -131,6 +137,14 @@ std::string ManPage()
             ".I ~/.config/ZANDREL/Sorvane.ini\n"
             "The settings the desktop program keeps; its Keep Line Breaks and Preserve Case are also the defaults of "
             "--keep-line-endings and --preserve-case.\n"
+            ".TP\n"
+            ".I $XDG_STATE_HOME/ZANDREL/Sorvane/runs/\n"
+            "The runs' journals (\\fI~/.local/state/ZANDREL/Sorvane/runs/\\fR without XDG_STATE_HOME), this "
+            "user's only: a folder for each run that changed files, holding the files it replaced, so that "
+            "\\-\\-undo can put them back. A file is put back only when it is still exactly what the run wrote. "
+            "The last 20 runs are kept, within 4 GiB; the settings' UndoKeepRuns, UndoSpaceMiB and "
+            "UndoCopyBudgetMiB (the copies one run may make where a second name of a file cannot be made) change "
+            "that, and KeepUndo=0 or \\-\\-no\\-undo keeps none.\n"
             ".SH ENVIRONMENT\n"
             ".TP\n"
             ".B SORVANE_ANSI_CODEPAGE\n"

@@ -40,6 +40,8 @@ protected:
     {
         dir.MakeFolder("bin");
         dir.MakeFolder("work");
+        // Every program the test starts keeps its runs' journals here.
+        ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
         program = dir / "bin/sorvane-cli";
         std::filesystem::copy_file(SORVANE_CLI, program);
         ::chmod(program.c_str(), 0755);
@@ -52,6 +54,7 @@ protected:
     }
     std::string Log() const { return Exists(dir / "bin/log.txt") ? ReadBytes(dir / "bin/log.txt") : ""; }
     std::string ConfigHome() const { return "XDG_CONFIG_HOME=" + dir / "config"; }
+    std::string JournalFolder() const { return dir / "state/ZANDREL/Sorvane/runs"; }
 
     // Starts the program, in work/ unless told otherwise.
     std::unique_ptr<StartedProgram> Start(Launch launch)
@@ -62,6 +65,7 @@ protected:
                                            [](const std::string& entry) { return entry.starts_with("XDG_CONFIG_HOME="); });
         if (!ownConfig)
             launch.setup.extraEnv.push_back(ConfigHome());
+
         return std::make_unique<StartedProgram>(program, launch.args, launch.setup);
     }
     RunResult Run(const Launch& launch) { return Start(launch)->Finish(); }

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,6 +63,7 @@ protected:
                "HOME=" + dir / "home",
                "XDG_CONFIG_HOME=" + dir / "home/.config",
                "XDG_DATA_HOME=" + dir / "home/.local/share",
+               "XDG_STATE_HOME=" + dir / "home/.local/state",
                "LC_ALL=C.UTF-8",
                "TERM=dumb"};
     }
@@ -110,7 +112,10 @@ TEST_F(Readme, EveryExampleDoesWhatItSays)
             for (++at; at < block.lines.size() && !block.lines[at].starts_with("$ "); ++at)
                 expected += block.lines[at] + "\n";
             const RunResult r = Shell(folder, "exec 2>&1\n" + command, "-c");
-            EXPECT_EQ(r.out, expected) << "$ " << command;
+            // A run's id holds its time and a random part: any id stands for any other.
+            static const std::regex runId("[0-9]{8}-[0-9]{6}-[0-9a-f]{6}");
+            EXPECT_EQ(std::regex_replace(r.out, runId, "RUN-ID"), std::regex_replace(expected, runId, "RUN-ID"))
+                << "$ " << command;
             ++commands;
         }
     }

@@ -157,7 +157,13 @@ TEST_F(Scripting, JsonReportsEveryEntryThenTheCounts)
             EXPECT_TRUE(line["error"].is_null());
     }
     EXPECT_TRUE(lines[3].contains("path_encoding")) << "the name that is not UTF-8";
-    EXPECT_EQ(lines.back(), nlohmann::json::parse(R"({"searched": 6, "changed": 4})"));
+    nlohmann::json counts = lines.back();
+    ASSERT_TRUE(counts.contains("undo"));
+    const nlohmann::json undo = counts["undo"];
+    counts.erase("undo");
+    EXPECT_EQ(counts, nlohmann::json::parse(R"({"searched": 6, "changed": 4})"));
+    EXPECT_EQ(undo["not_kept"], nlohmann::json::array());
+    EXPECT_TRUE(std::filesystem::is_directory(JournalFolder() + "/" + undo["run"].get<std::string>()));
     EXPECT_EQ(ReadBytes(Work("caf\xE9 colour.txt")), "color\r\n");
 }
 

@@ -16,6 +16,7 @@ int main(int argc, char** argv)
     const sorvane::testing::TempDir folder;
     // As for the other window tests: no update service, no user settings.
     setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
+    setenv("XDG_STATE_HOME", (folder.path() + "/state").c_str(), 1);
     setenv("SORVANE_SERVICE_HOST", "127.0.0.1:9", 1);
     sorvane::testing::UseOffscreenScreen(1280, 800, folder.path());
     setenv("QT_SCALE_FACTOR", "2", 1);

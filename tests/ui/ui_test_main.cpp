@@ -28,6 +28,7 @@ int main(int argc, char** argv)
     if (!platform || std::string(platform) == "offscreen")
         sorvane::testing::UseOffscreenScreen(1920, 1080, settingsHome.path());
     setenv("XDG_CONFIG_HOME", settingsHome.path().c_str(), 1);
+    setenv("XDG_STATE_HOME", (settingsHome.path() + "/state").c_str(), 1);  // the runs' journals
     setenv("SORVANE_SERVICE_HOST", "127.0.0.1:9", 1);
     QApplication application(argc, argv);
     // Closing a window in a test must not end anything else.
