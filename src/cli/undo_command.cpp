@@ -40,6 +40,8 @@ const char* StatusWord(PutBackStatus status)
     switch (status) {
     case PutBackStatus::PutBack:
         return "put back";
+    case PutBackStatus::AsItWas:
+        return "as it was";
     case PutBackStatus::ChangedSinceRun:
         return "changed";
     case PutBackStatus::Gone:
@@ -100,6 +102,8 @@ int UndoCommand(const std::u16string& journalFolder, const UndoCommandOptions& o
             std::string line = "{" + JsonPathField(path) + ", \"status\": \"" + StatusWord(file.status) + "\"";
             line += ", \"reason\": " + (file.reason.empty() ? std::string("null") : JsonString(ToUtf8(file.reason)));
             PrintLine(out, FromUtf8(line + "}"));
+        } else if (file.status == PutBackStatus::AsItWas) {
+            continue;
         } else if (file.status != PutBackStatus::PutBack) {
             PrintLine(err, u"sorvane-cli: left " + file.path + u": " + file.reason);
         } else if (options.dryRun) {

@@ -47,6 +47,8 @@ UndoResult UndoRun(const std::u16string& journalFolder, const std::string& id, b
                     // The file is back; a log that cannot be written does not undo that.
                 }
             }
+        } else if (file.status == PutBackStatus::AsItWas) {
+            ++result.putBack;
         } else {
             ++result.left;
         }

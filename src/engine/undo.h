@@ -24,7 +24,7 @@ struct UndoResult {
     std::u16string warning;
     JournaledRun run;               // the run taken back (its records)
     std::vector<UndoneFile> files;  // the last written first
-    std::size_t putBack = 0;        // in a preview: files that would be put back
+    std::size_t putBack = 0;        // in a preview: files that would be put back (or were never changed)
     std::size_t left = 0;
 };
 

@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
-#include <random>
 #include <sstream>
 
 namespace sorvane {
@@ -148,30 +147,31 @@ const char* KeptWord(KeptAs kept)
     return "none";
 }
 
-// A run's folder name: its start in UTC (so that names sort by time) and six
-// random hex digits.
+// A run's folder name: its start in UTC, to the microsecond (so that names
+// sort by time).
 bool IsRunId(std::string_view name)
 {
     if (name.size() != 22 || name[8] != '-' || name[15] != '-')
         return false;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const char c = name[i];
-        const bool ok = i == 8 || i == 15 || (c >= '0' && c <= '9') || (i > 15 && c >= 'a' && c <= 'f');
+        const bool ok = i == 8 || i == 15 || (c >= '0' && c <= '9') || false;
         if (!ok)
             return false;
     }
     return true;
 }
 
-std::string NewRunId(std::time_t now)
+// The tail is the microsecond, plus `bump` when that name is taken: runs of
+// one second still sort in the order they started.
+std::string NewRunId(const struct timespec& now, unsigned bump)
 {
     std::tm utc{};
-    ::gmtime_r(&now, &utc);
+    ::gmtime_r(&now.tv_sec, &utc);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
-    static thread_local std::mt19937 random{std::random_device{}()};
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "%06x", static_cast<unsigned>(random() & 0xffffff));
+    char tail[16];
+    std::snprintf(tail, sizeof tail, "%06u", static_cast<unsigned>(now.tv_nsec / 1000 + bump) % 1000000u);
     return std::string(stamp) + "-" + tail;
 }
 
@@ -379,9 +379,11 @@ bool JournalWriter::Open()
     if (!root)
         return false;
     root_ = std::move(*root);
-    const std::time_t now = std::time(nullptr);
-    for (int attempt = 0; attempt < 16 && run_.get() < 0; ++attempt) {
-        const std::string id = NewRunId(now);
+    struct timespec clock {};
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    const std::time_t now = clock.tv_sec;
+    for (unsigned attempt = 0; attempt < 64 && run_.get() < 0; ++attempt) {
+        const std::string id = NewRunId(clock, attempt);
         if (::mkdirat(root_.get(), id.c_str(), 0700) != 0) {
             if (errno == EEXIST)
                 continue;
@@ -615,6 +617,29 @@ bool SameModified(const struct stat& st, const FileStamp& stamp)
            (st.st_mtim.tv_sec == stamp.modifiedSeconds && st.st_mtim.tv_nsec == stamp.modifiedNanoseconds);
 }
 
+// The backup the run made goes with it, while it still holds exactly the
+// original's bytes; one changed since stays.
+void RemoveBackupOf(const JournalRecord& record)
+{
+    if (record.backup.empty())
+        return;
+    try {
+        const PathInFolder where = ResolvePath(record.backup, false);
+        Fd backup = OpenReadable(where.folder.get(), where.name);
+        if (backup.get() < 0)
+            return;
+        const struct stat st = StatFd(backup.get());
+        if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || static_cast<std::uint64_t>(st.st_size) != record.original.size ||
+            ContentChecksum(ReadAll(backup.get())) != record.original.checksum)
+            return;
+        struct stat named {};
+        if (::fstatat(where.folder.get(), where.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, st))
+            ::unlinkat(where.folder.get(), where.name.c_str(), 0);
+    } catch (const Error&) {
+        // It stays.
+    }
+}
+
 }  // namespace
 
 PutBackOutcome PutBackFile(const std::u16string& folder, const JournaledRun& run, const JournalRecord& record,
@@ -653,7 +678,7 @@ PutBackOutcome PutBackFile(const std::u16string& folder, const JournaledRun& run
             const std::optional<FileIdentity> target = IdentityOf(path);
             if (!target || *target != record.written.identity)
                 return Left(PutBackStatus::NowALink, u"now a link to another file");
-        } else if (!S_ISREG(named.st_mode) || StampOf(named).identity != record.written.identity) {
+        } else if (!S_ISREG(named.st_mode)) {
             return Left(PutBackStatus::AnotherFile, u"another file has its name now");
         }
     } catch (const Error& e) {
@@ -664,13 +689,26 @@ PutBackOutcome PutBackFile(const std::u16string& folder, const JournaledRun& run
 
     try {
         FileLock lock(path, std::chrono::seconds(10), setup);
+        // Exactly what the run wrote: its bytes and time, and as a rule the
+        // same file. Another file is taken for it only when it holds the
+        // same bytes from the same moment, as a later run's file put back
+        // from a copy does.
         const struct stat now = StatFd(lock.FileDescriptor());
-        if (StampOf(now).identity != record.written.identity)
-            return Left(PutBackStatus::AnotherFile, u"another file has its name now");
+        const bool sameFile = StampOf(now).identity == record.written.identity;
         std::string bytes = lock.Read();
+        const std::uint64_t checksum = ContentChecksum(bytes);
+        if (StampOf(now).identity == record.original.identity && bytes.size() == record.original.size &&
+            SameModified(now, record.original) && checksum == record.original.checksum &&
+            (record.written.identity != record.original.identity || checksum != record.written.checksum))
+            return Left(PutBackStatus::AsItWas, {});
         if (bytes.size() != record.written.size || !SameModified(now, record.written) ||
-            ContentChecksum(bytes) != record.written.checksum)
+            checksum != record.written.checksum) {
+            if (!sameFile)
+                return Left(PutBackStatus::AnotherFile, u"another file has its name now");
             return Left(PutBackStatus::ChangedSinceRun, u"changed since the run");
+        }
+        if (!sameFile && record.written.modifiedSeconds == 0 && record.written.modifiedNanoseconds == 0)
+            return Left(PutBackStatus::AnotherFile, u"another file has its name now");
         PutBackOutcome outcome;
         outcome.status = PutBackStatus::PutBack;
         if (dryRun) {
@@ -695,6 +733,7 @@ PutBackOutcome PutBackFile(const std::u16string& folder, const JournaledRun& run
                                               {record.original.modifiedSeconds, record.original.modifiedNanoseconds}};
             ::utimensat(into, lock.Name().c_str(), times, AT_SYMLINK_NOFOLLOW);
         }
+        RemoveBackupOf(record);
         return outcome;
     } catch (const Error& e) {
         if (e.code() == ENOENT)

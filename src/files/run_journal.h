@@ -4,7 +4,7 @@
 // be taken back later, file by file, and never over newer work.
 //
 // A user's journals live in one private folder (0700), one folder per run,
-// named by its start time and a short id ("20261214-204501-3f9a1c"):
+// named by its start time in UTC, to the microsecond ("20261214-204501-093817"):
 //   run      the run's header: when, Find and Replace, key=value lines
 //   entries  one line per file, appended before its commit (and a line more
 //            when the commit failed), made durable with the run's last flush
@@ -140,7 +140,17 @@ void DropJournaledRun(const std::u16string& folder, const std::string& id);
 void ApplyJournalLimits(const std::u16string& folder, const JournalLimits& limits);
 
 // Why a file of a run was not put back.
-enum class PutBackStatus { PutBack, ChangedSinceRun, Gone, NowALink, AnotherFile, NotKept, OriginalChanged, Failed };
+enum class PutBackStatus {
+    PutBack,
+    AsItWas,  // the run never got to put its file in place (it was killed first): nothing to do
+    ChangedSinceRun,
+    Gone,
+    NowALink,
+    AnotherFile,
+    NotKept,
+    OriginalChanged,
+    Failed
+};
 
 struct PutBackOutcome {
     PutBackStatus status = PutBackStatus::Failed;

@@ -113,7 +113,7 @@ TEST_F(Readme, EveryExampleDoesWhatItSays)
                 expected += block.lines[at] + "\n";
             const RunResult r = Shell(folder, "exec 2>&1\n" + command, "-c");
             // A run's id holds its time and a random part: any id stands for any other.
-            static const std::regex runId("[0-9]{8}-[0-9]{6}-[0-9a-f]{6}");
+            static const std::regex runId("[0-9]{8}-[0-9]{6}-[0-9]{6}");
             EXPECT_EQ(std::regex_replace(r.out, runId, "RUN-ID"), std::regex_replace(expected, runId, "RUN-ID"))
                 << "$ " << command;
             ++commands;
