@@ -338,6 +338,9 @@ void TAppForm::CreateMenus()
     FileMenu->addAction(KeepLineBreaks1);
     FileMenu->addAction(PreserveCase1);
     FileMenu->addSeparator();
+    UndoLastRun1 = NewAction("UndoLastRun1", QStringLiteral("Undo Last Run..."));
+    FileMenu->addAction(UndoLastRun1);
+    FileMenu->addSeparator();
     FileMenu->addAction(Exit1);
     menuBar()->addMenu(FileMenu);
 

@@ -76,6 +76,7 @@ struct AppFormControls {
     QAction* Savesourcelisttofile1 = nullptr;
     QAction* KeepLineBreaks1 = nullptr;
     QAction* PreserveCase1 = nullptr;
+    QAction* UndoLastRun1 = nullptr;
     QAction* Exit1 = nullptr;
     QMenu* HelpMenu = nullptr;
     QAction* Help2 = nullptr;
@@ -196,6 +197,7 @@ private:
     void About1Click();
     void KeepLineBreaks1Click();
     void PreserveCase1Click();
+    void UndoLastRun1Click();
     void ListBox1ContextMenu(const QPoint& position);
     void ListBox1FilesDropped(const std::vector<std::u16string>& paths);
     // Runs one command; a failure nothing else caught is shown, and the window goes on.

@@ -2,6 +2,9 @@
 // and the handlers that belong to the window itself.
 #include "ui/app_form.h"
 
+#include "app/undo_last_run.h"
+#include "files/run_journal.h"
+
 #include "app/run_defaults.h"
 #include "filelist/file_list.h"
 #include "filelist/list_transfer.h"
@@ -79,6 +82,7 @@ void TAppForm::ConnectCommands()
     connect(About1, &QAction::triggered, this, &TAppForm::About1Click);
     connect(KeepLineBreaks1, &QAction::triggered, this, &TAppForm::KeepLineBreaks1Click);
     connect(PreserveCase1, &QAction::triggered, this, &TAppForm::PreserveCase1Click);
+    connect(UndoLastRun1, &QAction::triggered, this, &TAppForm::UndoLastRun1Click);
 
     connect(ListBox1, &QWidget::customContextMenuRequested, this, &TAppForm::ListBox1ContextMenu);
     connect(ListBox1, &FileListBox::filesDropped, this, &TAppForm::ListBox1FilesDropped);
@@ -143,6 +147,14 @@ void TAppForm::KeepLineBreaks1Click()
 void TAppForm::PreserveCase1Click()
 {
     Guarded([this] { WritePreserveCase(ProgramSettingsFile(), PreserveCase1->isChecked()); });
+}
+
+void TAppForm::UndoLastRun1Click()
+{
+    Guarded([this] {
+        const RunInputs inputs = App().WithProgramSettings(RunInputs{});
+        UndoLastRun(*this, DefaultJournalFolder(), inputs.logFile, inputs.files);
+    });
 }
 
 void TAppForm::Help2Click()

@@ -199,6 +199,56 @@ struct ValidationRow {
     const char* message;  // nullptr: nothing is shown
 };
 
+// File > Undo Last Run...: a question naming the run, then what became of
+// its files; a file changed since the run stays as it is.
+TEST_F(FormTest, UndoLastRunAsksThenPutsBackWhatNobodyChanged)
+{
+    dir.Write("a.txt", "one foo\r\n");
+    dir.Write("b.txt", "two foo\r\n");
+    for (const char* name : {"a.txt", "b.txt"})
+        AddPath(*form, Path(name));
+    form->SetFindText(u"foo");
+    form->SetReplaceText(u"bar");
+    {
+        auto results = WhenModal<TRF>([](TRF* dialog) { QTest::mouseClick(dialog->Button2, Qt::LeftButton); });
+        QTest::mouseClick(page->BitBtn1, Qt::LeftButton);
+        ASSERT_TRUE(WaitForRunEnd(*form));
+    }
+    ASSERT_EQ(ReadBytes(dir / "a.txt"), "one bar\r\n");
+    dir.Write("b.txt", "two bar, and mine\r\n");  // newer work
+
+    std::vector<QString> titles, texts;
+    std::vector<QMessageBox::Icon> icons;
+    auto boxes = WhenModal<QMessageBox>(
+        [&](QMessageBox* box) {
+            titles.push_back(box->windowTitle());
+            texts.push_back(box->text());
+            icons.push_back(box->icon());
+            SaveScreenshot(box, titles.size() == 1 ? "UndoLastRun_Question" : "UndoLastRun_Done");
+            ClickBoxButton(box, titles.size() == 1 ? QMessageBox::Yes : QMessageBox::Ok);
+        },
+        2);
+    page->UndoLastRun1->trigger();
+    ASSERT_EQ(boxes->answered(), 2);
+    EXPECT_EQ(titles[0], "Undo Last Run");
+    EXPECT_EQ(icons[0], QMessageBox::Question);
+    EXPECT_TRUE(texts[0].contains("\"foo\" with \"bar\" in 2 files")) << texts[0].toStdString();
+    EXPECT_EQ(icons[1], QMessageBox::Warning);
+    EXPECT_TRUE(texts[1].startsWith("Files put back: 1\nFiles left as they are: 1\n\n")) << texts[1].toStdString();
+    EXPECT_TRUE(texts[1].contains("b.txt: changed since the run")) << texts[1].toStdString();
+    EXPECT_EQ(ReadBytes(dir / "a.txt"), "one foo\r\n");
+    EXPECT_EQ(ReadBytes(dir / "b.txt"), "two bar, and mine\r\n");
+
+    // Nothing is left to take back; No changes nothing either.
+    QString none;
+    auto nothing = WhenModal<QMessageBox>([&](QMessageBox* box) {
+        none = box->text();
+        ClickBoxButton(box, QMessageBox::Ok);
+    });
+    page->UndoLastRun1->trigger();
+    EXPECT_EQ(none, "There is no run to take back.");
+}
+
 TEST_F(FormTest, ReplaceAllFilesChecksItsInputFirst)
 {
     dir.Write("a.txt", "abc");
