@@ -21,7 +21,8 @@
 #   SORVANE_EXTRA switches added to every sorvane-cli run (--preserve-case) []
 #   SORVANE_CASELESS set to 1 to leave --case-sensitive out of W1-W3 [0]
 #   WORKLOADS     which workloads to run [W1 W2 W3 W4]
-#   TOOLS         which tools to time [sorvane sed perl sd rpl]
+#   TOOLS         which tools to time [sorvane sed perl sd rpl]; sorvane-no-undo
+#                 is sorvane-cli keeping no way back (no journal of its runs)
 #   REFERENCES    set to 0 to skip the cat, rg -c and cp -a references, and
 #                 rg -c timed in every round of every workload [1]
 #   FLUSH         set to 1 to end every timed command with sync, so that the
@@ -42,6 +43,9 @@ REFERENCES=${REFERENCES:-1}
 FLUSH=${FLUSH:-0}
 SORVANE_EXTRA=${SORVANE_EXTRA:-}
 SORVANE_CASELESS=${SORVANE_CASELESS:-0}
+# sorvane-cli keeps the journals of its runs (the way back of --undo) with the
+# benchmark, under its default limits, not among the user's own.
+export XDG_STATE_HOME=$BENCH_DIR/state
 
 say() { printf '%s\n' "$*" >&2; }
 
@@ -83,8 +87,9 @@ write_arguments() {
 invoke() {
     local wl=$1 tool=$2
     case $tool in
-    sorvane)
+    sorvane | sorvane-no-undo)
         local flags=(--case-sensitive)
+        [[ $tool == sorvane-no-undo ]] && flags+=(--no-undo)
         [[ $SORVANE_CASELESS == 1 ]] && flags=()
         [[ $wl == W3 ]] && flags+=(--regex)
         [[ $wl == W4 ]] && flags=()
@@ -131,7 +136,7 @@ invoke() {
 
 available() {
     case $1 in
-    sorvane) [[ -x $SORVANE_CLI ]] ;;
+    sorvane | sorvane-no-undo) [[ -x $SORVANE_CLI ]] ;;
     "rg -c") command -v rg >/dev/null 2>&1 ;;
     "cp -a" | cat) true ;;
     *) command -v "$1" >/dev/null 2>&1 ;;

@@ -1,5 +1,8 @@
 #include "app/window_run.h"
 
+#include "text/text.h"
+
+#include <algorithm>
 #include <memory>
 
 namespace sorvane {
@@ -33,6 +36,19 @@ std::u16string FailureNotice(const EntryOutcome& outcome)
 std::u16string SyncFailureNotice(const RunSummary& summary)
 {
     return u"The changed files may not have reached the disk: " + summary.syncError;
+}
+
+std::u16string NotKeptNotice(const RunSummary& summary)
+{
+    constexpr std::size_t kNamed = 10;
+    const std::size_t count = summary.notKept.size();
+    std::u16string text = Ascii16(std::to_string(count)) + (count == 1 ? u" file" : u" files") +
+                          u" of this run cannot be taken back (Undo Last Run):";
+    for (std::size_t i = 0; i < std::min(count, kNamed); ++i)
+        text += u"\n" + summary.notKept[i];
+    if (count > kNamed)
+        text += u"\n...";
+    return text;
 }
 
 void WindowRunSink::RunStarted(std::size_t total)
@@ -90,6 +106,8 @@ void ShowEnd(const RunWindow& window, const RunSummary& summary, bool showResult
     }
     if (summary.syncFailed)
         window.prompts.ShowMessage(SyncFailureNotice(summary), u"Error", MessageIcon::Error);
+    if (!summary.notKept.empty())
+        window.prompts.ShowMessage(NotKeptNotice(summary), u"Undo Last Run", MessageIcon::Warning);
     if (showResults && !window.view.CloseAfterRun()) {
         window.view.ShowResults(summary.searched, summary.changed, OutcomeOf(summary));
         window.list.SetCurrentFile(0);

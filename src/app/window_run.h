@@ -29,6 +29,8 @@ std::u16string FailureNotice(const EntryOutcome& outcome);
 // The box shown once after the last entry when the system could not confirm
 // that the run's changes reached the disk.
 std::u16string SyncFailureNotice(const RunSummary& summary);
+// The files a run changed that its journal could not keep, named (the first ten).
+std::u16string NotKeptNotice(const RunSummary& summary);
 
 // The roles of the window that a run uses.
 struct RunWindow {

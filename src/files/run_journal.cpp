@@ -16,13 +16,13 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <map>
-#include <sstream>
 
 namespace sorvane {
 namespace {
@@ -100,9 +100,8 @@ std::vector<std::string_view> Fields(std::string_view line)
 template <typename Number>
 bool ParseNumber(std::string_view field, Number& value)
 {
-    std::istringstream in{std::string(field)};
-    in >> value;
-    return !in.fail() && in.eof();
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    return error == std::errc() && end == field.data() + field.size();
 }
 
 FileStamp StampOf(const struct stat& st)
@@ -220,8 +219,20 @@ std::uint64_t HeldBy(int runFolder, const std::string& name)
     return static_cast<std::uint64_t>(st.st_blocks) * 512;
 }
 
-std::optional<JournaledRun> ReadRun(int root, const std::string& id)
+// What a finished run's header says of it, so that the limits need not read
+// every record of every run.
+struct RunTotals {
+    std::uint64_t held = 0;
+    std::size_t kept = 0;
+};
+
+// Reads the run; with `headerOnly`, a run whose header has its totals is
+// given with no records (its totals in heldBytes and `totals`).
+std::optional<JournaledRun> ReadRun(int root, const std::string& id, bool headerOnly = false,
+                                    std::optional<RunTotals>* totals = nullptr)
 {
+    RunTotals summary;
+    bool heldSummary = false;
     Fd run(::openat(root, id.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (run.get() < 0)
         return std::nullopt;
@@ -247,10 +258,20 @@ std::optional<JournaledRun> ReadRun(int root, const std::string& id)
             return std::nullopt;
         if (key == "started" && !ParseNumber(*raw, result.started))
             return std::nullopt;
+        if (key == "held")
+            heldSummary = ParseNumber(*raw, summary.held);
+        if (key == "kept")
+            ParseNumber(*raw, summary.kept);
         if (key == "find")
             result.find = FromUtf8(*raw);
         if (key == "replace")
             result.replace = FromUtf8(*raw);
+    }
+    if (headerOnly && heldSummary) {
+        result.heldBytes = summary.held;
+        if (totals)
+            *totals = summary;
+        return result;
     }
     try {
         text = ReadAll(entries.get());
@@ -290,6 +311,12 @@ std::optional<JournaledRun> ReadRun(int root, const std::string& id)
     for (auto& [number, record] : records) {
         if (record.failed)
             continue;
+        struct stat kept {};
+        if (record.kept != KeptAs::Nothing &&
+            ::fstatat(run.get(), record.keptName.c_str(), &kept, AT_SYMLINK_NOFOLLOW) != 0) {
+            record.kept = KeptAs::Nothing;
+            record.notKeptWhy = "its kept original is gone";
+        }
         if (record.kept != KeptAs::Nothing)
             result.heldBytes += HeldBy(run.get(), record.keptName);
         result.records.push_back(std::move(record));
@@ -464,6 +491,7 @@ std::size_t JournalWriter::Keep(const FileLock& lock, const PendingRewrite& rewr
         if (linked) {
             record.kept = KeptAs::Link;
             linked_.emplace_back(record.number, path);
+            held_[record.number] = static_cast<std::uint64_t>(StatFd(file).st_blocks) * 512;
         } else {
             struct statvfs space {};
             const std::uint64_t free =
@@ -480,6 +508,7 @@ std::size_t JournalWriter::Keep(const FileLock& lock, const PendingRewrite& rewr
                     ThrowSystemError(errno);
                 WriteAll(copy.get(), bytes);
                 copied_ += bytes.size();
+                held_[record.number] = static_cast<std::uint64_t>(StatFd(copy.get()).st_blocks) * 512;
                 record.original.checksum = ContentChecksum(bytes);
                 record.kept = KeptAs::Copy;
             }
@@ -508,6 +537,7 @@ void JournalWriter::Committed(std::size_t number, const PendingRewrite& rewrite)
     // Rewritten in place after all (the folder refused the rename): the
     // journal's name is of the new content now.
     ::unlinkat(run_.get(), ("k" + std::to_string(number)).c_str(), 0);
+    held_.erase(number);
     Append("L " + std::to_string(number) + " " + Escape("rewritten in place, its original was not kept"));
     notKept_.push_back(at->second);
     linked_.erase(at);
@@ -518,6 +548,7 @@ void JournalWriter::Failed(std::size_t number)
     if (number == 0 || entries_.get() < 0)
         return;
     ::unlinkat(run_.get(), ("k" + std::to_string(number)).c_str(), 0);
+    held_.erase(number);
     std::erase_if(linked_, [&](const auto& l) { return l.first == number; });
     Append("X " + std::to_string(number) + " %");
 }
@@ -526,6 +557,17 @@ void JournalWriter::Finish()
 {
     if (entries_.get() < 0)
         return;
+    // The totals go into the header, for the limits to read.
+    std::uint64_t held = 0;
+    for (const auto& [number, bytes] : held_)
+        held += bytes;
+    Fd header(::openat(run_.get(), "run", O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+    try {
+        if (header.get() >= 0)
+            WriteAll(header.get(), "held=" + std::to_string(held) + "\nkept=" + std::to_string(held_.size()) + "\n");
+    } catch (const Error&) {
+        // Without them the limits read the records.
+    }
     // One flush of the journal's file system: the kept copies, the records
     // and the folders' names.
     ::syncfs(run_.get());
@@ -579,14 +621,21 @@ void ApplyJournalLimits(const std::u16string& folder, const JournalLimits& limit
     std::optional<Fd> root = OpenJournalRoot(folder, false);
     if (!root)
         return;
-    std::vector<JournaledRun> runs = ListJournaledRuns(folder);
-    std::erase_if(runs, [&](const JournaledRun& run) { return IsHeld(root->get(), run.id); });
+    std::vector<std::string> ids = NamesIn(root->get());
+    std::erase_if(ids, [](const std::string& id) { return !IsRunId(id); });
+    std::sort(ids.begin(), ids.end());
     std::vector<JournaledRun> kept;
-    for (JournaledRun& run : runs) {
-        if (run.CanTakeBack() == 0)
-            DropRunIn(root->get(), run.id);
+    for (const std::string& id : ids) {
+        if (IsHeld(root->get(), id))
+            continue;
+        std::optional<RunTotals> totals;
+        std::optional<JournaledRun> run = ReadRun(root->get(), id, true, &totals);
+        if (!run)
+            continue;
+        if (totals ? totals->kept == 0 : run->CanTakeBack() == 0)
+            DropRunIn(root->get(), id);
         else
-            kept.push_back(std::move(run));
+            kept.push_back(std::move(*run));
     }
     std::uint64_t held = 0;
     for (const JournaledRun& run : kept)

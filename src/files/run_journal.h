@@ -17,6 +17,7 @@
 #include "files/rewrite.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -122,6 +123,7 @@ private:
     std::uint64_t copied_ = 0;
     std::vector<std::u16string> notKept_;
     std::vector<std::pair<std::size_t, std::u16string>> linked_;  // records kept by a link, and their paths
+    std::map<std::size_t, std::uint64_t> held_;  // space each kept original holds
 };
 
 // The runs of the journal folder, oldest first. Runs that cannot be read are
