@@ -12,6 +12,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <xxhash.h>
 
@@ -346,6 +348,65 @@ void DropRunIn(int root, const std::string& id)
     ::unlinkat(root, id.c_str(), AT_REMOVEDIR);
 }
 
+constexpr char kDroppedPrefix[] = ".dropped-";
+
+// Removes the folders named in `root` (flat folders of files) in a process
+// of its own that outlives this one, so that freeing what they hold does not
+// hold up the program. Only system calls follow the fork: no allocation, as
+// another thread may hold the allocator's lock there.
+void RemoveInBackground(int root, const std::vector<std::string>& names)
+{
+    if (names.empty())
+        return;
+    std::vector<const char*> list;
+    for (const std::string& name : names)
+        list.push_back(name.c_str());
+    const pid_t first = ::fork();
+    if (first < 0) {  // then here and now
+        for (const char* name : list) {
+            Fd folder(::openat(root, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            for (const std::string& entry : folder.get() >= 0 ? NamesIn(folder.get()) : std::vector<std::string>())
+                ::unlinkat(folder.get(), entry.c_str(), 0);
+            ::unlinkat(root, name, AT_REMOVEDIR);
+        }
+        return;
+    }
+    if (first > 0) {
+        int status = 0;
+        while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
+        }
+        return;
+    }
+    // The first child leaves at once, so that the second is nobody's to wait for.
+    if (::fork() != 0)
+        ::_exit(0);
+    ::setsid();
+    [[maybe_unused]] const int niceness = ::nice(10);
+    alignas(8) char buffer[16384];
+    for (const char* name : list) {
+        const int folder = ::openat(root, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder < 0)
+            continue;
+        // Read to the end once: what is removed while reading is not read again.
+        for (;;) {
+            const long got = ::syscall(SYS_getdents64, folder, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            for (long at = 0; at < got;) {
+                const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+                at += entry->d_reclen;
+                const char* entryName = entry->d_name;
+                if (entryName[0] == '.' && (entryName[1] == 0 || (entryName[1] == '.' && entryName[2] == 0)))
+                    continue;
+                ::unlinkat(folder, entryName, 0);
+            }
+        }
+        ::close(folder);
+        ::unlinkat(root, name, AT_REMOVEDIR);
+    }
+    ::_exit(0);
+}
+
 std::string SystemMessageFor(int err)
 {
     return SystemMessage(err);
@@ -622,6 +683,17 @@ void ApplyJournalLimits(const std::u16string& folder, const JournalLimits& limit
     if (!root)
         return;
     std::vector<std::string> ids = NamesIn(root->get());
+    // Runs dropped before whose removal was cut short are removed again.
+    std::vector<std::string> dropped;
+    for (const std::string& id : ids)
+        if (id.starts_with(kDroppedPrefix) && IsRunId(std::string_view(id).substr(sizeof kDroppedPrefix - 1)))
+            dropped.push_back(id);
+    // A run dropped is renamed out of sight at once and removed in the background.
+    const auto drop = [&](const std::string& id) {
+        const std::string hidden = kDroppedPrefix + id;
+        if (::renameat(root->get(), id.c_str(), root->get(), hidden.c_str()) == 0)
+            dropped.push_back(hidden);
+    };
     std::erase_if(ids, [](const std::string& id) { return !IsRunId(id); });
     std::sort(ids.begin(), ids.end());
     std::vector<JournaledRun> kept;
@@ -633,7 +705,7 @@ void ApplyJournalLimits(const std::u16string& folder, const JournalLimits& limit
         if (!run)
             continue;
         if (totals ? totals->kept == 0 : run->CanTakeBack() == 0)
-            DropRunIn(root->get(), id);
+            drop(id);
         else
             kept.push_back(std::move(*run));
     }
@@ -643,9 +715,10 @@ void ApplyJournalLimits(const std::u16string& folder, const JournalLimits& limit
     std::size_t first = 0;
     while (first < kept.size() && (kept.size() - first > limits.keepRuns || held > limits.spaceBudget)) {
         held -= kept[first].heldBytes;
-        DropRunIn(root->get(), kept[first].id);
+        drop(kept[first].id);
         ++first;
     }
+    RemoveInBackground(root->get(), dropped);
 }
 
 // ---- Putting a file back ---------------------------------------------------
