@@ -3,6 +3,8 @@
 #include "engine/activity_log.h"
 #include "text/text.h"
 
+#include <algorithm>
+
 namespace sorvane {
 
 std::u16string PutBackLogLine(std::u16string_view path, const JournaledRun& run)
@@ -38,6 +40,8 @@ UndoResult UndoRun(const std::u16string& journalFolder, const std::string& id, b
         file.reason = std::move(outcome.reason);
         file.nowBytes = std::move(outcome.nowBytes);
         file.originalBytes = std::move(outcome.originalBytes);
+        if (!dryRun && (file.status == PutBackStatus::PutBack || file.status == PutBackStatus::AsItWas))
+            NotePutBack(*held, record->number);
         if (file.status == PutBackStatus::PutBack) {
             ++result.putBack;
             if (!dryRun) {
@@ -54,7 +58,12 @@ UndoResult UndoRun(const std::u16string& journalFolder, const std::string& id, b
         }
         result.files.push_back(std::move(file));
     }
-    if (!dryRun)
+    // A file that could not be put back for a passing reason (a lock held
+    // elsewhere, a full disk) keeps its original: the run stays, and a next
+    // --undo tries what is left. Otherwise the journal has done its work.
+    const bool retry = std::any_of(result.files.begin(), result.files.end(),
+                                   [](const UndoneFile& file) { return file.status == PutBackStatus::Failed; });
+    if (!dryRun && !retry)
         DropJournaledRun(journalFolder, result.run.id);
     return result;
 }

@@ -121,6 +121,9 @@ public:
     int FolderDescriptor() const { return where_.folder.get(); }
     const std::string& Name() const { return where_.name; }
     const std::string& NativePath() const { return native_; }
+    // Whether the file was opened for writing (and so is locked); why not.
+    bool Writable() const { return writeError_ == 0; }
+    int WriteError() const { return writeError_; }
 
     // Ends the lock by handing its descriptor to `closer`: once a rename
     // replaced the file, the last close of the old one frees its blocks.

@@ -200,9 +200,10 @@ std::vector<std::string> NamesIn(int folder)
     Fd readable = OpenReadable(folder, ".", O_DIRECTORY);
     if (readable.get() < 0)
         return names;
-    DIR* dir = ::fdopendir(readable.release());
+    DIR* dir = ::fdopendir(readable.get());
     if (!dir)
         return names;
+    readable.release();  // the stream closes it
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..")
@@ -297,13 +298,13 @@ std::optional<JournaledRun> ReadRun(int root, const std::string& id, bool header
             r.backup = *backup;
             r.notKeptWhy = *why;
             records[r.number] = std::move(r);
-        } else if (f.size() == 3 && (f[0] == "X" || f[0] == "L")) {
+        } else if (f.size() == 3 && (f[0] == "X" || f[0] == "L" || f[0] == "U")) {
             std::size_t number = 0;
             if (!ParseNumber(f[1], number) || !records.contains(number))
                 continue;
             JournalRecord& r = records[number];
-            if (f[0] == "X") {
-                r.failed = true;
+            if (f[0] == "X" || f[0] == "U") {
+                r.failed = true;  // never written, or put back since: nothing to take back
             } else {
                 r.kept = KeptAs::Nothing;
                 r.notKeptWhy = Unescape(f[2]).value_or(std::string());
@@ -326,16 +327,17 @@ std::optional<JournaledRun> ReadRun(int root, const std::string& id, bool header
     return result;
 }
 
-// Whether a writer or an undo holds the run (its entries file locked).
-bool IsHeld(int root, const std::string& id)
+// Holds the run (its records locked) for as long as the descriptor is open;
+// -1 when a writer or an undo holds it, or it is gone.
+Fd HoldRunIn(int root, const std::string& id)
 {
     Fd run(::openat(root, id.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (run.get() < 0)
-        return false;
-    Fd entries = OpenReadable(run.get(), "entries");
-    if (entries.get() < 0)
-        return false;
-    return ::flock(entries.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        return Fd();
+    Fd entries(::openat(run.get(), "entries", O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+    if (entries.get() < 0 || ::flock(entries.get(), LOCK_EX | LOCK_NB) != 0)
+        return Fd();
+    return entries;
 }
 
 void DropRunIn(int root, const std::string& id)
@@ -381,6 +383,18 @@ void RemoveInBackground(int root, const std::vector<std::string>& names)
     if (::fork() != 0)
         ::_exit(0);
     ::setsid();
+    // Nothing of the program's stays open here (its output pipes, its locks,
+    // its files): only the journal folder, as descriptor 3.
+    if (root != 3 && ::dup2(root, 3) != 3)
+        ::_exit(1);
+    root = 3;
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    for (int stream = 0; stream < 3; ++stream)
+        if (null >= 0)
+            ::dup2(null, stream);
+    if (::syscall(SYS_close_range, 4u, ~0u, 0u) != 0)
+        for (int fd = 4; fd < 65536; ++fd)
+            ::close(fd);
     [[maybe_unused]] const int niceness = ::nice(10);
     alignas(8) char buffer[16384];
     for (const char* name : list) {
@@ -421,20 +435,24 @@ std::uint64_t ContentChecksum(std::string_view bytes)
 
 std::u16string DefaultJournalFolder()
 {
-    std::u16string base;
-    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/') {
-        base = FromNativePath(xdg);
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) {
-            const passwd* pw = ::getpwuid(::getuid());
-            home = pw ? pw->pw_dir : nullptr;
-        }
-        if (!home || *home != '/')
-            return {};
-        base = FromNativePath(home) + u"/.local/state";
-    }
-    return base + u"/ZANDREL/Sorvane/runs";
+    // As the environment says, when the folder it names (or the home folder
+    // it is under) is this user's own; otherwise under the account's own home
+    // folder: an environment kept across a change of user (sudo -E, su
+    // without -) does not put one user's journal in another's folder.
+    const auto own = [](const char* path) {
+        struct stat st {};
+        return path && *path == '/' && ::stat(path, &st) == 0 && st.st_uid == ::geteuid();
+    };
+    const char* xdg = std::getenv("XDG_STATE_HOME");
+    if (xdg && *xdg == '/' && (own(xdg) || ::access(xdg, F_OK) != 0))
+        return FromNativePath(xdg) + u"/ZANDREL/Sorvane/runs";
+    const char* home = std::getenv("HOME");
+    if (!(xdg && *xdg == '/') && own(home))
+        return FromNativePath(home) + u"/.local/state/ZANDREL/Sorvane/runs";
+    const passwd* pw = ::getpwuid(::geteuid());
+    if (!pw || !pw->pw_dir || *pw->pw_dir != '/')
+        return {};
+    return FromNativePath(pw->pw_dir) + u"/.local/state/ZANDREL/Sorvane/runs";
 }
 
 std::size_t JournaledRun::CanTakeBack() const
@@ -448,6 +466,11 @@ std::size_t JournaledRun::CanTakeBack() const
 JournalWriter::JournalWriter(std::u16string folder, JournalLimits limits, std::u16string find, std::u16string replace)
     : folder_(std::move(folder)), limits_(limits), find_(std::move(find)), replace_(std::move(replace))
 {
+    try {
+        SettleUnfinishedRuns(folder_);
+    } catch (...) {
+        // Settled by a later run.
+    }
     if (char* here = ::getcwd(nullptr, 0)) {
         workingFolder_ = here;
         std::free(here);
@@ -469,20 +492,21 @@ bool JournalWriter::Open()
     root_ = std::move(*root);
     struct timespec clock {};
     ::clock_gettime(CLOCK_REALTIME, &clock);
-    const std::time_t now = clock.tv_sec;
+    // Made under a hidden name and shown under its id only once its records
+    // are locked: no other run or undo ever sees it half made or unheld.
+    std::string hidden;
     for (unsigned attempt = 0; attempt < 64 && run_.get() < 0; ++attempt) {
-        const std::string id = NewRunId(clock, attempt);
-        if (::mkdirat(root_.get(), id.c_str(), 0700) != 0) {
+        hidden = ".new-" + NewRunId(clock, attempt);
+        if (::mkdirat(root_.get(), hidden.c_str(), 0700) != 0) {
             if (errno == EEXIST)
                 continue;
             return false;
         }
-        run_ = Fd(::openat(root_.get(), id.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        id_ = id;
+        run_ = Fd(::openat(root_.get(), hidden.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     if (run_.get() < 0)
         return false;
-    std::string header = "version=" + std::to_string(kJournalVersion) + "\nstarted=" + std::to_string(now) +
+    std::string header = "version=" + std::to_string(kJournalVersion) + "\nstarted=" + std::to_string(clock.tv_sec) +
                          "\nfind=" + Escape(ToUtf8(find_)) + "\nreplace=" + Escape(ToUtf8(replace_)) + "\n";
     Fd headerFile(::openat(run_.get(), "run", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     entries_ = Fd(::openat(run_.get(), "entries", O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
@@ -491,11 +515,20 @@ bool JournalWriter::Open()
         if (headerFile.get() < 0 || entries_.get() < 0)
             ThrowSystemError(errno);
         WriteAll(headerFile.get(), header);
-        // Held while the run writes: limits applied by other runs pass it over.
-        ::flock(entries_.get(), LOCK_EX | LOCK_NB);
+        // Held while the run writes: limits applied by other runs, and undos, pass it over.
+        if (::flock(entries_.get(), LOCK_EX | LOCK_NB) != 0)
+            ThrowSystemError(errno);
+        for (unsigned bump = 0; id_.empty(); ++bump) {
+            const std::string id = NewRunId(clock, bump);
+            if (::renameat2(root_.get(), hidden.c_str(), root_.get(), id.c_str(), RENAME_NOREPLACE) == 0)
+                id_ = id;
+            else if (errno != EEXIST || bump > 64)
+                ThrowSystemError(errno);
+        }
     } catch (const Error&) {
         entries_.reset();
-        DropRunIn(root_.get(), id_);
+        DropRunIn(root_.get(), hidden);
+        run_.reset();
         id_.clear();
         return false;
     }
@@ -534,6 +567,8 @@ std::size_t JournalWriter::Keep(const FileLock& lock, const PendingRewrite& rewr
         if (!record.path.starts_with('/'))  // taken back from wherever the user is then
             record.path = workingFolder_ + record.path;
         record.backup = backup.empty() ? std::string() : ToNativePath(backup);
+        if (!record.backup.empty() && !record.backup.starts_with('/'))
+            record.backup = workingFolder_ + record.backup;
         record.folder = IdentityOfFd(lock.FolderDescriptor());
         const int file = lock.FileDescriptor();
         record.original = StampOf(StatFd(file));
@@ -632,11 +667,20 @@ void JournalWriter::Finish()
     // One flush of the journal's file system: the kept copies, the records
     // and the folders' names.
     ::syncfs(run_.get());
-    entries_.reset();  // lets the limits see it
+    // The limits pass this run over while it is held: it is never dropped
+    // by its own limits, whatever it holds.
     try {
-        ApplyJournalLimits(folder_, limits_);
+        if (!held_.empty())
+            ApplyJournalLimits(folder_, limits_, held);
+        else
+            ApplyJournalLimits(folder_, limits_);
     } catch (...) {
         // The limits are applied again after the next run.
+    }
+    entries_.reset();
+    if (held_.empty()) {  // nothing to take back
+        DropRunIn(root_.get(), id_);
+        id_.clear();
     }
 }
 
@@ -662,11 +706,19 @@ std::optional<Fd> HoldJournaledRun(const std::u16string& folder, const std::stri
     std::optional<Fd> root = OpenJournalRoot(folder, false);
     if (!IsRunId(id) || !root)
         return std::nullopt;
-    Fd run(::openat(root->get(), id.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    Fd entries = run.get() >= 0 ? OpenReadable(run.get(), "entries") : Fd();
-    if (entries.get() < 0 || ::flock(entries.get(), LOCK_EX | LOCK_NB) != 0)
+    Fd entries = HoldRunIn(root->get(), id);
+    if (entries.get() < 0)
         return std::nullopt;
     return entries;
+}
+
+void NotePutBack(const Fd& held, std::size_t number)
+{
+    try {
+        WriteAll(held.get(), "U " + std::to_string(number) + " %\n");
+    } catch (const Error&) {
+        // Taken for not put back, the file is then found as it was.
+    }
 }
 
 void DropJournaledRun(const std::u16string& folder, const std::string& id)
@@ -677,8 +729,61 @@ void DropJournaledRun(const std::u16string& folder, const std::string& id)
         DropRunIn(root->get(), id);
 }
 
-void ApplyJournalLimits(const std::u16string& folder, const JournalLimits& limits)
+void SettleUnfinishedRuns(const std::u16string& folder)
 {
+    std::optional<Fd> root = OpenJournalRoot(folder, false);
+    if (!root)
+        return;
+    for (const std::string& id : NamesIn(root->get())) {
+        if (!IsRunId(id))
+            continue;
+        const Fd hold = HoldRunIn(root->get(), id);
+        if (hold.get() < 0)
+            continue;  // still being written, or taken back
+        std::optional<RunTotals> totals;
+        if (!ReadRun(root->get(), id, true, &totals) || totals)
+            continue;  // finished
+        // Its writer was killed. A file it had kept but not yet replaced
+        // still has the journal's name as a second one: that name goes, or
+        // the next write-back would take the file for one with other names.
+        std::optional<JournaledRun> run = ReadRun(root->get(), id);
+        Fd runFolder(::openat(root->get(), id.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!run || runFolder.get() < 0)
+            continue;
+        RunTotals settled;
+        for (const JournalRecord& record : run->records) {
+            if (record.kept == KeptAs::Nothing)
+                continue;
+            struct stat st {};
+            if (::fstatat(runFolder.get(), record.keptName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (record.kept == KeptAs::Link && st.st_nlink > 1) {
+                ::unlinkat(runFolder.get(), record.keptName.c_str(), 0);
+                try {
+                    WriteAll(hold.get(), "X " + std::to_string(record.number) + " %\n");
+                } catch (const Error&) {
+                }
+                continue;
+            }
+            settled.held += static_cast<std::uint64_t>(st.st_blocks) * 512;
+            ++settled.kept;
+        }
+        Fd header(::openat(runFolder.get(), "run", O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+        try {
+            if (header.get() >= 0)
+                WriteAll(header.get(),
+                         "held=" + std::to_string(settled.held) + "\nkept=" + std::to_string(settled.kept) + "\n");
+        } catch (const Error&) {
+        }
+    }
+}
+
+void ApplyJournalLimits(const std::u16string& folder, JournalLimits limits, std::optional<std::uint64_t> ownHeld)
+{
+    if (ownHeld) {  // a run held by the caller, which stays: the others make room for it
+        limits.keepRuns = limits.keepRuns > 0 ? limits.keepRuns - 1 : 0;
+        limits.spaceBudget = limits.spaceBudget > *ownHeld ? limits.spaceBudget - *ownHeld : 0;
+    }
     std::optional<Fd> root = OpenJournalRoot(folder, false);
     if (!root)
         return;
@@ -697,9 +802,12 @@ void ApplyJournalLimits(const std::u16string& folder, const JournalLimits& limit
     std::erase_if(ids, [](const std::string& id) { return !IsRunId(id); });
     std::sort(ids.begin(), ids.end());
     std::vector<JournaledRun> kept;
+    std::map<std::string, Fd> holds;  // held from their check to their drop
     for (const std::string& id : ids) {
-        if (IsHeld(root->get(), id))
+        Fd hold = HoldRunIn(root->get(), id);
+        if (hold.get() < 0)
             continue;
+        holds[id] = std::move(hold);
         std::optional<RunTotals> totals;
         std::optional<JournaledRun> run = ReadRun(root->get(), id, true, &totals);
         if (!run)
@@ -787,6 +895,8 @@ PutBackOutcome PutBackFile(const std::u16string& folder, const JournaledRun& run
             return Left(PutBackStatus::OriginalChanged, u"its kept original was changed");
     } catch (const Error& e) {
         return Left(PutBackStatus::Failed, FromUtf8(e.what()));
+    } catch (const std::bad_alloc&) {
+        return Left(PutBackStatus::Failed, u"The file is too large to be compared in memory");
     }
 
     const std::u16string path = FromNativePath(record.path);
@@ -811,6 +921,10 @@ PutBackOutcome PutBackFile(const std::u16string& folder, const JournaledRun& run
 
     try {
         FileLock lock(path, std::chrono::seconds(10), setup);
+        if (!lock.Writable())
+            return Left(PutBackStatus::Failed, FromUtf8(SystemMessageFor(lock.WriteError())));
+        if (IdentityOfFd(lock.FolderDescriptor()) != record.folder)
+            return Left(PutBackStatus::AnotherFile, u"its folder is another folder now");
         // Exactly what the run wrote: its bytes and time, and as a rule the
         // same file. Another file is taken for it only when it holds the
         // same bytes from the same moment, as a later run's file put back
@@ -831,6 +945,9 @@ PutBackOutcome PutBackFile(const std::u16string& folder, const JournaledRun& run
         }
         if (!sameFile && record.written.modifiedSeconds == 0 && record.written.modifiedNanoseconds == 0)
             return Left(PutBackStatus::AnotherFile, u"another file has its name now");
+        if (now.st_uid != record.written.owner || now.st_gid != record.written.group ||
+            now.st_mode != record.written.mode)
+            return Left(PutBackStatus::ChangedSinceRun, u"its owner or mode changed since the run");
         PutBackOutcome outcome;
         outcome.status = PutBackStatus::PutBack;
         if (dryRun) {
@@ -861,6 +978,8 @@ PutBackOutcome PutBackFile(const std::u16string& folder, const JournaledRun& run
         if (e.code() == ENOENT)
             return Left(PutBackStatus::Gone, u"gone since the run");
         return Left(PutBackStatus::Failed, FromUtf8(e.what()));
+    } catch (const std::bad_alloc&) {
+        return Left(PutBackStatus::Failed, u"The file is too large to be compared in memory");
     }
 }
 

@@ -35,8 +35,9 @@ struct JournalLimits {
     std::uint64_t spaceBudget = 4ull << 30; // space all kept runs may hold; the oldest go first
 };
 
-// $XDG_STATE_HOME/ZANDREL/Sorvane/runs, or ~/.local/state/...; empty when
-// there is no home.
+// $XDG_STATE_HOME/ZANDREL/Sorvane/runs, or ~/.local/state/...; under the
+// account's own home folder when the environment names a folder of another
+// user's; empty when there is no home.
 std::u16string DefaultJournalFolder();
 
 // A file as a journal records it.
@@ -134,12 +135,23 @@ std::vector<JournaledRun> ListJournaledRuns(const std::u16string& folder);
 // returned descriptor is open; none when another holds it or it is gone.
 std::optional<Fd> HoldJournaledRun(const std::u16string& folder, const std::string& id);
 
+// Notes in a run held by HoldJournaledRun that its record `number` was put
+// back: it is not taken back again.
+void NotePutBack(const Fd& held, std::size_t number);
+
 // Removes a run's journal (its kept files with it).
 void DropJournaledRun(const std::u16string& folder, const std::string& id);
 
+// Settles the runs whose writer was killed: what they kept of a file they
+// never replaced goes, and their totals are written. A run does it as it starts.
+void SettleUnfinishedRuns(const std::u16string& folder);
+
 // Drops runs beyond the limits (the oldest first) and runs that hold nothing
 // to take back.
-void ApplyJournalLimits(const std::u16string& folder, const JournalLimits& limits);
+// `ownHeld`: the space of a run the caller holds (and so passed over), which
+// counts among the runs kept.
+void ApplyJournalLimits(const std::u16string& folder, JournalLimits limits,
+                        std::optional<std::uint64_t> ownHeld = std::nullopt);
 
 // Why a file of a run was not put back.
 enum class PutBackStatus {
