@@ -149,6 +149,8 @@ TEST_F(FormTest, MenusHoldTheirItemsInOrder)
                            {"KeepLineBreaks1", "Keep Line Breaks", true, false, false},
                            {"PreserveCase1", "Preserve Case", true, false, false},
                            {"-", "", true, false, false},
+                           {"UndoLastRun1", "Undo Last Run...", true, false, false},
+                           {"-", "", true, false, false},
                            {"Exit1", "Exit", true, false, true}});
     EXPECT_TRUE(page->KeepLineBreaks1->isCheckable());
     EXPECT_TRUE(page->PreserveCase1->isCheckable());
