@@ -349,6 +349,32 @@ TEST_F(Undo, RunKilledHalfwayIsTakenBack)
     }
 }
 
+// A run killed between keeping a file and replacing it left the journal's
+// name as a second one of the live file: the next run takes it back first,
+// so that the file is not taken for one with other names.
+TEST_F(Undo, NextRunSettlesARunKilledBeforeItsCommit)
+{
+    const std::string a = WriteWork("a.txt", "colour\n");
+    ASSERT_EQ(Replace({"a.txt"}, "colour", "color").exitCode, 0);
+    const std::string run = JournalFolder() + "/" + ListRuns()[0]["id"].get<std::string>();
+    // As the killed run would have left it: no totals, and k1 a second name of the file.
+    std::string header = ReadBytes(run + "/run");
+    header.erase(header.find("held="));
+    dir.Write(run.substr(dir.path().size() + 1) + "/run", header);
+    ASSERT_EQ(::unlink((run + "/k1").c_str()), 0);
+    ASSERT_EQ(::link(a.c_str(), (run + "/k1").c_str()), 0);
+    ASSERT_EQ(StatOf(a).st.st_nlink, 2u);
+
+    WriteWork("b.txt", "colour\n");
+    ASSERT_EQ(Replace({"b.txt"}, "colour", "color").exitCode, 0);
+    EXPECT_EQ(StatOf(a).st.st_nlink, 1u) << "the journal's second name is gone";
+    const std::vector<nlohmann::json> runs = ListRuns();
+    ASSERT_EQ(runs.size(), 1u) << "the settled run had nothing left to take back";
+    const ino_t before = StatOf(a).st.st_ino;
+    ASSERT_EQ(Replace({"a.txt"}, "color", "colour").exitCode, 0);
+    EXPECT_NE(StatOf(a).st.st_ino, before) << "replaced by rename, as a file with one name is";
+}
+
 // As root over a folder another user owns, who swaps a name for a link to a
 // file of root's after the run: the link's target is never written.
 TEST_F(Undo, RootOverAnotherUsersFolderWritesNoLinkTarget)
