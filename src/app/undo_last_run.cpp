@@ -18,13 +18,12 @@ constexpr std::size_t kNamedLeft = 10;
 
 }  // namespace
 
-void UndoLastRun(Prompts& prompts, const std::u16string& journalFolder, const std::u16string& logFile,
-                 const WriteSetup& setup)
+std::optional<std::string> AskToUndoLastRun(Prompts& prompts, const std::u16string& journalFolder)
 {
     const std::vector<JournaledRun> runs = ListJournaledRuns(journalFolder);
     if (runs.empty()) {
         prompts.ShowMessage(u"There is no run to take back.", kUndoCaption, MessageIcon::Information);
-        return;
+        return std::nullopt;
     }
     const JournaledRun& last = runs.back();
     const std::time_t started = static_cast<std::time_t>(last.started);
@@ -35,10 +34,14 @@ void UndoLastRun(Prompts& prompts, const std::u16string& journalFolder, const st
     if (last.CanTakeBack() < last.Changed())
         question += u" " + Count(last.Changed() - last.CanTakeBack(), u"file", u"files") + u" cannot be taken back.";
     if (!prompts.AskYesNo(kUndoCaption, question))
-        return;
-    const UndoResult result = UndoRun(journalFolder, last.id, false, logFile, setup);
+        return std::nullopt;
+    return last.id;
+}
+
+void ShowUndoResult(Messages& messages, const UndoResult& result)
+{
     if (!result.warning.empty()) {
-        prompts.ShowMessage(result.warning, kUndoCaption, MessageIcon::Warning);
+        messages.ShowMessage(result.warning, kUndoCaption, MessageIcon::Warning);
         return;
     }
     std::u16string text = u"Files put back: " + Ascii16(std::to_string(result.putBack)) +
@@ -53,7 +56,14 @@ void UndoLastRun(Prompts& prompts, const std::u16string& journalFolder, const st
         }
         text += (named == 1 ? u"\n\n" : u"\n") + file.path + u": " + file.reason;
     }
-    prompts.ShowMessage(text, kUndoCaption, result.left ? MessageIcon::Warning : MessageIcon::Information);
+    messages.ShowMessage(text, kUndoCaption, result.left ? MessageIcon::Warning : MessageIcon::Information);
+}
+
+void UndoLastRun(Prompts& prompts, const std::u16string& journalFolder, const std::u16string& logFile,
+                 const WriteSetup& setup)
+{
+    if (const std::optional<std::string> id = AskToUndoLastRun(prompts, journalFolder))
+        ShowUndoResult(prompts, UndoRun(journalFolder, *id, false, logFile, setup));
 }
 
 }  // namespace sorvane

@@ -3,6 +3,7 @@
 #include "ui/app_form.h"
 
 #include "app/undo_last_run.h"
+#include "engine/undo.h"
 #include "files/run_journal.h"
 
 #include "app/run_defaults.h"
@@ -23,11 +24,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
+#include <QMetaObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 
 #include <exception>
+#include <memory>
+#include <thread>
 
 namespace sorvane {
 
@@ -152,8 +157,34 @@ void TAppForm::PreserveCase1Click()
 void TAppForm::UndoLastRun1Click()
 {
     Guarded([this] {
+        const std::u16string folder = DefaultJournalFolder();
+        const std::optional<std::string> id = AskToUndoLastRun(*this, folder);
+        if (!id)
+            return;
         const RunInputs inputs = App().WithProgramSettings(RunInputs{});
-        UndoLastRun(*this, DefaultJournalFolder(), inputs.logFile, inputs.files);
+        // The files go back on a worker, the window live under the hourglass;
+        // the closing box comes back to the window's thread.
+        UndoLastRun1->setEnabled(false);
+        SetPointer(PointerShape::Hourglass);
+        QPointer<TAppForm> self(this);
+        std::thread([self, folder, id = *id, logFile = inputs.logFile, setup = inputs.files] {
+            auto result = std::make_shared<UndoResult>();
+            try {
+                *result = UndoRun(folder, id, false, logFile, setup);
+            } catch (const std::exception& e) {
+                result->warning = FromUtf8(e.what());
+            }
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, result] {
+                    if (!self)
+                        return;
+                    self->SetPointer(PointerShape::Default);
+                    self->UndoLastRun1->setEnabled(true);
+                    ShowUndoResult(*self, *result);
+                },
+                Qt::QueuedConnection);
+        }).detach();
     });
 }
 

@@ -229,7 +229,9 @@ TEST_F(FormTest, UndoLastRunAsksThenPutsBackWhatNobodyChanged)
         },
         2);
     page->UndoLastRun1->trigger();
-    ASSERT_EQ(boxes->answered(), 2);
+    EXPECT_FALSE(page->UndoLastRun1->isEnabled()) << "while the files go back on a worker";
+    ASSERT_TRUE(WaitUntil([&] { return boxes->answered() == 2; }));
+    EXPECT_TRUE(page->UndoLastRun1->isEnabled());
     EXPECT_EQ(titles[0], "Undo Last Run");
     EXPECT_EQ(icons[0], QMessageBox::Question);
     EXPECT_TRUE(texts[0].contains("\"foo\" with \"bar\" in 2 files")) << texts[0].toStdString();
