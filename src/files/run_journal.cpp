@@ -421,11 +421,6 @@ void RemoveInBackground(int root, const std::vector<std::string>& names)
     ::_exit(0);
 }
 
-std::string SystemMessageFor(int err)
-{
-    return SystemMessage(err);
-}
-
 }  // namespace
 
 std::uint64_t ContentChecksum(std::string_view bytes)
@@ -922,7 +917,7 @@ PutBackOutcome PutBackFile(const std::u16string& folder, const JournaledRun& run
     try {
         FileLock lock(path, std::chrono::seconds(10), setup);
         if (!lock.Writable())
-            return Left(PutBackStatus::Failed, FromUtf8(SystemMessageFor(lock.WriteError())));
+            return Left(PutBackStatus::Failed, FromUtf8(SystemMessage(lock.WriteError())));
         if (IdentityOfFd(lock.FolderDescriptor()) != record.folder)
             return Left(PutBackStatus::AnotherFile, u"its folder is another folder now");
         // Exactly what the run wrote: its bytes and time, and as a rule the
@@ -963,7 +958,7 @@ PutBackOutcome PutBackFile(const std::u16string& folder, const JournaledRun& run
             // The very file the run replaced takes its name back, with
             // everything it had.
             if (::renameat(runFolder.get(), record.keptName.c_str(), into, lock.Name().c_str()) != 0)
-                return Left(PutBackStatus::Failed, FromUtf8(SystemMessageFor(errno)));
+                return Left(PutBackStatus::Failed, FromUtf8(SystemMessage(errno)));
         } else {
             PendingRewrite rewrite(lock, std::move(original));
             rewrite.Commit(FileVersion{StampOf(now).identity, static_cast<std::uint64_t>(now.st_size),
