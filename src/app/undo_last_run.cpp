@@ -20,12 +20,12 @@ constexpr std::size_t kNamedLeft = 10;
 
 std::optional<std::string> AskToUndoLastRun(Prompts& prompts, const std::u16string& journalFolder)
 {
-    const std::vector<JournaledRun> runs = ListJournaledRuns(journalFolder);
-    if (runs.empty()) {
+    const std::optional<JournaledRun> newest = ReadJournaledRun(journalFolder, {});
+    if (!newest) {
         prompts.ShowMessage(u"There is no run to take back.", kUndoCaption, MessageIcon::Information);
         return std::nullopt;
     }
-    const JournaledRun& last = runs.back();
+    const JournaledRun& last = *newest;
     const std::time_t started = static_cast<std::time_t>(last.started);
     std::u16string question = u"Take back the run of " + UserShortDate(started) + u" " + UserLongTime(started) +
                               u", which replaced \"" + last.find + u"\" with \"" + last.replace + u"\" in " +

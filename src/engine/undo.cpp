@@ -19,42 +19,35 @@ UndoResult UndoRun(const std::u16string& journalFolder, const std::string& id, b
                    const std::u16string& logFile, const WriteSetup& setup)
 {
     UndoResult result;
-    std::vector<JournaledRun> runs = ListJournaledRuns(journalFolder);
-    if (!id.empty())
-        std::erase_if(runs, [&](const JournaledRun& run) { return run.id != id; });
-    if (runs.empty()) {
-        result.warning = id.empty() ? u"No run to take back." : u"No run " + FromUtf8(id) + u" to take back.";
+    const std::string which = id.empty() ? NewestJournaledRunId(journalFolder) : id;
+    const std::optional<HeldRun> held = HoldJournaledRun(journalFolder, which);
+    std::optional<JournaledRun> run = held ? ReadHeldRun(*held) : std::nullopt;
+    if (!run) {
+        if (held || !ReadJournaledRun(journalFolder, which))
+            result.warning = id.empty() ? u"No run to take back." : u"No run " + FromUtf8(id) + u" to take back.";
+        else
+            result.warning = u"The run " + FromUtf8(which) + u" is still being written or taken back.";
         return result;
     }
-    result.run = std::move(runs.back());
-    const std::optional<Fd> held = HoldJournaledRun(journalFolder, result.run.id);
-    if (!held) {
-        result.warning = u"The run " + FromUtf8(result.run.id) + u" is still being written or taken back.";
-        return result;
-    }
+    result.run = std::move(*run);
     for (auto record = result.run.records.rbegin(); record != result.run.records.rend(); ++record) {
         UndoneFile file;
         file.path = FromNativePath(record->path);
-        PutBackOutcome outcome = PutBackFile(journalFolder, result.run, *record, dryRun, setup);
+        PutBackOutcome outcome = PutBackFile(*held, *record, dryRun, setup);
         file.status = outcome.status;
         file.reason = std::move(outcome.reason);
         file.nowBytes = std::move(outcome.nowBytes);
         file.originalBytes = std::move(outcome.originalBytes);
-        if (!dryRun && (file.status == PutBackStatus::PutBack || file.status == PutBackStatus::AsItWas))
+        const bool back = file.status == PutBackStatus::PutBack || file.status == PutBackStatus::AsItWas;
+        ++(back ? result.putBack : result.left);
+        if (back && !dryRun) {
             NotePutBack(*held, record->number);
-        if (file.status == PutBackStatus::PutBack) {
-            ++result.putBack;
-            if (!dryRun) {
-                try {
+            try {
+                if (file.status == PutBackStatus::PutBack)
                     LogWriteLine(logFile, PutBackLogLine(file.path, result.run));
-                } catch (const std::exception&) {
-                    // The file is back; a log that cannot be written does not undo that.
-                }
+            } catch (const std::exception&) {
+                // The file is back; a log that cannot be written does not undo that.
             }
-        } else if (file.status == PutBackStatus::AsItWas) {
-            ++result.putBack;
-        } else {
-            ++result.left;
         }
         result.files.push_back(std::move(file));
     }

@@ -4,12 +4,12 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xxhash.h>
 
 namespace sorvane::file_detail {
 
@@ -84,12 +84,10 @@ std::string ReplacementNameFor(const std::string& name)
     constexpr std::size_t kKept = 200;
     if (name.size() <= kKept)
         return "." + name + ".sorvane-new";
-    // Long names that share their start still get names of their own.
-    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a, stable from run to run
-    for (const unsigned char c : name)
-        hash = (hash ^ c) * 1099511628211ull;
+    // Long names that share their start still get names of their own, the
+    // same from run to run.
     char tail[24];
-    std::snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(hash));
+    std::snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(XXH3_64bits(name.data(), name.size())));
     return "." + name.substr(0, kKept) + tail + ".sorvane-new";
 }
 

@@ -154,13 +154,16 @@ bool IsRunId(std::string_view name)
 {
     if (name.size() != 22 || name[8] != '-' || name[15] != '-')
         return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        const bool ok = i == 8 || i == 15 || (c >= '0' && c <= '9') || false;
-        if (!ok)
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (i != 8 && i != 15 && !(name[i] >= '0' && name[i] <= '9'))
             return false;
-    }
     return true;
+}
+
+// The name of record `number`'s original in its run's folder.
+std::string KeptNameOf(std::size_t number)
+{
+    return "k" + std::to_string(number);
 }
 
 // The tail is the microsecond, plus `bump` when that name is taken: runs of
@@ -213,15 +216,6 @@ std::vector<std::string> NamesIn(int folder)
     return names;
 }
 
-// The space a kept file holds: its blocks, when the journal's name is its only one.
-std::uint64_t HeldBy(int runFolder, const std::string& name)
-{
-    struct stat st {};
-    if (::fstatat(runFolder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_nlink != 1)
-        return 0;
-    return static_cast<std::uint64_t>(st.st_blocks) * 512;
-}
-
 // What a finished run's header says of it, so that the limits need not read
 // every record of every run.
 struct RunTotals {
@@ -229,21 +223,36 @@ struct RunTotals {
     std::size_t kept = 0;
 };
 
-// Reads the run; with `headerOnly`, a run whose header has its totals is
-// given with no records (its totals in heldBytes and `totals`).
-std::optional<JournaledRun> ReadRun(int root, const std::string& id, bool headerOnly = false,
-                                    std::optional<RunTotals>* totals = nullptr)
+// Appends the totals to the run's header, once the run is over.
+void AppendTotals(int runFolder, const RunTotals& totals)
+{
+    Fd header(::openat(runFolder, "run", O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+    try {
+        if (header.get() >= 0)
+            WriteAll(header.get(),
+                     "held=" + std::to_string(totals.held) + "\nkept=" + std::to_string(totals.kept) + "\n");
+    } catch (const Error&) {
+        // Without them the limits read the records.
+    }
+}
+
+Fd OpenRunFolder(int root, const std::string& id)
+{
+    return Fd(::openat(root, id.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// Reads the run in the folder `run`; with `headerOnly`, a run whose header
+// has its totals is given with no records (its totals in heldBytes and
+// `totals`).
+std::optional<JournaledRun> ReadRunIn(int run, const std::string& id, bool headerOnly = false,
+                                      std::optional<RunTotals>* totals = nullptr)
 {
     RunTotals summary;
     bool heldSummary = false;
-    Fd run(::openat(root, id.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (run.get() < 0)
-        return std::nullopt;
     JournaledRun result;
     result.id = id;
-    Fd header = OpenReadable(run.get(), "run");
-    Fd entries = OpenReadable(run.get(), "entries");
-    if (header.get() < 0 || entries.get() < 0)
+    Fd header = OpenReadable(run, "run");
+    if (header.get() < 0)
         return std::nullopt;
     std::string text;
     try {
@@ -276,6 +285,9 @@ std::optional<JournaledRun> ReadRun(int root, const std::string& id, bool header
             *totals = summary;
         return result;
     }
+    Fd entries = OpenReadable(run, "entries");
+    if (entries.get() < 0)
+        return std::nullopt;
     try {
         text = ReadAll(entries.get());
     } catch (const Error&) {
@@ -316,33 +328,36 @@ std::optional<JournaledRun> ReadRun(int root, const std::string& id, bool header
             continue;
         struct stat kept {};
         if (record.kept != KeptAs::Nothing &&
-            ::fstatat(run.get(), record.keptName.c_str(), &kept, AT_SYMLINK_NOFOLLOW) != 0) {
+            ::fstatat(run, record.keptName.c_str(), &kept, AT_SYMLINK_NOFOLLOW) != 0) {
             record.kept = KeptAs::Nothing;
             record.notKeptWhy = "its kept original is gone";
         }
-        if (record.kept != KeptAs::Nothing)
-            result.heldBytes += HeldBy(run.get(), record.keptName);
+        // The space a kept file holds: its blocks, when the journal's name is its only one.
+        if (record.kept != KeptAs::Nothing && kept.st_nlink == 1)
+            result.heldBytes += static_cast<std::uint64_t>(kept.st_blocks) * 512;
         result.records.push_back(std::move(record));
     }
     return result;
 }
 
-// Holds the run (its records locked) for as long as the descriptor is open;
-// -1 when a writer or an undo holds it, or it is gone.
-Fd HoldRunIn(int root, const std::string& id)
+// Holds the run (its records locked) for as long as it lives; none when a
+// writer or an undo holds it, or it is gone.
+std::optional<HeldRun> HoldRunIn(int root, const std::string& id)
 {
-    Fd run(::openat(root, id.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (run.get() < 0)
-        return Fd();
-    Fd entries(::openat(run.get(), "entries", O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
-    if (entries.get() < 0 || ::flock(entries.get(), LOCK_EX | LOCK_NB) != 0)
-        return Fd();
-    return entries;
+    HeldRun held;
+    held.id = id;
+    held.folder = OpenRunFolder(root, id);
+    if (held.folder.get() < 0)
+        return std::nullopt;
+    held.entries = Fd(::openat(held.folder.get(), "entries", O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+    if (held.entries.get() < 0 || ::flock(held.entries.get(), LOCK_EX | LOCK_NB) != 0)
+        return std::nullopt;
+    return held;
 }
 
 void DropRunIn(int root, const std::string& id)
 {
-    Fd run(::openat(root, id.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const Fd run = OpenRunFolder(root, id);
     if (run.get() < 0)
         return;
     for (const std::string& name : NamesIn(run.get()))
@@ -365,12 +380,8 @@ void RemoveInBackground(int root, const std::vector<std::string>& names)
         list.push_back(name.c_str());
     const pid_t first = ::fork();
     if (first < 0) {  // then here and now
-        for (const char* name : list) {
-            Fd folder(::openat(root, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            for (const std::string& entry : folder.get() >= 0 ? NamesIn(folder.get()) : std::vector<std::string>())
-                ::unlinkat(folder.get(), entry.c_str(), 0);
-            ::unlinkat(root, name, AT_REMOVEDIR);
-        }
+        for (const std::string& name : names)
+            DropRunIn(root, name);
         return;
     }
     if (first > 0) {
@@ -566,7 +577,8 @@ std::size_t JournalWriter::Keep(const FileLock& lock, const PendingRewrite& rewr
             record.backup = workingFolder_ + record.backup;
         record.folder = IdentityOfFd(lock.FolderDescriptor());
         const int file = lock.FileDescriptor();
-        record.original = StampOf(StatFd(file));
+        const struct stat originalStatus = StatFd(file);
+        record.original = StampOf(originalStatus);
         record.original.checksum = originalChecksum;
         const std::optional<struct stat> next = rewrite.NewFileStatus();
         record.written = next ? StampOf(*next) : record.original;
@@ -574,7 +586,7 @@ std::size_t JournalWriter::Keep(const FileLock& lock, const PendingRewrite& rewr
             record.written.modifiedSeconds = record.written.modifiedNanoseconds = 0;  // set by the rewrite
         record.written.size = writtenSize;
         record.written.checksum = writtenChecksum;
-        record.keptName = "k" + std::to_string(record.number);
+        record.keptName = KeptNameOf(record.number);
 
         bool linked = false;
         if (next)
@@ -582,7 +594,7 @@ std::size_t JournalWriter::Keep(const FileLock& lock, const PendingRewrite& rewr
         if (linked) {
             record.kept = KeptAs::Link;
             linked_.emplace_back(record.number, path);
-            held_[record.number] = static_cast<std::uint64_t>(StatFd(file).st_blocks) * 512;
+            held_[record.number] = static_cast<std::uint64_t>(originalStatus.st_blocks) * 512;
         } else {
             struct statvfs space {};
             const std::uint64_t free =
@@ -627,7 +639,7 @@ void JournalWriter::Committed(std::size_t number, const PendingRewrite& rewrite)
         return;
     // Rewritten in place after all (the folder refused the rename): the
     // journal's name is of the new content now.
-    ::unlinkat(run_.get(), ("k" + std::to_string(number)).c_str(), 0);
+    ::unlinkat(run_.get(), KeptNameOf(number).c_str(), 0);
     held_.erase(number);
     Append("L " + std::to_string(number) + " " + Escape("rewritten in place, its original was not kept"));
     notKept_.push_back(at->second);
@@ -638,7 +650,7 @@ void JournalWriter::Failed(std::size_t number)
 {
     if (number == 0 || entries_.get() < 0)
         return;
-    ::unlinkat(run_.get(), ("k" + std::to_string(number)).c_str(), 0);
+    ::unlinkat(run_.get(), KeptNameOf(number).c_str(), 0);
     held_.erase(number);
     std::erase_if(linked_, [&](const auto& l) { return l.first == number; });
     Append("X " + std::to_string(number) + " %");
@@ -649,16 +661,11 @@ void JournalWriter::Finish()
     if (entries_.get() < 0)
         return;
     // The totals go into the header, for the limits to read.
-    std::uint64_t held = 0;
+    RunTotals totals;
     for (const auto& [number, bytes] : held_)
-        held += bytes;
-    Fd header(::openat(run_.get(), "run", O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
-    try {
-        if (header.get() >= 0)
-            WriteAll(header.get(), "held=" + std::to_string(held) + "\nkept=" + std::to_string(held_.size()) + "\n");
-    } catch (const Error&) {
-        // Without them the limits read the records.
-    }
+        totals.held += bytes;
+    totals.kept = held_.size();
+    AppendTotals(run_.get(), totals);
     // One flush of the journal's file system: the kept copies, the records
     // and the folders' names.
     ::syncfs(run_.get());
@@ -666,7 +673,7 @@ void JournalWriter::Finish()
     // by its own limits, whatever it holds.
     try {
         if (!held_.empty())
-            ApplyJournalLimits(folder_, limits_, held);
+            ApplyJournalLimits(folder_, limits_, totals.held);
         else
             ApplyJournalLimits(folder_, limits_);
     } catch (...) {
@@ -681,36 +688,66 @@ void JournalWriter::Finish()
 
 // ---- Reading, dropping, limits ---------------------------------------------
 
+namespace {
+
+// The runs' ids in the journal folder, oldest first.
+std::vector<std::string> RunIdsIn(int root)
+{
+    std::vector<std::string> ids = NamesIn(root);
+    std::erase_if(ids, [](const std::string& id) { return !IsRunId(id); });
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+}  // namespace
+
 std::vector<JournaledRun> ListJournaledRuns(const std::u16string& folder)
 {
     std::vector<JournaledRun> runs;
     std::optional<Fd> root = OpenJournalRoot(folder, false);
     if (!root)
         return runs;
-    std::vector<std::string> ids = NamesIn(root->get());
-    std::erase_if(ids, [](const std::string& id) { return !IsRunId(id); });
-    std::sort(ids.begin(), ids.end());
-    for (const std::string& id : ids)
-        if (std::optional<JournaledRun> run = ReadRun(root->get(), id))
+    for (const std::string& id : RunIdsIn(root->get()))
+        if (std::optional<JournaledRun> run = ReadRunIn(OpenRunFolder(root->get(), id).get(), id))
             runs.push_back(std::move(*run));
     return runs;
 }
 
-std::optional<Fd> HoldJournaledRun(const std::u16string& folder, const std::string& id)
+std::string NewestJournaledRunId(const std::u16string& folder)
+{
+    std::optional<Fd> root = OpenJournalRoot(folder, false);
+    if (!root)
+        return {};
+    const std::vector<std::string> ids = RunIdsIn(root->get());
+    return ids.empty() ? std::string() : ids.back();
+}
+
+std::optional<JournaledRun> ReadJournaledRun(const std::u16string& folder, const std::string& id)
+{
+    const std::string which = id.empty() ? NewestJournaledRunId(folder) : id;
+    std::optional<Fd> root = OpenJournalRoot(folder, false);
+    if (!IsRunId(which) || !root)
+        return std::nullopt;
+    return ReadRunIn(OpenRunFolder(root->get(), which).get(), which);
+}
+
+std::optional<HeldRun> HoldJournaledRun(const std::u16string& folder, const std::string& id)
 {
     std::optional<Fd> root = OpenJournalRoot(folder, false);
     if (!IsRunId(id) || !root)
         return std::nullopt;
-    Fd entries = HoldRunIn(root->get(), id);
-    if (entries.get() < 0)
-        return std::nullopt;
-    return entries;
+    return HoldRunIn(root->get(), id);
 }
 
-void NotePutBack(const Fd& held, std::size_t number)
+std::optional<JournaledRun> ReadHeldRun(const HeldRun& run)
+{
+    return ReadRunIn(run.folder.get(), run.id);
+}
+
+void NotePutBack(const HeldRun& run, std::size_t number)
 {
     try {
-        WriteAll(held.get(), "U " + std::to_string(number) + " %\n");
+        WriteAll(run.entries.get(), "U " + std::to_string(number) + " %\n");
     } catch (const Error&) {
         // Taken for not put back, the file is then found as it was.
     }
@@ -729,47 +766,38 @@ void SettleUnfinishedRuns(const std::u16string& folder)
     std::optional<Fd> root = OpenJournalRoot(folder, false);
     if (!root)
         return;
-    for (const std::string& id : NamesIn(root->get())) {
-        if (!IsRunId(id))
-            continue;
-        const Fd hold = HoldRunIn(root->get(), id);
-        if (hold.get() < 0)
+    for (const std::string& id : RunIdsIn(root->get())) {
+        const std::optional<HeldRun> held = HoldRunIn(root->get(), id);
+        if (!held)
             continue;  // still being written, or taken back
         std::optional<RunTotals> totals;
-        if (!ReadRun(root->get(), id, true, &totals) || totals)
+        const std::optional<JournaledRun> run = ReadRunIn(held->folder.get(), id, true, &totals);
+        if (!run || totals)
             continue;  // finished
-        // Its writer was killed. A file it had kept but not yet replaced
-        // still has the journal's name as a second one: that name goes, or
-        // the next write-back would take the file for one with other names.
-        std::optional<JournaledRun> run = ReadRun(root->get(), id);
-        Fd runFolder(::openat(root->get(), id.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!run || runFolder.get() < 0)
-            continue;
+        // Its writer was killed (and so the run was read whole). A file it
+        // had kept but not yet replaced still has the journal's name as a
+        // second one: that name goes, or the next write-back would take the
+        // file for one with other names.
         RunTotals settled;
         for (const JournalRecord& record : run->records) {
             if (record.kept == KeptAs::Nothing)
                 continue;
             struct stat st {};
-            if (::fstatat(runFolder.get(), record.keptName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            if (::fstatat(held->folder.get(), record.keptName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
             if (record.kept == KeptAs::Link && st.st_nlink > 1) {
-                ::unlinkat(runFolder.get(), record.keptName.c_str(), 0);
+                ::unlinkat(held->folder.get(), record.keptName.c_str(), 0);
                 try {
-                    WriteAll(hold.get(), "X " + std::to_string(record.number) + " %\n");
+                    WriteAll(held->entries.get(), "X " + std::to_string(record.number) + " %\n");
                 } catch (const Error&) {
+                    // Read back, the record finds its original gone.
                 }
                 continue;
             }
             settled.held += static_cast<std::uint64_t>(st.st_blocks) * 512;
             ++settled.kept;
         }
-        Fd header(::openat(runFolder.get(), "run", O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
-        try {
-            if (header.get() >= 0)
-                WriteAll(header.get(),
-                         "held=" + std::to_string(settled.held) + "\nkept=" + std::to_string(settled.kept) + "\n");
-        } catch (const Error&) {
-        }
+        AppendTotals(held->folder.get(), settled);
     }
 }
 
@@ -782,29 +810,26 @@ void ApplyJournalLimits(const std::u16string& folder, JournalLimits limits, std:
     std::optional<Fd> root = OpenJournalRoot(folder, false);
     if (!root)
         return;
-    std::vector<std::string> ids = NamesIn(root->get());
     // Runs dropped before whose removal was cut short are removed again.
     std::vector<std::string> dropped;
-    for (const std::string& id : ids)
-        if (id.starts_with(kDroppedPrefix) && IsRunId(std::string_view(id).substr(sizeof kDroppedPrefix - 1)))
-            dropped.push_back(id);
+    for (const std::string& name : NamesIn(root->get()))
+        if (name.starts_with(kDroppedPrefix) && IsRunId(std::string_view(name).substr(sizeof kDroppedPrefix - 1)))
+            dropped.push_back(name);
     // A run dropped is renamed out of sight at once and removed in the background.
     const auto drop = [&](const std::string& id) {
         const std::string hidden = kDroppedPrefix + id;
         if (::renameat(root->get(), id.c_str(), root->get(), hidden.c_str()) == 0)
             dropped.push_back(hidden);
     };
-    std::erase_if(ids, [](const std::string& id) { return !IsRunId(id); });
-    std::sort(ids.begin(), ids.end());
     std::vector<JournaledRun> kept;
-    std::map<std::string, Fd> holds;  // held from their check to their drop
-    for (const std::string& id : ids) {
-        Fd hold = HoldRunIn(root->get(), id);
-        if (hold.get() < 0)
+    std::vector<HeldRun> holds;  // held from their check to their drop
+    for (const std::string& id : RunIdsIn(root->get())) {
+        std::optional<HeldRun> held = HoldRunIn(root->get(), id);
+        if (!held)
             continue;
-        holds[id] = std::move(hold);
         std::optional<RunTotals> totals;
-        std::optional<JournaledRun> run = ReadRun(root->get(), id, true, &totals);
+        std::optional<JournaledRun> run = ReadRunIn(held->folder.get(), id, true, &totals);
+        holds.push_back(std::move(*held));
         if (!run)
             continue;
         if (totals ? totals->kept == 0 : run->CanTakeBack() == 0)
@@ -867,15 +892,11 @@ void RemoveBackupOf(const JournalRecord& record)
 
 }  // namespace
 
-PutBackOutcome PutBackFile(const std::u16string& folder, const JournaledRun& run, const JournalRecord& record,
-                           bool dryRun, const WriteSetup& setup)
+PutBackOutcome PutBackFile(const HeldRun& run, const JournalRecord& record, bool dryRun, const WriteSetup& setup)
 {
     if (record.kept == KeptAs::Nothing)
         return Left(PutBackStatus::NotKept, u"cannot be taken back: " + FromUtf8(record.notKeptWhy));
-    std::optional<Fd> root = OpenJournalRoot(folder, false);
-    Fd runFolder = root ? Fd(::openat(root->get(), run.id.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
-                        : Fd();
-    Fd kept = runFolder.get() >= 0 ? OpenReadable(runFolder.get(), record.keptName) : Fd();
+    Fd kept = OpenReadable(run.folder.get(), record.keptName);
     if (kept.get() < 0)
         return Left(PutBackStatus::OriginalChanged, u"its kept original is gone");
     std::string original;
@@ -925,10 +946,11 @@ PutBackOutcome PutBackFile(const std::u16string& folder, const JournaledRun& run
         // same bytes from the same moment, as a later run's file put back
         // from a copy does.
         const struct stat now = StatFd(lock.FileDescriptor());
-        const bool sameFile = StampOf(now).identity == record.written.identity;
+        const FileIdentity nowIdentity = StampOf(now).identity;
+        const bool sameFile = nowIdentity == record.written.identity;
         std::string bytes = lock.Read();
         const std::uint64_t checksum = ContentChecksum(bytes);
-        if (StampOf(now).identity == record.original.identity && bytes.size() == record.original.size &&
+        if (nowIdentity == record.original.identity && bytes.size() == record.original.size &&
             SameModified(now, record.original) && checksum == record.original.checksum &&
             (record.written.identity != record.original.identity || checksum != record.written.checksum))
             return Left(PutBackStatus::AsItWas, {});
@@ -957,12 +979,11 @@ PutBackOutcome PutBackFile(const std::u16string& folder, const JournaledRun& run
         if (record.kept == KeptAs::Link) {
             // The very file the run replaced takes its name back, with
             // everything it had.
-            if (::renameat(runFolder.get(), record.keptName.c_str(), into, lock.Name().c_str()) != 0)
+            if (::renameat(run.folder.get(), record.keptName.c_str(), into, lock.Name().c_str()) != 0)
                 return Left(PutBackStatus::Failed, FromUtf8(SystemMessage(errno)));
         } else {
             PendingRewrite rewrite(lock, std::move(original));
-            rewrite.Commit(FileVersion{StampOf(now).identity, static_cast<std::uint64_t>(now.st_size),
-                                       now.st_mtim.tv_sec, now.st_mtim.tv_nsec});
+            rewrite.Commit(lock.Version());
             const struct timespec times[2] = {{0, UTIME_OMIT},
                                               {record.original.modifiedSeconds, record.original.modifiedNanoseconds}};
             ::utimensat(into, lock.Name().c_str(), times, AT_SYMLINK_NOFOLLOW);

@@ -131,13 +131,30 @@ private:
 // left out.
 std::vector<JournaledRun> ListJournaledRuns(const std::u16string& folder);
 
-// Holds a run against every other writer, undo and limit while the
-// returned descriptor is open; none when another holds it or it is gone.
-std::optional<Fd> HoldJournaledRun(const std::u16string& folder, const std::string& id);
+// The id of the newest run of the journal folder; empty when it has none.
+std::string NewestJournaledRunId(const std::u16string& folder);
 
-// Notes in a run held by HoldJournaledRun that its record `number` was put
-// back: it is not taken back again.
-void NotePutBack(const Fd& held, std::size_t number);
+// The run `id` (the newest one when empty), read whole; none when there is
+// no such run or it cannot be read.
+std::optional<JournaledRun> ReadJournaledRun(const std::u16string& folder, const std::string& id);
+
+// A run held against every other writer, undo and limit while this lives:
+// its folder and its records, locked.
+struct HeldRun {
+    std::string id;
+    Fd folder;   // opened with O_PATH
+    Fd entries;  // locked; appended to
+};
+
+// None when another holds the run or it is gone.
+std::optional<HeldRun> HoldJournaledRun(const std::u16string& folder, const std::string& id);
+
+// The held run, read whole; none when it cannot be read.
+std::optional<JournaledRun> ReadHeldRun(const HeldRun& run);
+
+// Notes in a held run that its record `number` was put back: it is not
+// taken back again.
+void NotePutBack(const HeldRun& run, std::size_t number);
 
 // Removes a run's journal (its kept files with it).
 void DropJournaledRun(const std::u16string& folder, const std::string& id);
@@ -177,7 +194,6 @@ struct PutBackOutcome {
 // leads (under the same link rules and locks as a run) to exactly what the
 // run wrote; otherwise leaves it and says why. With `dryRun` nothing is
 // changed and the outcome carries both contents.
-PutBackOutcome PutBackFile(const std::u16string& folder, const JournaledRun& run, const JournalRecord& record,
-                           bool dryRun, const WriteSetup& setup);
+PutBackOutcome PutBackFile(const HeldRun& run, const JournalRecord& record, bool dryRun, const WriteSetup& setup);
 
 }  // namespace sorvane
