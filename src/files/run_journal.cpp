@@ -378,15 +378,30 @@ void RemoveInBackground(int root, const std::vector<std::string>& names)
     std::vector<const char*> list;
     for (const std::string& name : names)
         list.push_back(name.c_str());
-    const pid_t first = ::fork();
+    // The process starts with every descriptor of this one, the locks of
+    // held runs among them: this one goes on only once it has closed them
+    // (the pipe's end it holds, above 3, closes with them).
+    int ready[2] = {-1, -1};
+    if (::pipe2(ready, O_CLOEXEC) == 0 && ready[1] <= 3) {
+        const int above = ::fcntl(ready[1], F_DUPFD_CLOEXEC, 4);
+        ::close(ready[1]);
+        ready[1] = above;
+    }
+    const Fd readEnd(ready[0]);
+    Fd writeEnd(ready[1]);
+    const pid_t first = readEnd.get() >= 0 && writeEnd.get() >= 0 ? ::fork() : -1;
     if (first < 0) {  // then here and now
         for (const std::string& name : names)
             DropRunIn(root, name);
         return;
     }
     if (first > 0) {
+        writeEnd.reset();
         int status = 0;
         while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
+        }
+        char byte = 0;
+        while (::read(readEnd.get(), &byte, 1) < 0 && errno == EINTR) {
         }
         return;
     }
